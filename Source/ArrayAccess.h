@@ -1,0 +1,48 @@
+/* Reaching the elements of a WIL array: addressing by subscripts, the kind of an element,
+   and reading or writing a string element through the interpreter's string store. These are
+   the only places in the library that make services requests 0x29 and 0x2A. */
+#ifndef ZORBEL_ARRAY_ACCESS_H
+#define ZORBEL_ARRAY_ACCESS_H
+
+#include <cstdint>
+
+#include "Common.h"
+
+/* Kinds ArrayItemType reports. */
+enum : int32_t {
+    ITEM_NONE = -1,
+    ITEM_LONG = WIL_LONG,
+    ITEM_STRING = WIL_STRING,
+    ITEM_FLOAT = WIL_FLOAT,
+};
+
+/* The most dimensions an array can have: the number of wDim entries. */
+constexpr int MaxDims = 5;
+
+/* The dimensions that count: cDims, but never more than the five wDim entries. */
+inline unsigned CountedDims(const resultants2* arr) {
+    return arr->cDims < MaxDims ? arr->cDims : MaxDims;
+}
+
+/* The number of element records of the array: the product of its counted sizes, with the
+   first size always a factor (cDims 0 or 1 counts wDim[0]). At most 65535^5, so 64 bits. */
+uint64_t ArrayElementCount(const resultants2* arr);
+
+/* The record of the element at subscripts s0..s4, or null when a subscript of a counted
+   dimension is not below its size. Subscripts beyond cDims are ignored. Records nothing. */
+arrayvariable* ArrayElement(const resultants2* arr, uint16_t s0, uint16_t s1, uint16_t s2,
+                            uint16_t s3, uint16_t s4);
+
+/* 2 string, 1 long, 0x20 float (bits tested in that order), -1 no value. */
+int32_t ArrayItemType(const arrayvariable* ArrayItem);
+
+/* The text of the element's string handle (request 0x29), or null with error 103, code -3.
+   The interpreter keeps the text readable and unchanged until the call returns. */
+const char* GetArrayString(xCommonStruct* Common, const arrayvariable* ArrayItem);
+
+/* Makes a new string from Text (request 0x2A) and stores it in the element: Ainittype
+   exactly 2, Astrptr the new handle; Aflt and Ax untouched. Returns the handle, or 0 with
+   error 104, code -3, and the element unchanged. */
+uint32_t PutArrayString(xCommonStruct* Common, arrayvariable* ArrayItem, const char* Text);
+
+#endif

@@ -1,0 +1,22 @@
+/* Per-call scratch buffers, at most ToFreeMAX a call, released together by the dispatcher
+   after the result callback; and AppendToString, the chain copy used to build texts. */
+#ifndef ZORBEL_SCRATCH_H
+#define ZORBEL_SCRATCH_H
+
+#include <cstdint>
+
+#include "Common.h"
+
+/* A new fixed block of Bytes bytes, listed in Common->ToFree. On failure returns null with
+   error 915 (the call already holds ToFreeMAX buffers; nothing is allocated) or 913 (the
+   platform gave no memory) recorded, code -3; the list is then unchanged. */
+void* GetBuffer(xCommonStruct* Common, int32_t Bytes);
+
+/* Releases every listed buffer, first taken first, and empties the list; returns how many. */
+int32_t ReleaseBuffers(xCommonStruct* Common);
+
+/* Copies B with its zero byte to A and returns the address of that zero byte. No bound is
+   checked: the caller sizes A beforehand. */
+char* AppendToString(char* A, const char* B);
+
+#endif

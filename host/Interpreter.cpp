@@ -1,0 +1,311 @@
+/* The interpreter stand-in: string store, services entry, result callback, argument
+   records, enumeration, counters and faults. */
+#include "Interpreter.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#if !defined(_WIN32)
+#include "../Source/portable/PortableMemory.h"
+#endif
+
+namespace host {
+
+namespace {
+
+std::string Lowered(const std::string& Text) {
+    std::string Out = Text;
+    for (char& C : Out) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Out;
+}
+
+std::string Quoted(const char* Text) {
+    if (!Text) return "(null)";
+    return std::string("\"") + Text + "\"";
+}
+
+}  // namespace
+
+size_t ElementCount(const uint16_t WDim[5], uint8_t CDims) {
+    size_t Count = WDim[0];
+    const unsigned Dims = CDims < 5 ? CDims : 5;
+    for (unsigned d = 1; d < Dims; ++d) Count *= WDim[d];
+    return Count;
+}
+
+int32_t Result::MessageNumber() const {
+    if (!IsError()) return -1;
+    int32_t Number = 0;
+    size_t i = 0;
+    for (; i < Text.size() && std::isdigit(static_cast<unsigned char>(Text[i])); ++i)
+        Number = Number * 10 + (Text[i] - '0');
+    return i > 0 ? Number : -1;
+}
+
+/* ---- arrays ---- */
+
+HostArray::HostArray(Interpreter& Owner, std::initializer_list<uint16_t> Dims)
+    : HostArray(Owner, std::vector<uint16_t>(Dims)) {}
+
+HostArray::HostArray(Interpreter& OwnerIn, const std::vector<uint16_t>& Dims) : Owner(OwnerIn) {
+    CDims = static_cast<uint8_t>(Dims.size());
+    for (size_t d = 0; d < Dims.size() && d < 5; ++d) WDim[d] = Dims[d];
+    arrayvariable Empty;
+    std::memset(&Empty, 0, sizeof Empty);
+    Elements.assign(ElementCount(WDim, CDims), Empty);
+}
+
+HostArray& HostArray::SetLong(size_t Index, int32_t Value) {
+    Elements[Index].Ainittype = WIL_LONG;
+    Elements[Index].Ax = Value;
+    return *this;
+}
+
+HostArray& HostArray::SetFloat(size_t Index, double Value) {
+    Elements[Index].Ainittype = WIL_FLOAT;
+    Elements[Index].Aflt = Value;
+    return *this;
+}
+
+HostArray& HostArray::SetString(size_t Index, const std::string& Text) {
+    Elements[Index].Ainittype = WIL_STRING;
+    Elements[Index].Astrptr = Owner.MakeString(Text);
+    return *this;
+}
+
+HostArray& HostArray::SetNone(size_t Index) {
+    Elements[Index].Ainittype = 0;
+    return *this;
+}
+
+std::string HostArray::TextAt(size_t Index) const {
+    const std::string* Text = Owner.StringOf(Elements[Index].Astrptr);
+    return Text ? *Text : std::string();
+}
+
+vipervariable HostArray::Record() {
+    vipervariable Record;
+    std::memset(&Record, 0, sizeof Record);
+    resultants2 View;
+    std::memset(&View, 0, sizeof View);
+    for (int d = 0; d < 5; ++d) View.wDim[d] = WDim[d];
+    View.cDims = CDims;
+    View.cFlags = CFlags;
+    View.inittype = WIL_ARRAY;
+    View.lpBuffer = Elements.empty() ? nullptr : Elements.data();
+    std::memcpy(&Record, &View, sizeof Record);
+    return Record;
+}
+
+/* ---- the interpreter ---- */
+
+Interpreter::Interpreter(const Extender& LibraryIn) : Library(LibraryIn) {
+    std::memset(&Viper, 0, sizeof Viper);
+    Viper.dwSize = sizeof Viper;
+    Viper.lpfnDllServices = &Interpreter::Services;
+    Viper.hBatData = this;
+}
+
+uint32_t Interpreter::MakeString(const std::string& Text) {
+    Store.push_back(Text);
+    return FirstHandle + static_cast<uint32_t>(Store.size() - 1);
+}
+
+const std::string* Interpreter::StringOf(uint32_t Handle) const {
+    if (Handle < FirstHandle || Handle - FirstHandle >= Store.size()) return nullptr;
+    return &Store[Handle - FirstHandle];
+}
+
+char* Interpreter::KeepText(const std::string& Text) {
+    std::unique_ptr<char[]> Copy(new char[Text.size() + 1]);
+    std::memcpy(Copy.get(), Text.c_str(), Text.size() + 1);
+    Kept.push_back(std::move(Copy));
+    return Kept.back().get();
+}
+
+vipervariable Interpreter::Long(int32_t Value) {
+    vipervariable Record;
+    std::memset(&Record, 0, sizeof Record);
+    Record.inittype = WIL_LONG;
+    Record.x = Value;
+    return Record;
+}
+
+vipervariable Interpreter::Float(double Value) {
+    vipervariable Record;
+    std::memset(&Record, 0, sizeof Record);
+    Record.inittype = WIL_FLOAT;
+    Record.flt = Value;
+    return Record;
+}
+
+vipervariable Interpreter::String(const std::string& Text) {
+    vipervariable Record;
+    std::memset(&Record, 0, sizeof Record);
+    Record.inittype = WIL_STRING;
+    Record.lpstr = KeepText(Text);
+    return Record;
+}
+
+/* Requests 0x29 and 0x2A; a planned fault answers 0. Every other code answers 0 as well. */
+int32_t ZORBEL_CDECL Interpreter::Services(void* hBatData, uint32_t Code, const char* Text1,
+                                            const char* Text2, int32_t Number, uint32_t Handle) {
+    Interpreter* Self = static_cast<Interpreter*>(hBatData);
+    if (!Text1 || !Text2) ++Self->Count.NullTextArguments;
+    const uint16_t Request = static_cast<uint16_t>(Code);
+    if (Request == DLLSVC_GET_STRING) {
+        ++Self->Count.Fetches;
+        const std::string* Text = Self->StringOf(Handle);
+        const bool Fail = Self->FetchFailAt > 0 && --Self->FetchFailAt == 0;
+        Self->Say("fetch handle " + std::to_string(Handle) + " -> " +
+                  (Fail || !Text ? std::string("(fails)") : Quoted(Text->c_str())));
+        if (Fail || !Text) return 0;
+        return static_cast<int32_t>(reinterpret_cast<uintptr_t>(Text->c_str()));
+    }
+    if (Request == DLLSVC_MAKE_STRING) {
+        ++Self->Count.Stores;
+        const bool Fail = Self->StoreFailAt > 0 && --Self->StoreFailAt == 0;
+        if (Fail || !Text1) {
+            Self->Say("store " + Quoted(Text1) + " -> (fails)");
+            return 0;
+        }
+        const uint32_t New = Self->MakeString(Text1);
+        Self->Say("store " + Quoted(Text1) + " -> handle " + std::to_string(New));
+        return static_cast<int32_t>(New);
+    }
+    (void)Number;
+    ++Self->Count.OtherRequests;
+    Self->Say("request " + std::to_string(Request) + " (unknown) -> 0");
+    return 0;
+}
+
+int32_t ZORBEL_STDCALL Interpreter::ResultCallback(int32_t Code, int32_t PassThrough,
+                                                   ViperStruct* Viper, vipervariable* Return) {
+    Interpreter* Self = static_cast<Interpreter*>(Viper->hBatData);
+    Self->CopyResult(Code, PassThrough, Viper, Return);
+    return 1;
+}
+
+/* Copies what the record points to now: after the callback it is gone. */
+void Interpreter::CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* ViperIn,
+                             const vipervariable* Return) {
+    if (!Pending) return;
+    Result& R = *Pending;
+    ++R.Callbacks;
+    R.Code = Code;
+    R.PassThrough = PassThrough;
+    R.SameViperStruct = ViperIn == &Viper;
+    R.Record = *Return;
+    if (Return->inittype == WIL_STRING && Return->lpstr) R.Text = Return->lpstr;
+    if (Return->inittype == WIL_ARRAY) {
+        resultants2 View;
+        std::memcpy(&View, Return, sizeof *Return);
+        std::memcpy(R.WDim, View.wDim, sizeof R.WDim);
+        R.CDims = View.cDims;
+        R.CFlags = View.cFlags;
+        const size_t N = ElementCount(View.wDim, View.cDims);
+        R.Elements.assign(View.lpBuffer, View.lpBuffer + (View.lpBuffer ? N : 0));
+        for (const arrayvariable& E : R.Elements) {
+            const std::string* Text = (E.Ainittype & WIL_STRING) ? StringOf(E.Astrptr) : nullptr;
+            R.ElementTexts.push_back(Text ? *Text : std::string());
+            R.ElementTextKnown.push_back(Text != nullptr || !(E.Ainittype & WIL_STRING));
+        }
+    }
+    Say("result code " + std::to_string(Code) + ", type " + std::to_string(Return->inittype) +
+        (Return->inittype == WIL_STRING ? ", " + Quoted(Return->lpstr) : std::string()));
+}
+
+Result Interpreter::Call(int32_t Ident, std::vector<vipervariable>&& Args) {
+    std::vector<vipervariable> Own = std::move(Args);
+    return Call(Ident, Own);
+}
+
+Result Interpreter::Call(int32_t Ident, std::vector<vipervariable>& Args) {
+    Result R;
+    vipervariable Return;
+    std::memset(&Return, 0xA5, sizeof Return);
+    const std::vector<vipervariable> Before = Args;
+    int32_t Host = 0;
+    Pending = &R;
+    R.Returned = Library.Call(nullptr, nullptr, 0x5EED, Ident, &Interpreter::ResultCallback,
+                              &Viper, &Host, Args.empty() ? nullptr : Args.data(),
+                              static_cast<int32_t>(Args.size()), &Return);
+    Pending = nullptr;
+    ArgsChanged = !Before.empty() &&
+                  std::memcmp(Before.data(), Args.data(), Before.size() * sizeof Args[0]) != 0;
+    return R;
+}
+
+Result Interpreter::Call(const std::string& Name, std::vector<vipervariable>& Args) {
+    return Call(FindFunction(Name), Args);
+}
+
+std::vector<FunctionInfo> Interpreter::Functions() {
+    std::vector<FunctionInfo> Rows;
+    for (int32_t Index = 0; Index < 64; ++Index) {
+        tableinfo Row;
+        std::memset(&Row, 0xA5, sizeof Row);
+        int32_t Host = 0;
+        vipervariable Return;
+        std::memset(&Return, 0xA5, sizeof Return);
+        const int32_t More = Library.Call(nullptr, nullptr, 0, -2, &Interpreter::ResultCallback,
+                                          &Viper, &Host, reinterpret_cast<vipervariable*>(&Row),
+                                          Index, &Return);
+        if (More == 0) break;
+        FunctionInfo Info;
+        Info.Ident = Row.ident;
+        Info.Type = Row.type;
+        Info.Mask = Row.ulMask;
+        Info.Param1 = Row.param1;
+        Info.Size = Row.size;
+        Info.Name.assign(Row.delim, strnlen(Row.delim, sizeof Row.delim));
+        Rows.push_back(Info);
+    }
+    return Rows;
+}
+
+int32_t Interpreter::FindFunction(const std::string& Name) {
+    const std::string Wanted = Lowered(Name);
+    for (const FunctionInfo& Info : Functions())
+        if (Lowered(Info.Name) == Wanted) return Info.Ident;
+    return -1;
+}
+
+bool Interpreter::FailAllocationAt(int K) {
+#if defined(_WIN32)
+    return K == 0;
+#else
+    PortableFailAllocationAt(K);
+    return true;
+#endif
+}
+
+int Interpreter::BlocksOutstanding() {
+#if defined(_WIN32)
+    return -1;
+#else
+    return PortableBlocksOutstanding();
+#endif
+}
+
+int Interpreter::AllocationCount() {
+#if defined(_WIN32)
+    return -1;
+#else
+    return PortableAllocationCount();
+#endif
+}
+
+void Interpreter::ResetAllocations() {
+#if !defined(_WIN32)
+    PortableMemoryReset();
+#endif
+}
+
+void Interpreter::ClearFaults() {
+    FetchFailAt = StoreFailAt = 0;
+    FailAllocationAt(0);
+}
+
+}  // namespace host

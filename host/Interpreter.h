@@ -1,0 +1,187 @@
+/* The interpreter stand-in: plays the Winbatch side of the extender interface for tests,
+   benchmarks and tools. A string store behind services requests 0x29/0x2A, the result
+   callback (which copies the result while it is valid), argument builders, enumeration of
+   the function table, request counters, fault injection, and loading of the library. */
+#ifndef ZORBEL_HOST_INTERPRETER_H
+#define ZORBEL_HOST_INTERPRETER_H
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../Source/HostRecords.h"
+
+namespace host {
+
+/* The extender's two entry points, found as the interpreter finds them. */
+struct Extender {
+    WILEXTENDERQUERY Query = nullptr;
+    WILEXTENDER2 Call = nullptr;
+    void* Module = nullptr;
+};
+
+/* Loads the library at Path (LoadLibrary and the decorated names on Windows, dlopen and
+   dlsym elsewhere). Returns false with a reason in *Why when either entry is missing. */
+bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why);
+
+/* Zorbel34i.dll (Windows) or Zorbel34i.so (native) in the folder of the running program. */
+std::string DefaultLibraryPath();
+
+/* One row of the function table as the enumeration delivered it. */
+struct FunctionInfo {
+    int32_t Ident = 0;
+    int32_t Type = 0;
+    int64_t Mask = 0;
+    int32_t Param1 = 0;
+    int16_t Size = 0;
+    std::string Name;
+};
+
+/* Everything the result callback was handed, copied during the callback. */
+struct Result {
+    int Callbacks = 0;          /* how often the callback ran: must be 1 per function call */
+    int32_t Returned = 0;       /* WILExtender2's return value */
+    int32_t Code = 0;           /* callback code: 0 value, else the error code */
+    int32_t PassThrough = 0;
+    bool SameViperStruct = false; /* the callback received our ViperStruct */
+    vipervariable Record{};     /* lpViperReturn as it stood in the callback (pointers stale) */
+    std::string Text;           /* string result or error message */
+    /* Array result: the descriptor and a copy of every element and string element text. */
+    uint16_t WDim[5] = {0, 0, 0, 0, 0};
+    uint8_t CDims = 0;
+    uint8_t CFlags = 0;
+    std::vector<arrayvariable> Elements;
+    std::vector<std::string> ElementTexts; /* text of each string element, "" for others */
+    std::vector<bool> ElementTextKnown;    /* false when a string element's handle is unknown */
+
+    bool IsError() const { return Code != 0; }
+    int32_t Type() const { return Record.inittype; }
+    int32_t Long() const { return Record.x; }
+    /* The message number at the start of an error text, -1 when there is none. */
+    int32_t MessageNumber() const;
+};
+
+/* Counts of what the library asked of the host. */
+struct Counters {
+    int Fetches = 0;        /* request 0x29, failed ones included */
+    int Stores = 0;         /* request 0x2A, failed ones included */
+    int OtherRequests = 0;  /* any other request code */
+    int NullTextArguments = 0; /* requests that passed a null text pointer */
+};
+
+class Interpreter;
+
+/* An array the interpreter owns: its descriptor and element storage. Strings are put in
+   the interpreter's store and their handles written into the elements. */
+class HostArray {
+public:
+    HostArray(Interpreter& Owner, std::initializer_list<uint16_t> Dims);
+    HostArray(Interpreter& Owner, const std::vector<uint16_t>& Dims);
+
+    size_t Count() const { return Elements.size(); }
+    arrayvariable& operator[](size_t Index) { return Elements[Index]; }
+    const arrayvariable& operator[](size_t Index) const { return Elements[Index]; }
+    HostArray& SetLong(size_t Index, int32_t Value);
+    HostArray& SetFloat(size_t Index, double Value);
+    HostArray& SetString(size_t Index, const std::string& Text);
+    HostArray& SetNone(size_t Index);
+    /* The text behind a string element's handle ("" when unknown). */
+    std::string TextAt(size_t Index) const;
+    /* The argument record that passes this array: inittype 0x100, the descriptor, lpBuffer. */
+    vipervariable Record();
+
+    uint16_t WDim[5] = {0, 0, 0, 0, 0};
+    uint8_t CDims = 0;
+    uint8_t CFlags = 0;
+    std::vector<arrayvariable> Elements;
+
+private:
+    Interpreter& Owner;
+};
+
+class Interpreter {
+public:
+    explicit Interpreter(const Extender& Library);
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    /* The string store. MakeString is the host's own and counts as no request. */
+    uint32_t MakeString(const std::string& Text);
+    const std::string* StringOf(uint32_t Handle) const;
+    size_t StringCount() const { return Store.size(); }
+    /* A text that stays valid as long as the interpreter: for string argument records. */
+    char* KeepText(const std::string& Text);
+
+    /* Argument records. */
+    static vipervariable Long(int32_t Value);
+    static vipervariable Float(double Value);
+    vipervariable String(const std::string& Text);
+
+    /* Calls function number Ident (its full 32-bit slot) with Args. The result record is
+       preset to a 0xA5 fill; *Args is checked for changes (ArgsChanged). */
+    Result Call(int32_t Ident, std::vector<vipervariable>& Args);
+    Result Call(int32_t Ident, std::vector<vipervariable>&& Args);
+    /* Calls the first function whose name matches Name, ignoring case. */
+    Result Call(const std::string& Name, std::vector<vipervariable>& Args);
+    bool ArgsChanged = false;
+
+    /* The function table through request -2, index 0 upwards until the library answers 0. */
+    std::vector<FunctionInfo> Functions();
+    /* Ident of the function named Name (case-insensitive), or -1. */
+    int32_t FindFunction(const std::string& Name);
+
+    /* Counters since the last ResetCounters. */
+    Counters Count;
+    void ResetCounters() { Count = Counters(); }
+
+    /* Faults, counted from now: the k-th fetch, store or scratch allocation fails (1 = the
+       next one; 0 = none). Allocation faults exist in the native build only: returns false
+       where they cannot be planned. */
+    void FailFetchAt(int K) { FetchFailAt = K; }
+    void FailStoreAt(int K) { StoreFailAt = K; }
+    static bool FailAllocationAt(int K);
+    /* Scratch blocks not given back, counted by the native platform layer (-1 elsewhere). */
+    static int BlocksOutstanding();
+    static int AllocationCount();
+    static void ResetAllocations();
+    void ClearFaults();
+
+    /* Called for every request the library makes and for the result callback. */
+    std::function<void(const std::string&)> Trace;
+
+    ViperStruct Viper;   /* what the library receives; hBatData points to this object */
+    Extender Library;
+
+    /* Entry points the library calls (public for the ViperStruct). */
+    static int32_t ZORBEL_CDECL Services(void* hBatData, uint32_t Code, const char* Text1,
+                                          const char* Text2, int32_t Number, uint32_t Handle);
+    static int32_t ZORBEL_STDCALL ResultCallback(int32_t Code, int32_t PassThrough,
+                                                 ViperStruct* Viper, vipervariable* Return);
+
+private:
+    std::deque<std::string> Store;              /* handle h is Store[h - FirstHandle] */
+    std::deque<std::unique_ptr<char[]>> Kept;   /* texts of string argument records */
+    int FetchFailAt = 0;
+    int StoreFailAt = 0;
+    Result* Pending = nullptr;                  /* the result of the call in progress */
+
+    void CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Viper,
+                    const vipervariable* Return);
+    void Say(const std::string& Line) {
+        if (Trace) Trace(Line);
+    }
+};
+
+/* First handle the store gives out: small numbers and 0 are never valid handles. */
+constexpr uint32_t FirstHandle = 0x1000;
+
+/* Elements of an array whose descriptor has these sizes: the first size always counts. */
+size_t ElementCount(const uint16_t WDim[5], uint8_t CDims);
+
+}  // namespace host
+
+#endif

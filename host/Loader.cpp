@@ -1,0 +1,75 @@
+/* Loading the extender as the interpreter does: LoadLibrary and GetProcAddress of the
+   decorated names on Windows, dlopen and dlsym natively. */
+#include <string>
+
+#include "Interpreter.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+#endif
+
+namespace host {
+
+#if defined(_WIN32)
+
+bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
+    HMODULE Module = LoadLibraryA(Path.c_str());
+    if (!Module) {
+        if (Why) *Why = "LoadLibrary failed for " + Path + " (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    Out->Module = Module;
+    Out->Query = reinterpret_cast<WILEXTENDERQUERY>(
+        reinterpret_cast<void*>(GetProcAddress(Module, "_WILExtenderQuery@12")));
+    Out->Call = reinterpret_cast<WILEXTENDER2>(
+        reinterpret_cast<void*>(GetProcAddress(Module, "_WILExtender2@40")));
+    if (!Out->Query || !Out->Call) {
+        if (Why) *Why = Path + " lacks _WILExtenderQuery@12 or _WILExtender2@40";
+        return false;
+    }
+    return true;
+}
+
+std::string DefaultLibraryPath() {
+    char Path[MAX_PATH];
+    DWORD Length = GetModuleFileNameA(nullptr, Path, MAX_PATH);
+    std::string Folder(Path, Length);
+    size_t Slash = Folder.find_last_of("\\/");
+    Folder = Slash == std::string::npos ? std::string() : Folder.substr(0, Slash + 1);
+    return Folder + "Zorbel34i.dll";
+}
+
+#else
+
+bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
+    void* Module = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!Module) {
+        if (Why) *Why = std::string("dlopen failed: ") + dlerror();
+        return false;
+    }
+    Out->Module = Module;
+    Out->Query = reinterpret_cast<WILEXTENDERQUERY>(dlsym(Module, "WILExtenderQuery"));
+    Out->Call = reinterpret_cast<WILEXTENDER2>(dlsym(Module, "WILExtender2"));
+    if (!Out->Query || !Out->Call) {
+        if (Why) *Why = Path + " lacks WILExtenderQuery or WILExtender2";
+        return false;
+    }
+    return true;
+}
+
+std::string DefaultLibraryPath() {
+    char Path[PATH_MAX];
+    ssize_t Length = readlink("/proc/self/exe", Path, sizeof Path - 1);
+    std::string Folder = Length > 0 ? std::string(Path, static_cast<size_t>(Length)) : std::string();
+    size_t Slash = Folder.find_last_of('/');
+    Folder = Slash == std::string::npos ? std::string("./") : Folder.substr(0, Slash + 1);
+    return Folder + "Zorbel34i.so";
+}
+
+#endif
+
+}  // namespace host
