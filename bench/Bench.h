@@ -1,0 +1,46 @@
+/* Shared pieces of the benchmark program: a clock, repetition with the median, and the
+   table printer. Each area (sorting, the array workers) adds its own Run function. */
+#ifndef ZORBEL_BENCH_BENCH_H
+#define ZORBEL_BENCH_BENCH_H
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Interpreter.h"
+
+namespace bench {
+
+/* Seconds taken by Work, the median of Repeats runs; Setup runs before each, untimed. */
+inline double MedianSeconds(int Repeats, const std::function<void()>& Setup,
+                            const std::function<void()>& Work) {
+    std::vector<double> Times;
+    for (int i = 0; i < Repeats; ++i) {
+        if (Setup) Setup();
+        const auto Start = std::chrono::steady_clock::now();
+        Work();
+        const auto End = std::chrono::steady_clock::now();
+        Times.push_back(std::chrono::duration<double>(End - Start).count());
+    }
+    std::sort(Times.begin(), Times.end());
+    return Times[Times.size() / 2];
+}
+
+/* Options from the command line: --quick runs smaller sizes and fewer repeats. */
+struct Options {
+    bool Quick = false;
+    std::string Only; /* run only the area of this name, if set */
+};
+
+/* The library loaded from the program's folder. */
+const host::Extender& Library();
+
+void RunSortBenchmarks(const Options& Opt);
+void RunWorkerBenchmarks(const Options& Opt);
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,36 @@
+/* zorbelbench: runs every benchmark area and prints its table.
+   Usage: zorbelbench [--quick] [--only sort|workers] */
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Bench.h"
+
+namespace bench {
+const host::Extender& Library() {
+    static host::Extender Loaded;
+    static bool Ok = [] {
+        std::string Why;
+        if (host::LoadExtender(host::DefaultLibraryPath(), &Loaded, &Why)) return true;
+        std::fprintf(stderr, "zorbelbench: %s\n", Why.c_str());
+        std::exit(1);
+    }();
+    (void)Ok;
+    return Loaded;
+}
+}  // namespace bench
+
+int main(int argc, char** argv) {
+    bench::Options Opt;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--quick")) Opt.Quick = true;
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) Opt.Only = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: zorbelbench [--quick] [--only sort|workers]\n");
+            return 2;
+        }
+    }
+    if (Opt.Only.empty() || Opt.Only == "sort") bench::RunSortBenchmarks(Opt);
+    if (Opt.Only.empty() || Opt.Only == "workers") bench::RunWorkerBenchmarks(Opt);
+    return 0;
+}

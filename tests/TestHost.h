@@ -1,0 +1,66 @@
+/* What every end-to-end test needs: the library loaded once, as the interpreter loads it,
+   a fresh interpreter stand-in per test, and small helpers to build calls and describe
+   results in failure messages. */
+#ifndef ZORBEL_TESTS_TEST_HOST_H
+#define ZORBEL_TESTS_TEST_HOST_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Interpreter.h"
+
+namespace zorbeltest {
+
+/* The library, loaded from the test program's folder; a test that cannot load it fails. */
+inline const host::Extender& Library() {
+    static host::Extender Loaded;
+    static std::string Why;
+    static bool Ok = host::LoadExtender(host::DefaultLibraryPath(), &Loaded, &Why);
+    if (!Ok) ADD_FAILURE() << "cannot load the extender: " << Why;
+    return Loaded;
+}
+
+/* Function numbers of the table. */
+enum : int32_t {
+    FN_ZORBELVERSION = 10,
+    FN_ARRAYSORT = 11,
+    FN_ARRAYSORTNC = 12,
+    FN_ARRAYDUPLICATE = 13,
+    FN_ARRAYRESIZE = 14,
+    FN_ARRAYIZEBYTES = 15,
+    FN_ARRAYTOLIST = 16,
+};
+
+/* A fresh interpreter for each test; scratch counters of the native platform reset. */
+class ExtenderTest : public ::testing::Test {
+protected:
+    ExtenderTest() : Host(Library()) { host::Interpreter::ResetAllocations(); }
+    ~ExtenderTest() override { Host.ClearFaults(); }
+    host::Interpreter Host;
+};
+
+/* "code 0, inittype 1, x 7" or "code -1, error text ..." for failure messages. */
+inline std::string Describe(const host::Result& R) {
+    char Line[96];
+    std::snprintf(Line, sizeof Line, "callbacks %d, code %d, inittype 0x%x, x %d", R.Callbacks,
+                  static_cast<int>(R.Code), static_cast<unsigned>(R.Record.inittype),
+                  static_cast<int>(R.Record.x));
+    std::string Out = Line;
+    if (R.Record.inittype == WIL_STRING) Out += ", text \"" + R.Text + "\"";
+    return Out;
+}
+
+/* True when the native platform layer reports every scratch block given back (always true
+   where it cannot count). */
+inline bool AllScratchReleased() {
+    const int Outstanding = host::Interpreter::BlocksOutstanding();
+    return Outstanding <= 0;
+}
+
+}  // namespace zorbeltest
+
+#endif
