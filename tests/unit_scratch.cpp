@@ -1,1 +1,91 @@
+/* Scratch buffers: the eight-buffer limit, allocation failure, zero-byte requests, release
+   first-taken-first; and AppendToString. */
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Scratch.h"
+#include "ZorbelStrings.h"
+#include "portable/PortableMemory.h"
+
+namespace {
+
+class Scratch : public ::testing::Test {
+protected:
+    Scratch() {
+        PortableMemoryReset();
+        std::memset(&Common, 0xA5, sizeof Common);
+        Common.ToFreeTop = 0;
+        Common.ErrorType = ERRTYPE_SCRIPT;
+        Common.Type = RESULT_ARRAY;
+    }
+    ~Scratch() override { PortableMemoryReset(); }
+    xCommonStruct Common;
+};
+
+TEST_F(Scratch, EightBuffersThenError915WithoutAllocating) {
+    for (int i = 0; i < ToFreeMAX; ++i) {
+        void* Block = GetBuffer(&Common, 16);
+        ASSERT_NE(nullptr, Block) << "buffer " << i;
+        EXPECT_EQ(Block, Common.ToFree[i]) << "slot " << i;
+        EXPECT_EQ(i + 1, Common.ToFreeTop);
+    }
+    EXPECT_EQ(RESULT_ARRAY, Common.Type) << "no error yet";
+    EXPECT_EQ(nullptr, GetBuffer(&Common, 16));
+    EXPECT_EQ(RESULT_ERROR, Common.Type);
+    EXPECT_EQ(IDS_TOO_MANY_BUFFERS, Common.Long);
+    EXPECT_EQ(ERRTYPE_SERVICE, Common.ErrorType);
+    EXPECT_EQ(ToFreeMAX, Common.ToFreeTop);
+    EXPECT_EQ(ToFreeMAX, PortableAllocationCount()) << "the ninth request must not allocate";
+    EXPECT_EQ(ToFreeMAX, ReleaseBuffers(&Common));
+    EXPECT_EQ(0, Common.ToFreeTop);
+    EXPECT_EQ(0, PortableBlocksOutstanding());
+}
+
+TEST_F(Scratch, FailedAllocationRecords913AndLeavesTheList) {
+    ASSERT_NE(nullptr, GetBuffer(&Common, 8));
+    PortableFailAllocationAt(1);
+    EXPECT_EQ(nullptr, GetBuffer(&Common, 8));
+    EXPECT_EQ(RESULT_ERROR, Common.Type);
+    EXPECT_EQ(IDS_NO_MEMORY, Common.Long);
+    EXPECT_EQ(ERRTYPE_SERVICE, Common.ErrorType);
+    EXPECT_EQ(1, Common.ToFreeTop);
+    EXPECT_EQ(1, ReleaseBuffers(&Common));
+    EXPECT_EQ(0, PortableBlocksOutstanding());
+}
+
+TEST_F(Scratch, ZeroBytesIsAnOrdinaryRequestAndNegativeCountsFail) {
+    EXPECT_NE(nullptr, GetBuffer(&Common, 0));
+    EXPECT_EQ(1, Common.ToFreeTop);
+    EXPECT_EQ(0u, PortableLastAllocationSize());
+    EXPECT_EQ(nullptr, GetBuffer(&Common, -1));
+    EXPECT_EQ(IDS_NO_MEMORY, Common.Long);
+    EXPECT_EQ(1, Common.ToFreeTop);
+    ReleaseBuffers(&Common);
+}
+
+TEST_F(Scratch, ReleaseGivesBackEveryBufferFirstTakenFirst) {
+    for (int i = 0; i < 3; ++i) ASSERT_NE(nullptr, GetBuffer(&Common, 100 * (i + 1)));
+    EXPECT_EQ(3, PortableBlocksOutstanding());
+    EXPECT_EQ(3, ReleaseBuffers(&Common));
+    EXPECT_EQ(3, PortableReleaseCount());
+    EXPECT_EQ(0, PortableBlocksOutstanding());
+    EXPECT_EQ(0, ReleaseBuffers(&Common)) << "a second release finds nothing";
+}
+
+TEST(AppendToString, ChainsTextsAndReturnsTheZeroByte) {
+    char Buffer[32];
+    std::memset(Buffer, 0xA5, sizeof Buffer);
+    char* End = AppendToString(Buffer, "");
+    EXPECT_EQ(Buffer, End) << "an empty text writes only its zero";
+    EXPECT_EQ(0, Buffer[0]);
+    EXPECT_EQ(static_cast<char>(0xA5), Buffer[1]);
+    End = AppendToString(End, "ab");
+    End = AppendToString(End, ",");
+    End = AppendToString(End, "cde");
+    EXPECT_STREQ("ab,cde", Buffer);
+    EXPECT_EQ(Buffer + 6, End);
+    EXPECT_EQ(static_cast<char>(0xA5), Buffer[7]);
+}
+
+}  // namespace

@@ -10,6 +10,8 @@ for preset in native win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$JOBS"
   echo "=== $preset: tests"
+  # One wine server for all the test programs, instead of one start-up each.
+  if [ "$preset" = win32 ]; then wineserver -p30; fi
   ctest --preset "$preset" -j"$JOBS"
 done
 echo "=== all tests passed"
