@@ -10,8 +10,12 @@ for preset in native win32; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$JOBS"
   echo "=== $preset: tests"
-  # One wine server for all the test programs, instead of one start-up each.
-  if [ "$preset" = win32 ]; then wineserver -p30; fi
+  # One wine server and its desktop services for all the test programs, started here with
+  # their output detached: services started by a test would hold ctest's pipes open.
+  if [ "$preset" = win32 ]; then
+    wineserver -p60
+    wine build/win32/zorbelinfo.exe >/dev/null 2>&1 </dev/null || true
+  fi
   ctest --preset "$preset" -j"$JOBS"
 done
 echo "=== all tests passed"
