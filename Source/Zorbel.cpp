@@ -6,6 +6,7 @@
 #include "ArrayAccess.h"
 #include "Common.h"
 #include "Compare.h"
+#include "Dispatcher.h"
 #include "HostRecords.h"
 #include "Platform.h"
 #include "Resources.h"
@@ -37,11 +38,13 @@ void ResizePath(xCommonStruct* Common, const CallArgs* Args);
 void ArrayizeBytesPath(xCommonStruct* Common, const CallArgs* Args);
 void ArrayToListPath(xCommonStruct* Common, const CallArgs* Args);
 
-/* One row of the library's function table: what the interpreter is told, and the path
-   that runs the function. */
+/* One row of the library's function table: what the interpreter is told, the path that
+   runs the function, and how many leading records the path reads whatever nArgCount says
+   (ArrayResize counts a missing record as a size of 0 and needs none). */
 struct CommandEntry {
     tableinfo Info;
     FunctionPath Path;
+    int32_t AlwaysRead;
 };
 
 constexpr int32_t TABLE_END = -1;
@@ -51,14 +54,14 @@ constexpr int32_t ROW_TYPE_FUNCTION = 2;
 constexpr int32_t ROW_TYPE_THREE = 3;
 
 const CommandEntry CommandExtTable[] = {
-    {{10, 2, 0x00, 0x0001, 0, "ZorbelVersion"}, VersionPath},
-    {{11, 2, 0x03, 0x0101, 0, "ArraySort"}, SortPath},
-    {{12, 2, 0x03, 0x0101, 0, "ArraySortNC"}, SortNoCasePath},
-    {{13, 2, 0x03, 0x0001, 0, "ArrayDuplicate"}, DuplicatePath},
-    {{14, 2, 0xF3, 0x0403, 0, "ArrayResize"}, ResizePath},
-    {{15, 2, 0x01, 0x0001, 0, "ArrayizeBytes"}, ArrayizeBytesPath},
-    {{16, 2, 0x13, 0x0101, 0, "ArrayToList"}, ArrayToListPath},
-    {{TABLE_END, 0, 0, 0, 0, ""}, nullptr},
+    {{10, 2, 0x00, 0x0001, 0, "ZorbelVersion"}, VersionPath, 1},
+    {{11, 2, 0x03, 0x0101, 0, "ArraySort"}, SortPath, 1},
+    {{12, 2, 0x03, 0x0101, 0, "ArraySortNC"}, SortNoCasePath, 1},
+    {{13, 2, 0x03, 0x0001, 0, "ArrayDuplicate"}, DuplicatePath, 1},
+    {{14, 2, 0xF3, 0x0403, 0, "ArrayResize"}, ResizePath, 0},
+    {{15, 2, 0x01, 0x0001, 0, "ArrayizeBytes"}, ArrayizeBytesPath, 1},
+    {{16, 2, 0x13, 0x0101, 0, "ArrayToList"}, ArrayToListPath, 1},
+    {{TABLE_END, 0, 0, 0, 0, ""}, nullptr, 0},
 };
 constexpr int32_t TableRows = sizeof CommandExtTable / sizeof CommandExtTable[0];
 
@@ -82,6 +85,59 @@ int32_t CountRowsOfType(int32_t Type) {
 void ArrayArgument(const vipervariable* Record, resultants2* Array) {
     std::memset(Array, 0, sizeof *Array);
     std::memcpy(Array, Record, sizeof *Record);
+}
+
+/* Sorting and joining step through the first dimension; an array without dimensions has
+   none, so they see it as a one-dimensional array of no elements. */
+void ItemsArgument(const vipervariable* Record, resultants2* Array) {
+    ArrayArgument(Record, Array);
+    if (Array->cDims == 0) {
+        Array->cDims = 1;
+        Array->wDim[0] = 0;
+    }
+}
+
+/* Kinds of argument a row declares in ulMask, four bits per argument, the first lowest. */
+enum : unsigned { ARG_LONG = 0x0, ARG_STRING = 0x1, ARG_ARRAY = 0x3, ARG_ANY = 0xF };
+constexpr int32_t MaskSlots = 16;
+
+unsigned DeclaredKind(const tableinfo* Row, int32_t Index) {
+    const uint64_t Mask = static_cast<uint64_t>(Row->ulMask);
+    return Index < MaskSlots ? static_cast<unsigned>(Mask >> (4 * Index)) & 0xFu : ARG_LONG;
+}
+
+/* An array record the workers can read: the array bit, at most five dimensions, and
+   element storage whenever the sizes count an element (the first size always counts). */
+bool IsReadableArray(const vipervariable* Record) {
+    resultants2 Array;
+    ArrayArgument(Record, &Array);
+    if (!(Array.inittype & WIL_ARRAY) || Array.cDims > MaxDims) return false;
+    return Array.lpBuffer != nullptr || ArrayElementCount(&Array) == 0;
+}
+
+/* A record whose text is read: the string bit and a text. */
+bool IsReadableString(const vipervariable* Record) {
+    return (Record->inittype & WIL_STRING) && Record->lpstr != nullptr;
+}
+
+/* Whether Record may be read as Kind. A long is read from x of any record; a value of any
+   kind has its text read when it has the string bit. */
+bool RecordFits(unsigned Kind, const vipervariable* Record) {
+    switch (Kind) {
+        case ARG_STRING: return IsReadableString(Record);
+        case ARG_ARRAY: return IsReadableArray(Record);
+        case ARG_ANY: return !(Record->inittype & WIL_STRING) || Record->lpstr != nullptr;
+        default: return true;
+    }
+}
+
+/* Whether the call gives every record its path reads unconditionally, and every record it
+   gives is of the kind the row declares. Only records below Args->Count are looked at. */
+bool ArgumentsFit(const CommandEntry* Entry, const CallArgs* Args) {
+    if (Args->Count < Entry->AlwaysRead) return false;
+    for (int32_t i = 0; i < Args->Count && i < MaskSlots; ++i)
+        if (!RecordFits(DeclaredKind(&Entry->Info, i), &Args->Records[i])) return false;
+    return true;
 }
 
 void VersionPath(xCommonStruct* Common, const CallArgs* Args) {
@@ -110,7 +166,7 @@ void RunSort(xCommonStruct* Common, const CallArgs* Args, int32_t NoCase) {
     Common->Long = 1;
     const int32_t Descending = Args->Count > 1 ? Args->Records[1].x : 0;
     resultants2 Array;
-    ArrayArgument(&Args->Records[0], &Array);
+    ItemsArgument(&Args->Records[0], &Array);
     ArraySorter(Common, &Array, Descending, NoCase);
 }
 
@@ -134,7 +190,7 @@ void ArrayizeBytesPath(xCommonStruct* Common, const CallArgs* Args) {
 void ArrayToListPath(xCommonStruct* Common, const CallArgs* Args) {
     const char Delim = Args->Count > 1 ? Args->Records[1].lpstr[0] : '\t';
     resultants2 Array;
-    ArrayArgument(&Args->Records[0], &Array);
+    ItemsArgument(&Args->Records[0], &Array);
     char* TheList = ArrayToList(Common, &Array, Delim);
     if (TheList) {
         Common->Type = RESULT_STRING;
@@ -163,8 +219,10 @@ int32_t EnumerateRow(tableinfo* Table, int32_t Index) {
     return 1;
 }
 
-/* Fills lpViperReturn from Common by result kind and calls the result callback once.
-   The texts it points to live in this frame or in scratch buffers: valid until return. */
+}  // namespace
+
+/* The texts the result points to live in this frame or in scratch buffers: valid until
+   return. */
 void Deliver(xCommonStruct* Common, RESULTCALLBACK lpfnResult, int32_t lPassThrough,
              ViperStruct* lpViperStruct, vipervariable* lpViperReturn) {
     char ErrorText[128];
@@ -204,8 +262,6 @@ void Deliver(xCommonStruct* Common, RESULTCALLBACK lpfnResult, int32_t lPassThro
     }
     lpfnResult(Code, lPassThrough, lpViperStruct, lpViperReturn);
 }
-
-}  // namespace
 
 /* The interpreter's two queries: 1, name and version number; 2, interface version 2. */
 extern "C" ZORBEL_EXPORT int32_t ZORBEL_STDCALL WILExtenderQuery(int32_t nQuery, void* lpvInfo,
@@ -251,12 +307,15 @@ extern "C" ZORBEL_EXPORT int32_t ZORBEL_STDCALL WILExtender2(
     Common.Array.lpBuffer = nullptr;
     Common.Type = 0;
 
-    const CallArgs Args = {lpvvArg, nArgCount};
+    /* A missing list of records holds none. */
+    const CallArgs Args = {lpvvArg, lpvvArg ? nArgCount : 0};
     const CommandEntry* Entry = FindFunction(Ident);
-    if (Entry)
-        Entry->Path(&Common, &Args);
-    else
+    if (!Entry)
         RecordError(&Common, IDS_UNKNOWN_FUNCTION, ERRTYPE_SCRIPT);
+    else if (!ArgumentsFit(Entry, &Args))
+        RecordError(&Common, IDS_BAD_PARAMETER, ERRTYPE_SCRIPT);
+    else
+        Entry->Path(&Common, &Args);
 
     Deliver(&Common, lpfnResult, lPassThrough, lpViperStruct, lpViperReturn);
     return ReleaseBuffers(&Common);

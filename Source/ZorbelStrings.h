@@ -11,6 +11,7 @@
 #define IDS_BAD_DIMENSIONS     102
 #define IDS_NO_STRING_VALUE    103
 #define IDS_NO_NEW_STRING      104
+#define IDS_BAD_PARAMETER      105
 #define IDS_PROGRAMMING_ERROR  900
 #define IDS_NO_MEMORY          913
 #define IDS_TOO_MANY_BUFFERS   915
@@ -23,6 +24,7 @@
 #define TXT_BAD_DIMENSIONS     "102:  Invalid array dimensions."
 #define TXT_NO_STRING_VALUE    "103:  Winbatch could not get a string value from an array."
 #define TXT_NO_NEW_STRING      "104:  Winbatch could not create an array."
+#define TXT_BAD_PARAMETER      "105:  Zorbel Extender: Missing or invalid parameter."
 #define TXT_PROGRAMMING_ERROR  "900:  Zorbel Extender: Programming Error - Wrong return code."
 #define TXT_NO_MEMORY          "913:  Unable to allocate memory."
 #define TXT_TOO_MANY_BUFFERS   "915:  Unable to allocate memory: Allocated too many buffers."
