@@ -1,3 +1,4 @@
 # Hardening: the boundary checks through the exports (both builds), the dispatcher's delivery
 # paths, and the fault sweep over every function (native, also under the sanitizers).
 zorbel_e2e_test(e2e_arguments e2e_arguments.cpp)
+zorbel_unit_test(unit_delivery unit_delivery.cpp)
