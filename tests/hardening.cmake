@@ -2,3 +2,6 @@
 # paths, and the fault sweep over every function (native, also under the sanitizers).
 zorbel_e2e_test(e2e_arguments e2e_arguments.cpp)
 zorbel_unit_test(unit_delivery unit_delivery.cpp)
+if(NOT WIN32)
+  zorbel_e2e_test(fault_sweep fault_sweep.cpp)
+endif()
