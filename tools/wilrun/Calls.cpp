@@ -1,0 +1,156 @@
+/* Function calls: the host's own ArrDimension, and the extender's functions, found by name
+   in the table the enumeration delivered, their arguments checked against the table's
+   description and passed as value records (arrays as the script's own storage). */
+#include <cstring>
+
+#include "Elements.h"
+#include "Errors.h"
+#include "Session.h"
+#include "ValueText.h"
+
+namespace wilrun {
+
+namespace {
+
+/* The largest array ArrDimension makes: 4194304 elements of 20 bytes. */
+constexpr size_t MaxElements = size_t(1) << 22;
+
+/* Argument kinds of the table's mask, four bits per argument. */
+enum ArgumentKind { ArgLong = 0x0, ArgString = 0x1, ArgArray = 0x3, ArgAny = 0xF };
+
+int KindOfArgument(const host::FunctionInfo& F, size_t Index) {
+    return Index < 16 ? static_cast<int>((static_cast<uint64_t>(F.Mask) >> (4 * Index)) & 0xF) : ArgLong;
+}
+
+std::string Arguments(int Count) {
+    return std::to_string(Count) + (Count == 1 ? " argument" : " arguments");
+}
+
+std::string Position(const Expr& E, size_t Index) {
+    return "argument " + std::to_string(Index + 1) + " of " + E.Name;
+}
+
+/* The number of arguments the table allows: the low byte of param1 must be given, the
+   high byte more may be. */
+void CheckArgumentCount(const host::FunctionInfo& F, const Expr& E) {
+    const int Required = F.Param1 & 0xFF;
+    const int Optional = (F.Param1 >> 8) & 0xFF;
+    const int Given = static_cast<int>(E.Parts.size());
+    if (Given >= Required && Given <= Required + Optional) return;
+    const std::string Allowed = Optional == 0 ? Arguments(Required)
+                                              : std::to_string(Required) + " to " + Arguments(Required + Optional);
+    RuntimeError(E.Name + " takes " + Allowed + ", " + std::to_string(Given) + " given");
+}
+
+/* An array passes as the script's own element storage: a sort reorders it in place. */
+vipervariable ArrayRecord(const Expr& E, size_t Index, const Value& V) {
+    if (V.Type != Kind::Array) RuntimeError(Position(E, Index) + " must be an array, not " + KindName(V.Type));
+    return V.Array->Record();
+}
+
+/* A string, or a long or float as its printed text. */
+vipervariable StringRecord(host::Interpreter& Host, const Expr& E, size_t Index, const Value& V) {
+    if (V.Type == Kind::Array) RuntimeError(Position(E, Index) + " must be a string, not an array");
+    return Host.String(V.Type == Kind::String ? V.Text : PrintedText(Host, V));
+}
+
+/* A long, or a string holding a decimal integer. */
+vipervariable LongRecord(const Expr& E, size_t Index, const Value& V) {
+    int32_t L = 0;
+    if (!AsLong(V, &L)) RuntimeError(Position(E, Index) + " must be a long, not " + KindName(V.Type));
+    return host::Interpreter::Long(L);
+}
+
+/* Any kind passes as it is. */
+vipervariable AnyRecord(host::Interpreter& Host, const Value& V) {
+    switch (V.Type) {
+    case Kind::Long: return host::Interpreter::Long(V.Long);
+    case Kind::Float: return host::Interpreter::Float(V.Float);
+    case Kind::Array: return V.Array->Record();
+    default: return Host.String(V.Text);
+    }
+}
+
+}  // namespace
+
+Value Session::Call(const Expr& E) {
+    if (Lowered(E.Name) == "arrdimension") return ArrDimension(E);
+    const host::FunctionInfo* F = FindFunction(E.Name);
+    if (!F) RuntimeError("unknown function " + E.Name);
+    return CallExtender(*F, E);
+}
+
+/* ArrDimension(d1 [, ... d5]): a new array of elements without value. */
+Value Session::ArrDimension(const Expr& E) {
+    if (E.Parts.empty() || E.Parts.size() > 5)
+        RuntimeError("ArrDimension takes 1 to 5 arguments, " + std::to_string(E.Parts.size()) + " given");
+    std::vector<uint16_t> Sizes;
+    size_t Total = 1;
+    for (size_t i = 0; i < E.Parts.size(); ++i) {
+        int32_t Size = 0;
+        const Value V = Evaluate(E.Parts[i]);
+        if (!AsLong(V, &Size) || Size < 0 || Size > 65535)
+            RuntimeError(Position(E, i) + " must be a size from 0 to 65535");
+        Sizes.push_back(static_cast<uint16_t>(Size));
+        Total *= static_cast<size_t>(Size);
+        if (Total > MaxElements) RuntimeError("ArrDimension: more than 4194304 elements");
+    }
+    return Value::OfArray(std::make_shared<host::HostArray>(Host, Sizes));
+}
+
+const host::FunctionInfo* Session::FindFunction(const std::string& Name) const {
+    const std::string Wanted = Lowered(Name);
+    for (const host::FunctionInfo& F : Table)
+        if (Lowered(F.Name) == Wanted) return &F;
+    return nullptr;
+}
+
+/* Evaluates the arguments, calls the function once and takes the result that the callback
+   copied. The argument values stay alive until the call has returned. */
+Value Session::CallExtender(const host::FunctionInfo& F, const Expr& E) {
+    CheckArgumentCount(F, E);
+    std::vector<Value> Values;
+    for (const Expr& Part : E.Parts) Values.push_back(Evaluate(Part));
+    std::vector<vipervariable> Records;
+    for (size_t i = 0; i < Values.size(); ++i) Records.push_back(ArgumentRecord(F, E, i, Values[i]));
+    if (Tracing)
+        Out << "trace: call " << F.Name << " (function " << F.Ident << ") with "
+            << Arguments(static_cast<int>(Records.size())) << '\n';
+    const host::Result R = Host.Call(F.Ident, Records);
+    if (Tracing) Out << "trace: WILExtender2 returned " << R.Returned << '\n';
+    return ResultValue(R);
+}
+
+/* The value record for argument Index, converted as the table's kind for it asks. */
+vipervariable Session::ArgumentRecord(const host::FunctionInfo& F, const Expr& E, size_t Index,
+                                      const Value& V) {
+    if (V.Type == Kind::None) RuntimeError(Position(E, Index) + " has no value");
+    switch (KindOfArgument(F, Index)) {
+    case ArgArray: return ArrayRecord(E, Index, V);
+    case ArgString: return StringRecord(Host, E, Index, V);
+    case ArgLong: return LongRecord(E, Index, V);
+    default: return AnyRecord(Host, V);
+    }
+}
+
+/* The result as the callback copied it: an error stops the script. */
+Value Session::ResultValue(const host::Result& R) {
+    if (R.Callbacks != 1)
+        RuntimeError("the extender called back " + std::to_string(R.Callbacks) + " times instead of once");
+    if (R.IsError()) ExtenderError(R.Code, R.Text);
+    switch (R.Type()) {
+    case WIL_LONG: return Value::OfLong(R.Record.x);
+    case WIL_FLOAT: return Value::OfFloat(R.Record.flt);
+    case WIL_STRING: return Value::OfString(R.Text);
+    case WIL_ARRAY: break;
+    default: RuntimeError("the extender returned a value of unknown type " + std::to_string(R.Type()));
+    }
+    auto A = std::make_shared<host::HostArray>(Host, std::vector<uint16_t>());
+    std::memcpy(A->WDim, R.WDim, sizeof A->WDim);
+    A->CDims = R.CDims;
+    A->CFlags = R.CFlags;
+    A->Elements = R.Elements;
+    return Value::OfArray(A);
+}
+
+}  // namespace wilrun

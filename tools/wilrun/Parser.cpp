@@ -1,0 +1,127 @@
+/* A recursive-descent parser over the tokens of one line. */
+#include "Parser.h"
+
+#include "Errors.h"
+#include "Lexer.h"
+
+namespace wilrun {
+
+namespace {
+
+class LineParser {
+public:
+    explicit LineParser(const std::string& Line) : Tokens(Tokenize(Line)) {}
+    Statement ParseStatement();
+
+private:
+    std::vector<Token> Tokens;
+    size_t At = 0;
+
+    const Token& Peek() const { return Tokens[At]; }
+    bool Next(TokenKind K) const { return Tokens[At].Kind == K; }
+    const Token& Take() { return Tokens[At < Tokens.size() - 1 ? At++ : At]; }
+    void Expect(TokenKind K, const char* What);
+    Expr ParseExpression();
+    Expr ParseNameUse(const Token& Name);
+    std::vector<Expr> ParseList(TokenKind Close, const char* CloseText);
+};
+
+void LineParser::Expect(TokenKind K, const char* What) {
+    if (!Next(K)) SyntaxError(Peek().Column, std::string("expected ") + What + ", found " + Describe(Peek()));
+    Take();
+}
+
+/* Expressions separated by commas, up to the closing token, which is consumed. The
+   opening token has been taken already. An empty list is allowed here. */
+std::vector<Expr> LineParser::ParseList(TokenKind Close, const char* CloseText) {
+    std::vector<Expr> Items;
+    if (Next(Close)) {
+        Take();
+        return Items;
+    }
+    Items.push_back(ParseExpression());
+    while (Next(TokenKind::Comma)) {
+        Take();
+        Items.push_back(ParseExpression());
+    }
+    Expect(Close, CloseText);
+    return Items;
+}
+
+/* A name just taken: a variable, an element read "name[...]" or a call "name(...)". */
+Expr LineParser::ParseNameUse(const Token& Name) {
+    Expr E;
+    E.Column = Name.Column;
+    E.Name = Name.Text;
+    E.Is = Expr::Variable;
+    if (Next(TokenKind::LParen)) {
+        Take();
+        E.Is = Expr::Call;
+        E.Parts = ParseList(TokenKind::RParen, "',' or ')'");
+    } else if (Next(TokenKind::LBracket)) {
+        const int Open = Take().Column;
+        E.Is = Expr::Element;
+        E.Parts = ParseList(TokenKind::RBracket, "',' or ']'");
+        if (E.Parts.empty()) SyntaxError(Open, "a subscript is needed between the brackets");
+        if (E.Parts.size() > MaxSubscripts) SyntaxError(Open, "at most five subscripts");
+    }
+    return E;
+}
+
+Expr LineParser::ParseExpression() {
+    const Token& T = Take();
+    Expr E;
+    E.Column = T.Column;
+    switch (T.Kind) {
+    case TokenKind::Long: E.Constant = Value::OfLong(T.Long); return E;
+    case TokenKind::Float: E.Constant = Value::OfFloat(T.Float); return E;
+    case TokenKind::String: E.Constant = Value::OfString(T.Text); return E;
+    case TokenKind::Name: return ParseNameUse(T);
+    default: SyntaxError(T.Column, "expected a value, found " + Describe(T));
+    }
+}
+
+bool IsExitWord(const std::string& Name) {
+    if (Name.size() != 4) return false;
+    const char* Word = "exit";
+    for (size_t i = 0; i < 4; ++i)
+        if ((Name[i] | 0x20) != Word[i]) return false;
+    return true;
+}
+
+Statement LineParser::ParseStatement() {
+    Statement S;
+    if (Next(TokenKind::End)) return S;
+    if (Next(TokenKind::Name) && IsExitWord(Peek().Text) && Tokens[At + 1].Kind == TokenKind::End) {
+        S.Is = Statement::Exit;
+        return S;
+    }
+    Expr First = ParseExpression();
+    if (Next(TokenKind::Equals) && (First.Is == Expr::Variable || First.Is == Expr::Element)) {
+        Take();
+        S.Is = First.Is == Expr::Variable ? Statement::Assign : Statement::AssignElement;
+        S.Name = First.Name;
+        S.Subscripts = std::move(First.Parts);
+        S.Expression = ParseExpression();
+    } else {
+        S.Is = Statement::Show;
+        S.Expression = std::move(First);
+    }
+    if (!Next(TokenKind::End)) SyntaxError(Peek().Column, "unexpected " + Describe(Peek()));
+    return S;
+}
+
+}  // namespace
+
+Statement ParseLine(const std::string& Line, int LineNumber) {
+    try {
+        Statement S = LineParser(Line).ParseStatement();
+        S.Line = LineNumber;
+        return S;
+    } catch (ScriptError& E) {
+        E.Line = LineNumber;
+        throw;
+    }
+}
+
+}  // namespace wilrun

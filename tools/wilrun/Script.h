@@ -1,0 +1,29 @@
+/* Running a whole script, or a prompt that runs each line as it is typed. */
+#ifndef WILRUN_SCRIPT_H
+#define WILRUN_SCRIPT_H
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Session.h"
+
+namespace wilrun {
+
+/* The lines of Text, split at line feeds, each without a trailing carriage return. */
+std::vector<std::string> SplitLines(const std::string& Text);
+
+/* Parses every line of Text, then runs the statements in order. A syntax error anywhere
+   stops before anything runs; a failure while running stops there. Either is reported on
+   Err (Out flushed first, so the two keep their order). Returns the exit status: 0, or 1
+   after a failure. */
+int RunScript(Session& S, const std::string& Text, std::ostream& Out, std::ostream& Err);
+
+/* Prompts on Out, reads a line from In and runs it, until Exit or the end of input. A
+   failure is reported on Err and the prompt goes on, variables kept. Returns 0. */
+int RunPrompt(Session& S, std::istream& In, std::ostream& Out, std::ostream& Err);
+
+}  // namespace wilrun
+
+#endif
