@@ -10,7 +10,10 @@ const char EmptyText[] = "";
 
 uint64_t ArrayElementCount(const resultants2* arr) {
     uint64_t Count = arr->wDim[0];
-    for (unsigned d = 1; d < CountedDims(arr); ++d) Count *= arr->wDim[d];
+    for (unsigned d = 1; d < CountedDims(arr); ++d) {
+        const uint64_t Size = arr->wDim[d];
+        Count = Size != 0 && Count > UINT64_MAX / Size ? UINT64_MAX : Count * Size;
+    }
     return Count;
 }
 

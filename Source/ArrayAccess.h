@@ -25,7 +25,9 @@ inline unsigned CountedDims(const resultants2* arr) {
 }
 
 /* The number of element records of the array: the product of its counted sizes, with the
-   first size always a factor (cDims 0 or 1 counts wDim[0]). At most 65535^5, so 64 bits. */
+   first size always a factor (cDims 0 or 1 counts wDim[0]). Five sizes can exceed 64 bits
+   (8192^4 x 4096 is 2^64): a product that does not fit gives UINT64_MAX, never a wrapped
+   small count. */
 uint64_t ArrayElementCount(const resultants2* arr);
 
 /* The record of the element at subscripts s0..s4, or null when a subscript of a counted

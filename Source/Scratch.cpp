@@ -20,6 +20,14 @@ void* GetBuffer(xCommonStruct* Common, int32_t Bytes) {
     return Block;
 }
 
+void* GetBufferOfItems(xCommonStruct* Common, uint64_t Count, uint32_t Size) {
+    if (Size == 0 || Count > MaxBufferBytes / Size) {
+        RecordError(Common, IDS_NO_MEMORY, ERRTYPE_SERVICE);
+        return nullptr;
+    }
+    return GetBuffer(Common, static_cast<int32_t>(Count * Size));
+}
+
 int32_t ReleaseBuffers(xCommonStruct* Common) {
     int32_t Released = 0;
     for (; Released < Common->ToFreeTop && Released < ToFreeMAX; ++Released)

@@ -12,6 +12,15 @@
    platform gave no memory) recorded, code -3; the list is then unchanged. */
 void* GetBuffer(xCommonStruct* Common, int32_t Bytes);
 
+/* The most bytes one scratch buffer can be asked for: GetBuffer's count is a signed long. */
+constexpr uint64_t MaxBufferBytes = 0x7FFFFFFF;
+
+/* GetBuffer for Count items of Size bytes each (Size at least 1), the product formed
+   without overflow. A total above MaxBufferBytes, which no buffer can have, records error
+   913 (code -3) without asking the allocator; otherwise as GetBuffer. So no caller ever
+   receives a buffer smaller than Count x Size bytes. */
+void* GetBufferOfItems(xCommonStruct* Common, uint64_t Count, uint32_t Size);
+
 /* Releases every listed buffer, first taken first, and empties the list; returns how many. */
 int32_t ReleaseBuffers(xCommonStruct* Common);
 

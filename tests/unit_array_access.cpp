@@ -62,6 +62,23 @@ TEST(ArrayElement, CountsNoMoreThanFiveDimensions) {
     EXPECT_EQ(32u, ArrayElementCount(&A));
 }
 
+TEST(ArrayElementCount, SaturatesInsteadOfWrapping) {
+    const struct {
+        const char* Label;
+        std::initializer_list<uint16_t> Dims;
+        uint64_t Expected;
+    } Cases[] = {
+        {"2^64 wraps to 0 in 64 bits", {8192, 8192, 8192, 8192, 4096}, UINT64_MAX},
+        {"65535^5", {65535, 65535, 65535, 65535, 65535}, UINT64_MAX},
+        {"65535^4 fits", {65535, 65535, 65535, 65535}, 18445618199572250625ull},
+        {"a fifth size of 0", {65535, 65535, 65535, 65535, 0}, 0},
+    };
+    for (const auto& C : Cases) {
+        const resultants2 A = Descriptor(C.Dims, nullptr);
+        EXPECT_EQ(C.Expected, ArrayElementCount(&A)) << C.Label;
+    }
+}
+
 TEST(ArrayItemType, TestsStringThenLongThenFloat) {
     const struct {
         int32_t Bits;
