@@ -30,6 +30,7 @@ TEST(StringTable, EveryTextLoadsThroughTheModuleHandle) {
         {102, "102:  Invalid array dimensions."},
         {103, "103:  Winbatch could not get a string value from an array."},
         {104, "104:  Winbatch could not create an array."},
+        {105, "105:  Zorbel Extender: Missing or invalid parameter."},
         {900, "900:  Zorbel Extender: Programming Error - Wrong return code."},
         {913, "913:  Unable to allocate memory."},
         {915, "915:  Unable to allocate memory: Allocated too many buffers."},
