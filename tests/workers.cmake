@@ -1,3 +1,4 @@
 # The array workers: duplication, resizing, byte splitting and list joining through the
 # exports (both builds), and the number texts of joined lists (native).
 zorbel_e2e_test(e2e_duplicate e2e_duplicate.cpp)
+zorbel_e2e_test(e2e_resize e2e_resize.cpp)
