@@ -2,3 +2,4 @@
 # exports (both builds), and the number texts of joined lists (native).
 zorbel_e2e_test(e2e_duplicate e2e_duplicate.cpp)
 zorbel_e2e_test(e2e_resize e2e_resize.cpp)
+zorbel_e2e_test(e2e_arrayizebytes e2e_arrayizebytes.cpp)
