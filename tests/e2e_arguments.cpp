@@ -191,10 +191,12 @@ protected:
             EXPECT_NE(105, R.MessageNumber()) << Label;
         }
         if (C.Ident == FN_ARRAYSORT || C.Ident == FN_ARRAYSORTNC) return; /* sorted in place */
-        for (size_t a = 0; a < Before.size(); ++a)
+        for (size_t a = 0; a < Before.size(); ++a) {
+            if (Before[a].Elements.empty()) continue;
             EXPECT_EQ(0, std::memcmp(Before[a].Elements.data(), B.Arrays[a].Elements.data(),
                                      Before[a].Elements.size() * sizeof(arrayvariable)))
                 << Label << ": array " << a << " changed";
+        }
     }
 };
 

@@ -221,7 +221,8 @@ std::string SourcesChange(const Run& R, const Snapshot& Before, bool SortsFirst)
                 return "the sorted array is no permutation of its slices";
             continue;
         }
-        if (std::memcmp(A.Elements.data(), Before.Elements[a].data(), A.Count() * sizeof(arrayvariable)))
+        if (A.Count() && std::memcmp(A.Elements.data(), Before.Elements[a].data(),
+                                     A.Count() * sizeof(arrayvariable)))
             return "elements of array " + std::to_string(a);
     }
     return "";
