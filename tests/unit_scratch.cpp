@@ -73,6 +73,28 @@ TEST_F(Scratch, ReleaseGivesBackEveryBufferFirstTakenFirst) {
     EXPECT_EQ(0, ReleaseBuffers(&Common)) << "a second release finds nothing";
 }
 
+TEST_F(Scratch, BufferOfItemsRefusesTotalsNoBufferCanHoldWithoutAllocating) {
+    const struct {
+        uint64_t Count;
+        uint32_t Size;
+    } Refused[] = {{0x7FFFFFFFull + 1, 1}, {107374183, 20}, {1ull << 62, 20}, {UINT64_MAX, 20},
+                   {5, 0}};
+    for (const auto& C : Refused) {
+        Common.Type = RESULT_ARRAY;
+        EXPECT_EQ(nullptr, GetBufferOfItems(&Common, C.Count, C.Size)) << C.Count << " x " << C.Size;
+        EXPECT_EQ(RESULT_ERROR, Common.Type);
+        EXPECT_EQ(IDS_NO_MEMORY, Common.Long);
+        EXPECT_EQ(ERRTYPE_SERVICE, Common.ErrorType);
+    }
+    EXPECT_EQ(0, PortableAllocationCount());
+    EXPECT_EQ(0, Common.ToFreeTop);
+    ASSERT_NE(nullptr, GetBufferOfItems(&Common, 3, 20));
+    EXPECT_EQ(60u, PortableLastAllocationSize());
+    ASSERT_NE(nullptr, GetBufferOfItems(&Common, 0, 20));
+    EXPECT_EQ(0u, PortableLastAllocationSize()) << "0 items: a request for 0 bytes, as GetBuffer";
+    EXPECT_EQ(2, ReleaseBuffers(&Common));
+}
+
 TEST(AppendToString, ChainsTextsAndReturnsTheZeroByte) {
     char Buffer[32];
     std::memset(Buffer, 0xA5, sizeof Buffer);
