@@ -1,11 +1,160 @@
-/* ArraySort and ArraySortNC: not built yet. Until the sort exists the function answers as
-   an unknown function rather than pretend to have sorted. */
+/* ArraySort and ArraySortNC: reorders the slices of an array in place into exactly the
+   order of the selection sort that keeps the first of equal keys. Every string key is
+   fetched once, before anything moves; the order is then found by a tournament where the
+   keys present allow it (SortOrder.h), and by the scan itself where they don't. */
+#include <cstring>
+
+#include "ArrayAccess.h"
+#include "Scratch.h"
+#include "SortKeys.h"
+#include "SortOrder.h"
 #include "Workers.h"
 #include "ZorbelStrings.h"
 
+namespace {
+
+/* The work areas of one call, all in one scratch buffer, and the array they serve. */
+struct SortWork {
+    SortKeys Keys;
+    SortTree Tree;
+    uint8_t Replace[3];
+    unsigned char* Slice;   /* one slice: the middle place of every exchange */
+    unsigned char* Storage; /* the interpreter's element storage */
+    uint32_t Stride;        /* bytes of one slice */
+    uint32_t Count;         /* slices */
+};
+
+/* Bytes of the work areas a key needs: its value, its kind and its share of the tree. */
+constexpr uint32_t WorkBytesPerKey = sizeof(KeyValue) + sizeof(uint8_t) + SortTreeBytesPerKey;
+
+/* The most element records whose storage a 32-bit address space can hold. */
+constexpr uint64_t MaxRecords = UINT32_MAX / sizeof(arrayvariable);
+
+/* Bytes of the buffer for an array whose second slice starts at Second: the areas, then
+   one slice, whose size it leaves in *Stride. 0 when more than a long can count. */
+uint32_t WorkBytes(const resultants2* Array, const arrayvariable* Second, uint32_t* Stride) {
+    *Stride = static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(Second) -
+                                    reinterpret_cast<const unsigned char*>(Array->lpBuffer));
+    const uint64_t Bytes = static_cast<uint64_t>(WorkBytesPerKey) * Array->wDim[0] + *Stride;
+    return Bytes <= INT32_MAX ? static_cast<uint32_t>(Bytes) : 0;
+}
+
+/* Lays the areas out in Buffer, the eight-byte values first and the slice last. */
+void LayOut(SortWork* Work, unsigned char* Buffer) {
+    const uint32_t Count = Work->Count;
+    Work->Keys.Value = reinterpret_cast<KeyValue*>(Buffer);
+    Work->Tree.Winner = reinterpret_cast<uint16_t*>(Work->Keys.Value + Count);
+    Work->Tree.PositionOf = Work->Tree.Winner + 2 * Count;
+    Work->Tree.KeyAt = Work->Tree.PositionOf + Count;
+    Work->Tree.Code = reinterpret_cast<uint8_t*>(Work->Tree.KeyAt + Count);
+    Work->Keys.Kind = Work->Tree.Code + Count;
+    Work->Slice = Work->Keys.Kind + Count;
+    Work->Tree.Count = Count;
+    Work->Tree.Replace = Work->Replace;
+}
+
+/* Takes the call's one scratch buffer for an array of two or more slices whose storage
+   fits the address space. On failure the error is recorded: 913 also for a buffer larger
+   than a long can count, without asking for it. */
+bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariable* Second,
+              SortWork* Work) {
+    Work->Count = Array->wDim[0];
+    Work->Storage = reinterpret_cast<unsigned char*>(Array->lpBuffer);
+    const uint32_t Bytes = WorkBytes(Array, Second, &Work->Stride);
+    if (Bytes == 0) {
+        RecordError(Common, IDS_NO_MEMORY, ERRTYPE_SERVICE);
+        return false;
+    }
+    void* Buffer = GetBuffer(Common, static_cast<int32_t>(Bytes));
+    if (!Buffer) return false;
+    LayOut(Work, static_cast<unsigned char*>(Buffer));
+    return true;
+}
+
+/* The kind of key an element is, from the kind ArrayItemType reports. */
+uint8_t KeyKindOf(const arrayvariable* Item) {
+    switch (ArrayItemType(Item)) {
+        case ITEM_LONG: return KEY_LONG;
+        case ITEM_STRING: return KEY_STRING;
+        case ITEM_FLOAT: return KEY_FLOAT;
+        default: return KEY_NONE;
+    }
+}
+
+/* Reads the key of every slice, fetching each string key's text once, and gathers the
+   facts. Moves nothing, so a failed fetch (error 103 recorded) leaves the array as it was. */
+bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
+    for (uint32_t Key = 0; Key < Work->Count; ++Key) {
+        const arrayvariable* Item =
+            reinterpret_cast<const arrayvariable*>(Work->Storage + Key * Work->Stride);
+        const uint8_t Kind = KeyKindOf(Item);
+        KeyValue& Value = Work->Keys.Value[Key];
+        Value.Float = 0;
+        if (Kind == KEY_LONG) Value.Long = Item->Ax;
+        if (Kind == KEY_FLOAT) Value.Float = Item->Aflt;
+        if (Kind == KEY_STRING && !(Value.Text = GetArrayString(Common, Item))) return false;
+        Work->Keys.Kind[Key] = Kind;
+        NoteKey(Facts, Kind, Value);
+    }
+    return true;
+}
+
+/* Exchanges the slices at positions I and P whole, through the buffer's slice: the slice
+   at P into it, slice I over P, then it over slice I. */
+void ExchangeSlices(SortWork* Work, uint32_t I, uint32_t P) {
+    unsigned char* AtI = Work->Storage + I * Work->Stride;
+    unsigned char* AtP = Work->Storage + P * Work->Stride;
+    std::memcpy(Work->Slice, AtP, Work->Stride);
+    std::memcpy(AtP, AtI, Work->Stride);
+    std::memcpy(AtI, Work->Slice, Work->Stride);
+}
+
+/* The tournament: keys keep the numbers of their first positions. */
+void SortByTournament(SortWork* Work) {
+    TreeSort(
+        &Work->Tree, [Work](uint32_t A, uint32_t B) { return CompareKeys(&Work->Keys, A, B); },
+        [Work](uint32_t I, uint32_t P) { ExchangeSlices(Work, I, P); });
+}
+
+/* The scan: keys are numbered by position, so each exchange carries them along. */
+void SortByScan(SortWork* Work) {
+    ScanSort(
+        Work->Count, Work->Replace,
+        [Work](uint32_t A, uint32_t B) { return CompareKeys(&Work->Keys, A, B); },
+        [Work](uint32_t I, uint32_t P) {
+            ExchangeSlices(Work, I, P);
+            const KeyValue Value = Work->Keys.Value[I];
+            const uint8_t Kind = Work->Keys.Kind[I];
+            Work->Keys.Value[I] = Work->Keys.Value[P];
+            Work->Keys.Kind[I] = Work->Keys.Kind[P];
+            Work->Keys.Value[P] = Value;
+            Work->Keys.Kind[P] = Kind;
+        });
+}
+
+}  // namespace
+
+/* Sorts the slices along the first subscript by their first elements. A record without
+   dimensions, fewer than two slices, or a later size of 0: nothing to do, no buffer taken.
+   Sizes whose storage could not exist in a 32-bit address space give 913 before any
+   address is computed from them. On an error (913, or 103 for a missing text) the array is
+   as it was: nothing moves before every key has been read. */
 void ArraySorter(xCommonStruct* Common, resultants2* Array, int32_t Descending, int32_t NoCase) {
-    (void)Array;
-    (void)Descending;
-    (void)NoCase;
-    RecordError(Common, IDS_UNKNOWN_FUNCTION, ERRTYPE_SCRIPT);
+    if (CountedDims(Array) == 0 || Array->wDim[0] < 2) return;
+    if (ArrayElementCount(Array) > MaxRecords) {
+        RecordError(Common, IDS_NO_MEMORY, ERRTYPE_SERVICE);
+        return;
+    }
+    const arrayvariable* Second = ArrayElement(Array, 1, 0, 0, 0, 0);
+    if (!Second) return;
+    SortWork Work;
+    if (!TakeWork(Common, Array, Second, &Work)) return;
+    Work.Keys.NoCase = NoCase;
+    SetReplacement(Work.Replace, Descending);
+    KeyFacts Facts = {};
+    if (!FetchKeys(Common, &Work, &Facts)) return;
+    if (KeysInTotalPreorder(&Facts))
+        SortByTournament(&Work);
+    else
+        SortByScan(&Work);
 }

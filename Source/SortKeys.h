@@ -1,0 +1,126 @@
+/* The keys a sort holds for the length of one call: the kind and value of the first
+   element of every slice, each text fetched once; the comparison of two keys by their
+   kinds; and the facts about the keys present that tell whether that comparison orders
+   them consistently (a total preorder), which the tournament in SortOrder.h needs. */
+#ifndef ZORBEL_SORT_KEYS_H
+#define ZORBEL_SORT_KEYS_H
+
+#include <cstdint>
+
+#include "Compare.h"
+
+/* Kinds of key, numbered for the comparison below. */
+enum : uint8_t {
+    KEY_NONE = 0, /* an element without value */
+    KEY_LONG = 1,
+    KEY_STRING = 2,
+    KEY_FLOAT = 3,
+};
+
+/* The value of one key: a long, a float, or the text the interpreter gave for a string. */
+union KeyValue {
+    double Float;
+    int32_t Long;
+    const char* Text;
+};
+static_assert(sizeof(KeyValue) == 8, "a key value takes 8 bytes");
+
+/* The keys of one call: Value[k] and Kind[k] for key k, and the case mode of the texts. */
+struct SortKeys {
+    KeyValue* Value;
+    uint8_t* Kind;
+    int32_t NoCase;
+};
+
+/* Two numbers: 1 when A is less, 2 when greater, 0 otherwise (also when either is not a
+   number). A long converts to a double exactly. */
+inline int32_t CompareNumbers(double A, double B) {
+    if (A < B) return CMP_LESS;
+    if (A > B) return CMP_GREATER;
+    return CMP_EQUAL;
+}
+
+inline double NumberOf(uint8_t Kind, const KeyValue& Value) {
+    return Kind == KEY_LONG ? static_cast<double>(Value.Long) : Value.Float;
+}
+
+/* Two keys of which at least one is a string and neither is without value. A string and a
+   float are never ordered against each other. */
+inline int32_t CompareWithText(uint8_t LowKind, const KeyValue& Low, uint8_t NextKind,
+                               const KeyValue& Next, int32_t NoCase) {
+    if (LowKind == KEY_FLOAT || NextKind == KEY_FLOAT) return CMP_EQUAL;
+    if (LowKind == KEY_LONG) return CompareLong2String(Low.Long, Next.Text);
+    if (NextKind == KEY_LONG) return CompareString2Long(Low.Text, Next.Long);
+    return CompareStrings(Low.Text, Next.Text, NoCase);
+}
+
+/* The code of key Low against key Next, by their kinds: a key without value ranks below
+   every other and equals another without value; texts follow Compare.h; longs and floats
+   compare as numbers. Makes no request and cannot fail. */
+inline int32_t CompareKeys(const SortKeys* Keys, uint32_t Low, uint32_t Next) {
+    const uint8_t LowKind = Keys->Kind[Low];
+    const uint8_t NextKind = Keys->Kind[Next];
+    if (LowKind == KEY_NONE || NextKind == KEY_NONE) {
+        if (LowKind == NextKind) return CMP_EQUAL;
+        return LowKind == KEY_NONE ? CMP_LESS : CMP_GREATER;
+    }
+    const KeyValue& LowValue = Keys->Value[Low];
+    const KeyValue& NextValue = Keys->Value[Next];
+    if (LowKind == KEY_STRING || NextKind == KEY_STRING)
+        return CompareWithText(LowKind, LowValue, NextKind, NextValue, Keys->NoCase);
+    return CompareNumbers(NumberOf(LowKind, LowValue), NumberOf(NextKind, NextValue));
+}
+
+/* What the keys of a call hold, gathered key by key with NoteKey. */
+struct KeyFacts {
+    bool Long;
+    bool Float;
+    bool NotANumber;    /* a float that is not a number: equal to every number */
+    bool String;
+    bool NumericText;   /* a text that compares with longs by its value */
+    bool TrailingSpace; /* a text whose last byte is a space */
+    bool ControlByte;   /* a text holding a byte from 0x01 to 0x1F */
+};
+
+/* Adds the facts of one text. A text is numeric exactly when it ranks at or below the
+   greatest long: every other text ranks above every long. */
+inline void NoteText(KeyFacts* Facts, const char* Text) {
+    unsigned char Last = 0;
+    for (const unsigned char* P = reinterpret_cast<const unsigned char*>(Text); *P; ++P) {
+        if (*P < 0x20) Facts->ControlByte = true;
+        Last = *P;
+    }
+    if (Last == ' ') Facts->TrailingSpace = true;
+    if (CompareString2Long(Text, INT32_MAX) != CMP_GREATER) Facts->NumericText = true;
+}
+
+/* Adds the facts of one key. */
+inline void NoteKey(KeyFacts* Facts, uint8_t Kind, const KeyValue& Value) {
+    if (Kind == KEY_LONG) Facts->Long = true;
+    if (Kind == KEY_FLOAT) {
+        Facts->Float = true;
+        if (Value.Float != Value.Float) Facts->NotANumber = true;
+    }
+    if (Kind == KEY_STRING) {
+        Facts->String = true;
+        NoteText(Facts, Value.Text);
+    }
+}
+
+/* Whether the comparison is a total preorder on keys with these facts. Keys without value
+   rank below all others and never disturb it. It is one:
+   - for longs and floats, none of them not a number;
+   - for texts when no text ends with a space (the comparison is then byte order) or none
+     holds a byte below the space (byte order of the texts without their trailing spaces);
+     with both, "abc", "abc  " and "abc" with a tab after it are not transitive;
+   - for longs and texts under the same condition when no text is numeric: every long then
+     ranks below every text.
+   A float beside texts, or a numeric text beside longs, makes it intransitive in general. */
+inline bool KeysInTotalPreorder(const KeyFacts* Facts) {
+    if (!Facts->String) return !Facts->NotANumber;
+    if (Facts->Float) return false;
+    if (Facts->TrailingSpace && Facts->ControlByte) return false;
+    return !(Facts->Long && Facts->NumericText);
+}
+
+#endif

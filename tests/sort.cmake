@@ -1,0 +1,6 @@
+# Sorting: the documented orders and failures, the differential test against the literal
+# selection sort (tests/SortOracle.h), and every small array over a few key alphabets.
+# All through the export, in both builds.
+zorbel_e2e_test(e2e_sort e2e_sort.cpp)
+zorbel_e2e_test(e2e_sort_differential e2e_sort_differential.cpp)
+zorbel_e2e_test(e2e_sort_exhaustive e2e_sort_exhaustive.cpp)
