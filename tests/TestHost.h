@@ -54,6 +54,13 @@ inline std::string Describe(const host::Result& R) {
     return Out;
 }
 
+/* True when two copies of element storage hold the same bytes (either may be empty). */
+inline bool SameElementBytes(const std::vector<arrayvariable>& A,
+                             const std::vector<arrayvariable>& B) {
+    return A.size() == B.size() &&
+           (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof A[0]) == 0);
+}
+
 /* True when the native platform layer reports every scratch block given back (always true
    where it cannot count). */
 inline bool AllScratchReleased() {

@@ -49,7 +49,7 @@ void ExpectJoined(host::Interpreter& Host, const JoinCase& C) {
     EXPECT_EQ(C.Expected, R.Text) << Label;
     EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label << ": each string item fetched once";
     EXPECT_EQ(0, Host.Count.Stores + Host.Count.NullTextArguments) << Label;
-    EXPECT_EQ(0, std::memcmp(Before.data(), Array.Elements.data(), Before.size() * sizeof Before[0]))
+    EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Array.Elements))
         << Label << ": the array was written";
     EXPECT_FALSE(Host.ArgsChanged) << Label;
     EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
@@ -140,7 +140,8 @@ TEST_F(ArrayToList, LongsAreWrittenAsPercentD) {
 }
 
 /* 65535 of the longest number texts, each counted at 14 bytes with its delimiter: the text
-   fills the estimate to the byte (the scratch block is exactly that size natively). */
+   and its zero byte fill the estimate up to the byte it keeps to spare (run under the
+   sanitizers, any write past the block is caught). */
 TEST_F(ArrayToList, TheLongestNumberTextsFitTheEstimate) {
     const double Longest[] = {-std::numeric_limits<double>::max(), -std::numeric_limits<double>::denorm_min()};
     for (double Value : Longest) {

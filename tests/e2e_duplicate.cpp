@@ -88,7 +88,7 @@ TEST_F(Duplicate, CopiesShapeKindsAndFlagsWithHandlesOfItsOwn) {
         EXPECT_EQ(C.Strings, Host.Count.Fetches) << Label;
         EXPECT_EQ(C.Strings, Host.Count.Stores) << Label;
         EXPECT_EQ(0, Host.Count.NullTextArguments + Host.Count.OtherRequests) << Label;
-        EXPECT_EQ(0, std::memcmp(Before.data(), Source.Elements.data(), Before.size() * sizeof Before[0]))
+        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Source.Elements))
             << Label << ": the source was written";
         EXPECT_FALSE(Host.ArgsChanged) << Label;
         EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
@@ -179,7 +179,7 @@ TEST_F(Duplicate, FailedFetchGoesOnFailedStoreStopsAndTheStoreErrorWins) {
         EXPECT_EQ(C.Message, R.Text) << Label;
         EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label;
         EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
-        EXPECT_EQ(0, std::memcmp(Before.data(), Source.Elements.data(), Before.size() * sizeof Before[0]))
+        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Source.Elements))
             << Label << ": the source was written";
         EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
     }

@@ -81,7 +81,7 @@ TEST_F(Resize, OldElementsLandAtTheSameSubscriptsTheRestGetTheInitialValue) {
             EXPECT_EQ(WIL_LONG, R.Elements[i].Ainittype) << Label << ": element " << i;
         }
         EXPECT_EQ(0, Host.Count.Fetches + Host.Count.Stores + Host.Count.OtherRequests) << Label;
-        EXPECT_EQ(0, std::memcmp(Before.data(), Old.Elements.data(), Before.size() * sizeof Before[0]))
+        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Old.Elements))
             << Label << ": the old array was written";
         EXPECT_FALSE(Host.ArgsChanged) << Label;
         EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
@@ -239,7 +239,7 @@ TEST_F(Resize, CopiedElementsKeepTheirKindStringsGetNewHandles) {
         for (const arrayvariable& E : Before) EXPECT_NE(E.Astrptr, R.Elements[i].Astrptr) << "element " << i;
     EXPECT_EQ(3, Host.Count.Fetches);
     EXPECT_EQ(3, Host.Count.Stores);
-    EXPECT_EQ(0, std::memcmp(Before.data(), Old.Elements.data(), Before.size() * sizeof Before[0]));
+    EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Old.Elements));
 }
 
 struct FaultCase {
@@ -279,7 +279,7 @@ TEST_F(Resize, ACopyEndsAtItsFirstFailureWithoutFillAndTheFillAtItsFirst) {
         EXPECT_EQ(C.Message, R.Text) << Label;
         EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label;
         EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
-        EXPECT_EQ(0, std::memcmp(Before.data(), Old.Elements.data(), Before.size() * sizeof Before[0]))
+        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Old.Elements))
             << Label << ": the old array was written";
         EXPECT_FALSE(Host.ArgsChanged) << Label;
         EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
