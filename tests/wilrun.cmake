@@ -10,3 +10,19 @@ set(WILRUN_COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:wilrun>)
 
 add_test(NAME wilrun_cli
   COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_cli.py $<TARGET_FILE:Zorbel34i> -- ${WILRUN_COMMAND})
+
+# Every example of the function reference, and the demo script.
+add_test(NAME wilrun_docs
+  COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_docs.py ${CMAKE_SOURCE_DIR}/docs/functions.md -- ${WILRUN_COMMAND})
+add_test(NAME wilrun_demo
+  COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_script.py ${CMAKE_SOURCE_DIR}/examples/demo.wil
+          ${CMAKE_SOURCE_DIR}/examples/demo.out -- ${WILRUN_COMMAND})
+
+# The release package, made with cpack into a folder of its own, unpacked, and its demo run
+# through the packaged wilrun.exe and DLL under wine. The name is the one the release has
+# to have: the version resource's file version text, 2.01.00.
+if(WIN32)
+  add_test(NAME wilrun_package
+    COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_package.py ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND}
+            Zorbel34i-2.01.00-win32 ${CMAKE_SOURCE_DIR}/examples/demo.out -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
