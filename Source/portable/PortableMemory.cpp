@@ -13,6 +13,8 @@ int32_t Allocations = 0;
 int32_t Releases = 0;
 int32_t FailAt = 0; /* counts down; the allocation that brings it to 0 fails */
 uint32_t LastSize = 0;
+constexpr uint32_t LargestBlock = 0x7FFFFFFFu; /* no 32-bit process holds more */
+uint32_t Limit = LargestBlock;                 /* larger requests are refused */
 }  // namespace
 
 extern "C" {
@@ -20,6 +22,11 @@ extern "C" {
 PORTABLE_EXPORT void PortableMemoryReset(void) {
     Allocations = Releases = FailAt = 0;
     LastSize = 0;
+    Limit = LargestBlock;
+}
+
+PORTABLE_EXPORT void PortableSetAllocationLimit(uint32_t Bytes) {
+    Limit = Bytes && Bytes < LargestBlock ? Bytes : LargestBlock;
 }
 
 PORTABLE_EXPORT void PortableFailAllocationAt(int32_t k) { FailAt = k > 0 ? k : 0; }
@@ -34,7 +41,7 @@ PORTABLE_EXPORT uint32_t PortableLastAllocationSize(void) { return LastSize; }
 PORTABLE_EXPORT HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
     (void)uFlags;
     if (FailAt > 0 && --FailAt == 0) return nullptr;
-    if (dwBytes > 0x7FFFFFFFu) return nullptr;
+    if (dwBytes > Limit) return nullptr;
     void* Block = std::malloc(dwBytes ? dwBytes : 1);
     if (Block) {
         ++Allocations;

@@ -12,6 +12,9 @@ extern "C" {
 void PortableMemoryReset(void);
 /* The k-th GlobalAlloc from now (1 = the next one) returns null; 0 plans no fault. */
 void PortableFailAllocationAt(int32_t k);
+/* Requests for more than Bytes bytes return null, as on a machine that has no more
+   (0: only sizes no process can hold are refused). Cleared by PortableMemoryReset. */
+void PortableSetAllocationLimit(uint32_t Bytes);
 /* Blocks handed out, blocks given back, and the sizes asked for, since the last reset. */
 int32_t PortableAllocationCount(void);
 int32_t PortableReleaseCount(void);
