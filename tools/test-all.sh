@@ -1,11 +1,13 @@
 #!/bin/bash
-# Builds both presets and runs every test: natively, and the real DLL under wine.
+# Builds both presets and runs every test: natively, and the real DLL under wine; then the
+# native suite under ASan + UBSan, the end-to-end tests under valgrind, and the fuzzers for
+# ZORBEL_FUZZ_SECONDS each (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 export WINEDEBUG=-all
 JOBS="$(nproc)"
-for preset in native win32; do
+for preset in native win32 asan; do
   echo "=== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$JOBS"
@@ -18,4 +20,8 @@ for preset in native win32; do
   fi
   ctest --preset "$preset" -j"$JOBS"
 done
+echo "=== valgrind: end-to-end tests of the native build"
+bash tools/valgrind.sh build/native
+echo "=== fuzzing"
+bash tools/fuzz.sh "${ZORBEL_FUZZ_SECONDS:-60}"
 echo "=== all tests passed"
