@@ -1,7 +1,8 @@
 /* ArraySort and ArraySortNC: reorders the slices of an array in place into exactly the
    order of the selection sort that keeps the first of equal keys. Every string key is
-   fetched once, before anything moves; the order is then found by a tournament where the
-   keys present allow it (SortOrder.h), and by the scan itself where they don't. */
+   fetched once, before anything moves; the order is then found by sorting the keys into
+   classes of equal keys where the keys present allow it (SortOrder.h), and by the scan
+   itself where they don't. */
 #include <cstring>
 
 #include "ArrayAccess.h"
@@ -16,7 +17,7 @@ namespace {
 /* The work areas of one call, all in one scratch buffer, and the array they serve. */
 struct SortWork {
     SortKeys Keys;
-    SortTree Tree;
+    SortClasses Classes;
     uint8_t Replace[3];
     unsigned char* Slice;   /* one slice: the middle place of every exchange */
     unsigned char* Storage; /* the interpreter's element storage */
@@ -24,47 +25,45 @@ struct SortWork {
     uint32_t Count;         /* slices */
 };
 
-/* Bytes of the work areas a key needs: its value, its kind and its share of the tree. */
-constexpr uint32_t WorkBytesPerKey = sizeof(KeyValue) + sizeof(uint8_t) + SortTreeBytesPerKey;
+/* Bytes of the work areas a key needs: its value, its kind and its places in the classes. */
+constexpr uint32_t WorkBytesPerKey = sizeof(KeyValue) + sizeof(uint8_t) + SortClassesBytesPerKey;
 
 /* The most element records whose storage a 32-bit address space can hold. */
 constexpr uint64_t MaxRecords = UINT32_MAX / sizeof(arrayvariable);
 
-/* Bytes of the buffer for an array whose second slice starts at Second: the areas, then
-   one slice, whose size it leaves in *Stride. 0 when more than a long can count. */
-uint32_t WorkBytes(const resultants2* Array, const arrayvariable* Second, uint32_t* Stride) {
-    *Stride = static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(Second) -
-                                    reinterpret_cast<const unsigned char*>(Array->lpBuffer));
-    const uint64_t Bytes = static_cast<uint64_t>(WorkBytesPerKey) * Array->wDim[0] + *Stride;
+/* Bytes of the buffer for an array of wDim[0] slices, from its sizes alone: the areas, then
+   one slice. 0 when the array's storage could not exist in a 32-bit address space or the
+   buffer would be larger than a long can count: no address is computed from such sizes. */
+uint32_t WorkBytes(const resultants2* Array) {
+    const uint64_t Records = ArrayElementCount(Array);
+    if (Records > MaxRecords) return 0;
+    const uint64_t SliceBytes = Records / Array->wDim[0] * sizeof(arrayvariable);
+    const uint64_t Bytes = static_cast<uint64_t>(WorkBytesPerKey) * Array->wDim[0] + SliceBytes;
     return Bytes <= INT32_MAX ? static_cast<uint32_t>(Bytes) : 0;
 }
 
 /* Lays the areas out in Buffer, the eight-byte values first and the slice last. */
 void LayOut(SortWork* Work, unsigned char* Buffer) {
     const uint32_t Count = Work->Count;
+    SortClasses* Classes = &Work->Classes;
     Work->Keys.Value = reinterpret_cast<KeyValue*>(Buffer);
-    Work->Tree.Winner = reinterpret_cast<uint16_t*>(Work->Keys.Value + Count);
-    Work->Tree.PositionOf = Work->Tree.Winner + 2 * Count;
-    Work->Tree.KeyAt = Work->Tree.PositionOf + Count;
-    Work->Tree.Code = reinterpret_cast<uint8_t*>(Work->Tree.KeyAt + Count);
-    Work->Keys.Kind = Work->Tree.Code + Count;
+    Classes->Order = reinterpret_cast<uint16_t*>(Work->Keys.Value + Count);
+    Classes->Spare = Classes->Order + Count;
+    Classes->PositionOf = Classes->Spare + Count;
+    Classes->KeyAt = Classes->PositionOf + Count;
+    Work->Keys.Kind = reinterpret_cast<uint8_t*>(Classes->KeyAt + Count);
     Work->Slice = Work->Keys.Kind + Count;
-    Work->Tree.Count = Count;
-    Work->Tree.Replace = Work->Replace;
+    Classes->Count = Count;
+    Classes->Replace = Work->Replace;
 }
 
-/* Takes the call's one scratch buffer for an array of two or more slices whose storage
-   fits the address space. On failure the error is recorded: 913 also for a buffer larger
-   than a long can count, without asking for it. */
+/* Takes the call's one scratch buffer of Bytes for an array whose second slice starts at
+   Second. On failure the error is recorded (913). */
 bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariable* Second,
-              SortWork* Work) {
+              uint32_t Bytes, SortWork* Work) {
     Work->Count = Array->wDim[0];
     Work->Storage = reinterpret_cast<unsigned char*>(Array->lpBuffer);
-    const uint32_t Bytes = WorkBytes(Array, Second, &Work->Stride);
-    if (Bytes == 0) {
-        RecordError(Common, IDS_NO_MEMORY, ERRTYPE_SERVICE);
-        return false;
-    }
+    Work->Stride = static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(Second) - Work->Storage);
     void* Buffer = GetBuffer(Common, static_cast<int32_t>(Bytes));
     if (!Buffer) return false;
     LayOut(Work, static_cast<unsigned char*>(Buffer));
@@ -109,10 +108,10 @@ void ExchangeSlices(SortWork* Work, uint32_t I, uint32_t P) {
     std::memcpy(AtI, Work->Slice, Work->Stride);
 }
 
-/* The tournament: keys keep the numbers of their first positions. */
-void SortByTournament(SortWork* Work) {
-    TreeSort(
-        &Work->Tree, [Work](uint32_t A, uint32_t B) { return CompareKeys(&Work->Keys, A, B); },
+/* By classes of equal keys: keys keep the numbers of their first positions. */
+void SortByClasses(SortWork* Work) {
+    ClassSort(
+        &Work->Classes, [Work](uint32_t A, uint32_t B) { return CompareKeys(&Work->Keys, A, B); },
         [Work](uint32_t I, uint32_t P) { ExchangeSlices(Work, I, P); });
 }
 
@@ -141,20 +140,21 @@ void SortByScan(SortWork* Work) {
    as it was: nothing moves before every key has been read. */
 void ArraySorter(xCommonStruct* Common, resultants2* Array, int32_t Descending, int32_t NoCase) {
     if (CountedDims(Array) == 0 || Array->wDim[0] < 2) return;
-    if (ArrayElementCount(Array) > MaxRecords) {
+    const uint32_t Bytes = WorkBytes(Array);
+    if (Bytes == 0) {
         RecordError(Common, IDS_NO_MEMORY, ERRTYPE_SERVICE);
         return;
     }
     const arrayvariable* Second = ArrayElement(Array, 1, 0, 0, 0, 0);
     if (!Second) return;
     SortWork Work;
-    if (!TakeWork(Common, Array, Second, &Work)) return;
+    if (!TakeWork(Common, Array, Second, Bytes, &Work)) return;
     Work.Keys.NoCase = NoCase;
     SetReplacement(Work.Replace, Descending);
     KeyFacts Facts = {};
     if (!FetchKeys(Common, &Work, &Facts)) return;
     if (KeysInTotalPreorder(&Facts))
-        SortByTournament(&Work);
+        SortByClasses(&Work);
     else
         SortByScan(&Work);
 }

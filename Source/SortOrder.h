@@ -1,8 +1,8 @@
 /* The two ways to find, position by position from the first, the slice that the selection
-   sort puts there: the scan itself, and a tournament that picks the same slice with about
-   log2(n) comparisons a position when the comparison is a total preorder on the keys.
-   Both are templates over the comparison and the exchange, so that what the library does
-   can be counted outside it. */
+   sort puts there: the scan itself, and, when the comparison is a total preorder on the
+   keys, a merge sort of the keys into classes of equal keys followed by the scan's own
+   exchanges, replayed class by class without a further comparison. Both are templates
+   over the comparison and the exchange, so that what the library does can be counted. */
 #ifndef ZORBEL_SORT_ORDER_H
 #define ZORBEL_SORT_ORDER_H
 
@@ -31,105 +31,102 @@ void ScanSort(uint32_t Count, const uint8_t Replace[3], CompareFn&& Compare, Exc
     }
 }
 
-/* No key at a tree node. Keys are numbered 0 to 65534, so 16 bits hold them. */
-constexpr uint16_t NoKey = 0xFFFF;
+/* Entries sorted by insertion before the merges begin. */
+constexpr uint32_t InsertionRun = 8;
 
-/* A winner tree over keys numbered by the position they had at the start (they keep their
-   numbers while their slices move). Node 1 is the root, node m has the children 2m and
-   2m + 1, and key k sits in the leaf Count + k. Every area is the caller's. */
-struct SortTree {
+/* Sorts each run of InsertionRun entries by insertion. */
+template <class BetterFn>
+void SortRuns(uint16_t* Items, uint32_t Count, BetterFn& Better) {
+    for (uint32_t First = 0; First < Count; First += InsertionRun) {
+        const uint32_t End = First + InsertionRun < Count ? First + InsertionRun : Count;
+        for (uint32_t i = First + 1; i < End; ++i) {
+            const uint16_t Item = Items[i];
+            uint32_t j = i;
+            for (; j > First && Better(Item, Items[j - 1]); --j) Items[j] = Items[j - 1];
+            Items[j] = Item;
+        }
+    }
+}
+
+/* Merges the neighbouring runs of Width entries of From into To. */
+template <class BetterFn>
+void MergeRuns(const uint16_t* From, uint16_t* To, uint32_t Count, uint32_t Width, BetterFn& Better) {
+    for (uint32_t First = 0; First < Count; First += 2 * Width) {
+        const uint32_t Middle = First + Width < Count ? First + Width : Count;
+        const uint32_t End = First + 2 * Width < Count ? First + 2 * Width : Count;
+        uint32_t Left = First, Right = Middle, Out = First;
+        while (Left < Middle && Right < End)
+            To[Out++] = Better(From[Right], From[Left]) ? From[Right++] : From[Left++];
+        while (Left < Middle) To[Out++] = From[Left++];
+        while (Right < End) To[Out++] = From[Right++];
+    }
+}
+
+/* Sorts the Count entries of Items so that no entry stands after one it is Better than:
+   runs of eight by insertion, then merges between Items and Spare (Count entries), the
+   earlier run winning ties. About log2(Count!) + Count/4 calls of Better. */
+template <class BetterFn>
+void MergeSortItems(uint16_t* Items, uint16_t* Spare, uint32_t Count, BetterFn&& Better) {
+    SortRuns(Items, Count, Better);
+    uint16_t* From = Items;
+    uint16_t* To = Spare;
+    for (uint32_t Width = InsertionRun; Width < Count; Width *= 2) {
+        MergeRuns(From, To, Count, Width, Better);
+        uint16_t* Done = To;
+        To = From;
+        From = Done;
+    }
+    for (uint32_t i = 0; From != Items && i < Count; ++i) Items[i] = From[i];
+}
+
+/* The work areas of the sort by classes, every one the caller's. Keys are numbered by the
+   position they had at the start and keep their numbers while their slices move. */
+struct SortClasses {
     uint32_t Count;       /* keys, 2 to 65535 */
     const uint8_t* Replace;
-    uint16_t* Winner;     /* 2 x Count nodes: the key that wins there, NoKey when none */
-    uint8_t* Code;        /* Count nodes: the comparison of the left winner against the right */
+    uint16_t* Order;      /* Count key numbers, the best class first */
+    uint16_t* Spare;      /* Count entries for the merges */
     uint16_t* PositionOf; /* Count keys: the position where key k stands now */
     uint16_t* KeyAt;      /* Count positions: the key standing there */
 };
 
-/* Bytes of the tree's areas for Count keys. */
-constexpr uint32_t SortTreeBytesPerKey = 2 * sizeof(uint16_t) + sizeof(uint8_t) + 2 * sizeof(uint16_t);
+/* Bytes of the areas for each key. */
+constexpr uint32_t SortClassesBytesPerKey = 4 * sizeof(uint16_t);
 
-/* The code of B against A from that of A against B. The comparison always answers so, also
-   where it is not transitive. */
-inline int32_t MirroredCode(int32_t Code) { return Code == 0 ? 0 : 3 - Code; }
-
-/* Of two keys with the comparison code of Left against Right: the one standing earlier
-   wins unless the replacement table lets the later one take its place, as in the scan. */
-inline uint16_t MatchWinner(const SortTree* Tree, uint16_t Left, uint16_t Right, int32_t Code) {
-    if (Tree->PositionOf[Left] < Tree->PositionOf[Right])
-        return Tree->Replace[Code] ? Right : Left;
-    return Tree->Replace[MirroredCode(Code)] ? Left : Right;
+/* The scan's step for position I, whose best key is Key: the slices at I and at Key's
+   place are exchanged, unless Key already stands at I. */
+template <class ExchangeFn>
+void PlaceKey(SortClasses* Work, uint16_t Key, uint32_t I, ExchangeFn& Exchange) {
+    const uint16_t Place = Work->PositionOf[Key];
+    if (Place == I) return;
+    const uint16_t Moved = Work->KeyAt[I];
+    Exchange(I, Place);
+    Work->KeyAt[I] = Key;
+    Work->KeyAt[Place] = Moved;
+    Work->PositionOf[Key] = static_cast<uint16_t>(I);
+    Work->PositionOf[Moved] = Place;
 }
 
-/* Plays the match at Node between its children's winners; an empty side loses unplayed. */
-template <class CompareFn>
-void PlayMatch(SortTree* Tree, uint32_t Node, CompareFn& Compare) {
-    const uint16_t Left = Tree->Winner[2 * Node];
-    const uint16_t Right = Tree->Winner[2 * Node + 1];
-    if (Left == NoKey || Right == NoKey) {
-        Tree->Winner[Node] = Left == NoKey ? Right : Left;
-        return;
-    }
-    Tree->Code[Node] = static_cast<uint8_t>(Compare(Left, Right));
-    Tree->Winner[Node] = MatchWinner(Tree, Left, Right, Tree->Code[Node]);
-}
-
-/* Every key at its own position, every match played: Count - 1 comparisons. */
-template <class CompareFn>
-void BuildTree(SortTree* Tree, CompareFn& Compare) {
-    for (uint32_t Key = 0; Key < Tree->Count; ++Key) {
-        Tree->PositionOf[Key] = static_cast<uint16_t>(Key);
-        Tree->KeyAt[Key] = static_cast<uint16_t>(Key);
-        Tree->Winner[Tree->Count + Key] = static_cast<uint16_t>(Key);
-    }
-    for (uint32_t Node = Tree->Count - 1; Node >= 1; --Node) PlayMatch(Tree, Node, Compare);
-}
-
-/* Takes Key out of the tree and replays the matches on its way to the root. */
-template <class CompareFn>
-void RemoveKey(SortTree* Tree, uint16_t Key, CompareFn& Compare) {
-    uint32_t Node = Tree->Count + Key;
-    Tree->Winner[Node] = NoKey;
-    for (Node /= 2; Node >= 1; Node /= 2) PlayMatch(Tree, Node, Compare);
-}
-
-/* Key has moved from the earliest position of all to a later one, and only where it won
-   can that change anything. There its opponent's code still holds: every winner that takes
-   its place there has tied with it, and keys that tie compare alike with all others in a
-   total preorder. So the matches are replayed from the stored codes: no comparison. */
-inline void ResettleKey(SortTree* Tree, uint16_t Key) {
-    for (uint32_t Node = Tree->Count + Key; Node > 1; Node /= 2) {
-        const uint32_t Parent = Node / 2;
-        if (Tree->Winner[Parent] != Key) return;
-        const uint16_t Left = Tree->Winner[2 * Parent];
-        const uint16_t Right = Tree->Winner[2 * Parent + 1];
-        if (Left == NoKey || Right == NoKey)
-            Tree->Winner[Parent] = Left == NoKey ? Right : Left;
-        else
-            Tree->Winner[Parent] = MatchWinner(Tree, Left, Right, Tree->Code[Parent]);
-    }
-}
-
-/* The scan's order when Compare is a total preorder on the keys. The keys left stand at
-   the positions I to Count-1 and the tree's winner is the key the scan would choose for I:
-   the earliest of the best. It moves to I, the key at I moves to the winner's old place;
-   only those two positions change, so only those two keys are replayed. Compare works on
-   key numbers, which do not move; Exchange(I, P) exchanges the slices at two positions. */
+/* The scan's order when Compare is a total preorder on the keys. Its candidate then ends as
+   the earliest-standing key of the best class left, the class being the set of keys equal
+   to one another. While a class is being placed its keys stay where they stand, since the
+   key taken from position I never belongs to it (it would have been the earliest), so the
+   class goes to its positions in the order of the positions it holds when its turn comes.
+   Compare works on key numbers; Exchange(I, P) exchanges the slices at two positions. */
 template <class CompareFn, class ExchangeFn>
-void TreeSort(SortTree* Tree, CompareFn&& Compare, ExchangeFn&& Exchange) {
-    BuildTree(Tree, Compare);
-    for (uint32_t I = 0; I + 1 < Tree->Count; ++I) {
-        const uint16_t Best = Tree->Winner[1];
-        const uint16_t Place = Tree->PositionOf[Best];
-        RemoveKey(Tree, Best, Compare);
-        if (Place == I) continue;
-        const uint16_t Moved = Tree->KeyAt[I];
-        Exchange(I, Place);
-        Tree->KeyAt[I] = Best;
-        Tree->KeyAt[Place] = Moved;
-        Tree->PositionOf[Best] = static_cast<uint16_t>(I);
-        Tree->PositionOf[Moved] = Place;
-        ResettleKey(Tree, Moved);
+void ClassSort(SortClasses* Work, CompareFn&& Compare, ExchangeFn&& Exchange) {
+    for (uint32_t Key = 0; Key < Work->Count; ++Key) {
+        Work->Order[Key] = Work->PositionOf[Key] = Work->KeyAt[Key] = static_cast<uint16_t>(Key);
+    }
+    const uint8_t* Replace = Work->Replace;
+    MergeSortItems(Work->Order, Work->Spare, Work->Count,
+                   [&](uint16_t A, uint16_t B) { return Replace[Compare(B, A)] != 0; });
+    const uint16_t* PositionOf = Work->PositionOf;
+    for (uint32_t First = 0, End; First < Work->Count; First = End) {
+        for (End = First + 1; End < Work->Count && Compare(Work->Order[End - 1], Work->Order[End]) == 0;) ++End;
+        MergeSortItems(Work->Order + First, Work->Spare, End - First,
+                       [PositionOf](uint16_t A, uint16_t B) { return PositionOf[A] < PositionOf[B]; });
+        for (uint32_t k = First; k < End; ++k) PlaceKey(Work, Work->Order[k], k, Exchange);
     }
 }
 

@@ -33,12 +33,15 @@ inline double MedianSeconds(int Repeats, const std::function<void()>& Setup,
 struct Options {
     bool Quick = false;
     std::string Only; /* run only the area of this name, if set */
+    std::string ScalingFile; /* --scaling FILE: write the sort's scaling CSV there, nothing else */
 };
 
 /* The library loaded from the program's folder. */
 const host::Extender& Library();
 
 void RunSortBenchmarks(const Options& Opt);
+/* The CSV of the literal sort's and the library's seconds over n; 0, or 1 when unwritable. */
+int WriteSortScaling(const Options& Opt);
 void RunWorkerBenchmarks(const Options& Opt);
 
 }  // namespace bench

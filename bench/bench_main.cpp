@@ -1,5 +1,7 @@
 /* zorbelbench: runs every benchmark area and prints its table.
-   Usage: zorbelbench [--quick] [--only sort|workers] */
+   Usage: zorbelbench [--quick] [--only sort|workers] [--scaling FILE]
+   --scaling FILE writes the sort scaling CSV (kind,n,literal_seconds,library_seconds,
+   literal_extrapolated) and runs nothing else. */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +27,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick")) Opt.Quick = true;
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) Opt.Only = argv[++i];
+        else if (!std::strcmp(argv[i], "--scaling") && i + 1 < argc) Opt.ScalingFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: zorbelbench [--quick] [--only sort|workers]\n");
+            std::fprintf(stderr, "usage: zorbelbench [--quick] [--only sort|workers] [--scaling FILE]\n");
             return 2;
         }
     }
+    if (!Opt.ScalingFile.empty()) return bench::WriteSortScaling(Opt);
     if (Opt.Only.empty() || Opt.Only == "sort") bench::RunSortBenchmarks(Opt);
     if (Opt.Only.empty() || Opt.Only == "workers") bench::RunWorkerBenchmarks(Opt);
     return 0;

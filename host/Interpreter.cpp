@@ -158,8 +158,9 @@ int32_t ZORBEL_CDECL Interpreter::Services(void* hBatData, uint32_t Code, const 
         ++Self->Count.Fetches;
         const std::string* Text = Self->StringOf(Handle);
         const bool Fail = Self->FetchFailAt > 0 && --Self->FetchFailAt == 0;
-        Self->Say("fetch handle " + std::to_string(Handle) + " -> " +
-                  (Fail || !Text ? std::string("(fails)") : Quoted(Text->c_str())));
+        if (Self->Trace) /* the line costs more than the fetch: build it only when traced */
+            Self->Say("fetch handle " + std::to_string(Handle) + " -> " +
+                      (Fail || !Text ? std::string("(fails)") : Quoted(Text->c_str())));
         if (Fail || !Text) return 0;
         return static_cast<int32_t>(reinterpret_cast<uintptr_t>(Text->c_str()));
     }
@@ -171,7 +172,7 @@ int32_t ZORBEL_CDECL Interpreter::Services(void* hBatData, uint32_t Code, const 
             return 0;
         }
         const uint32_t New = Self->MakeString(Text1);
-        Self->Say("store " + Quoted(Text1) + " -> handle " + std::to_string(New));
+        if (Self->Trace) Self->Say("store " + Quoted(Text1) + " -> handle " + std::to_string(New));
         return static_cast<int32_t>(New);
     }
     (void)Number;

@@ -200,6 +200,19 @@ bool SelectionSort(arrayvariable* Storage, const Shape& S, int32_t Descending, i
    the oracle run on a copy of a host array, and descriptions for failure messages. */
 namespace sortkit {
 
+/* splitmix64: the same numbers on every build and every run. */
+struct Random {
+    uint64_t State;
+    uint64_t Next() {
+        uint64_t Z = (State += 0x9E3779B97F4A7C15ull);
+        Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBull;
+        return Z ^ (Z >> 31);
+    }
+    uint32_t Below(uint32_t N) { return static_cast<uint32_t>(Next() % N); }
+    bool Chance(uint32_t Percent) { return Below(100) < Percent; }
+};
+
 enum class Kind { None, Long, Float, String };
 
 /* One element to put: its kind, value, and extra type bits beside the kind's own. */

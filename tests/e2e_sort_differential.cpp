@@ -18,18 +18,7 @@ using zorbeltest::FN_ARRAYSORTNC;
 
 namespace {
 
-/* splitmix64: the same numbers on every build. */
-struct Random {
-    uint64_t State;
-    uint64_t Next() {
-        uint64_t Z = (State += 0x9E3779B97F4A7C15ull);
-        Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBull;
-        return Z ^ (Z >> 31);
-    }
-    uint32_t Below(uint32_t N) { return static_cast<uint32_t>(Next() % N); }
-    bool Chance(uint32_t Percent) { return Below(100) < Percent; }
-};
+using sortkit::Random;
 
 /* The key sets the generator draws from. The first five have a comparison that is a total
    preorder; the others do not in general. */
