@@ -79,12 +79,11 @@ char* AppendBytes(char* Append, const char* Text, uint32_t Length) {
     return Append + Length;
 }
 
-/* Writes a number item's text, "%g" for a float and "%d" of Ax for any other kind. */
+/* Writes a number item's text, "%g" for a float and "%d" of Ax for any other kind, within
+   the NumberTextLongest bytes the first pass counted for it. */
 char* AppendNumber(char* Append, const arrayvariable* Item) {
-    char NumberText[NumberTextSize];
-    const int Length = ArrayItemType(Item) == ITEM_FLOAT ? FloatText(NumberText, Item->Aflt)
-                                                         : LongText(NumberText, Item->Ax);
-    return AppendBytes(Append, NumberText, static_cast<uint32_t>(Length));
+    return ArrayItemType(Item) == ITEM_FLOAT ? WriteFloatText(Append, Item->Aflt)
+                                             : WriteLongText(Append, Item->Ax);
 }
 
 /* The second pass: each item's text followed by Delim (none when 0) into Buffer, which

@@ -9,15 +9,40 @@
 
 namespace {
 
+/* Records copied at a time: a block that stays in the first-level cache while its strings
+   are looked for. */
+constexpr uint64_t ChunkRecords = 256;
+
+/* The first i from Start on, below Count, whose record To[i] has the string bit; Count
+   when there is none. A loop of its own, tight, as most chunks may hold no string. */
+uint64_t NextStringAt(const arrayvariable* To, uint64_t Start, uint64_t Count) {
+    uint64_t i = Start;
+    while (i < Count && !(To[i].Ainittype & WIL_STRING)) ++i;
+    return i;
+}
+
 /* Gives each string element of the copy (To, Count records) a new handle for the text of
    the source element beside it (From). A failed fetch (error 103) leaves that element as
-   copied and the walk goes on; a failed store (error 104) ends the walk at once. */
-void GiveStringsOwnHandles(xCommonStruct* Common, const arrayvariable* From, arrayvariable* To,
+   copied and the walk goes on; a failed store (error 104) ends the walk: returns false. */
+bool GiveStringsOwnHandles(xCommonStruct* Common, const arrayvariable* From, arrayvariable* To,
                            uint64_t Count) {
-    for (uint64_t i = 0; i < Count; ++i, ++From, ++To) {
-        if (!(To->Ainittype & WIL_STRING)) continue;
-        const char* Str = GetArrayString(Common, From);
-        if (Str && !PutArrayString(Common, To, Str)) return;
+    for (uint64_t i = NextStringAt(To, 0, Count); i < Count; i = NextStringAt(To, i + 1, Count)) {
+        const char* Str = GetArrayString(Common, From + i);
+        if (Str && !PutArrayString(Common, To + i, Str)) return false;
+    }
+    return true;
+}
+
+/* Copies Count records from From to To chunk by chunk, each chunk's strings given their
+   own handles right after it is copied, so the walk goes over storage in order just as
+   after one block copy. Ends at a failed store. */
+void CopyElements(xCommonStruct* Common, const arrayvariable* From, arrayvariable* To,
+                  uint64_t Count) {
+    for (uint64_t Done = 0; Done < Count;) {
+        const uint64_t Chunk = Count - Done < ChunkRecords ? Count - Done : ChunkRecords;
+        std::memcpy(To + Done, From + Done, Chunk * sizeof(arrayvariable));
+        if (!GiveStringsOwnHandles(Common, From + Done, To + Done, Chunk)) return;
+        Done += Chunk;
     }
 }
 
@@ -36,7 +61,5 @@ void ArrayDuplicate(xCommonStruct* Common, resultants2* ArrIn) {
     ArrOut->lpBuffer = static_cast<arrayvariable*>(
         GetBufferOfItems(Common, ItemCount, sizeof(arrayvariable)));
     if (!ArrOut->lpBuffer) return;
-    if (ItemCount != 0)
-        std::memcpy(ArrOut->lpBuffer, ArrIn->lpBuffer, ItemCount * sizeof(arrayvariable));
-    GiveStringsOwnHandles(Common, ArrIn->lpBuffer, ArrOut->lpBuffer, ItemCount);
+    CopyElements(Common, ArrIn->lpBuffer, ArrOut->lpBuffer, ItemCount);
 }

@@ -7,24 +7,19 @@
 
 namespace {
 
-/* Ends the text that to_chars wrote into Out; a text that did not fit (none can, in
-   NumberTextSize bytes) becomes the empty text rather than an unterminated one. */
-int Terminate(char* Out, const std::to_chars_result& Written) {
-    if (Written.ec != std::errc()) {
-        Out[0] = 0;
-        return 0;
-    }
-    *Written.ptr = 0;
-    return static_cast<int>(Written.ptr - Out);
+/* The end of what to_chars wrote at Out; a text that did not fit in NumberTextLongest
+   bytes (none can) gives the empty text rather than a cut one. */
+char* TextEnd(char* Out, const std::to_chars_result& Written) {
+    return Written.ec == std::errc() ? Written.ptr : Out;
 }
 
 }  // namespace
 
-int LongText(char* Out, int32_t Value) {
-    return Terminate(Out, std::to_chars(Out, Out + NumberTextSize - 1, Value));
+char* WriteLongText(char* Out, int32_t Value) {
+    return TextEnd(Out, std::to_chars(Out, Out + NumberTextLongest, Value));
 }
 
-int FloatText(char* Out, double Value) {
-    return Terminate(Out, std::to_chars(Out, Out + NumberTextSize - 1, Value,
-                                        std::chars_format::general, 6));
+char* WriteFloatText(char* Out, double Value) {
+    return TextEnd(Out, std::to_chars(Out, Out + NumberTextLongest, Value,
+                                      std::chars_format::general, 6));
 }

@@ -6,21 +6,18 @@
 
 #include <cstdint>
 
-/* Room for any number text with its zero byte. */
-constexpr int NumberTextSize = 32;
-
 /* The longest text of either kind: "-1.23457e+308" has 13 characters (a long's longest,
    "-2147483648", has 11; "-inf" and "-nan" have 4). */
 constexpr int NumberTextLongest = 13;
 
-/* Writes the decimal text of Value and a zero byte into Out (NumberTextSize bytes); returns
-   the length of the text. */
-int LongText(char* Out, int32_t Value);
+/* Writes the decimal text of Value at Out, which has room for NumberTextLongest bytes;
+   writes nothing beyond the text, no zero byte either. Returns the position after it. */
+char* WriteLongText(char* Out, int32_t Value);
 
-/* Writes Value as "%g" gives it (six significant digits, trailing zeros and point dropped,
-   exponent form below 1e-4 and from 1e6 on with at least two exponent digits; "inf",
-   "-inf", "nan", "-nan") and a zero byte into Out (NumberTextSize bytes); returns the
-   length of the text. */
-int FloatText(char* Out, double Value);
+/* Writes Value at Out as "%g" gives it (six significant digits, trailing zeros and point
+   dropped, exponent form below 1e-4 and from 1e6 on with at least two exponent digits;
+   "inf", "-inf", "nan", "-nan"), within NumberTextLongest bytes and without a zero byte.
+   Returns the position after the text. */
+char* WriteFloatText(char* Out, double Value);
 
 #endif

@@ -15,8 +15,9 @@ constexpr int32_t OLD_ARRAY_ARG = 0;
 constexpr int32_t INITIAL_ARG = 1;
 constexpr int32_t FIRST_SIZE_ARG = 2;
 
-/* Ainittype of an element the build has not set yet. */
-constexpr int32_t UNFILLED = -1;
+/* Records copied at a time: a block that stays in the first-level cache while its strings
+   are looked for. */
+constexpr uint32_t ChunkRecords = 256;
 
 /* The new sizes from the size records into Shape: the low 16 bits of x, unsigned, a
    missing record counting as 0; cDims the number of sizes before the first 0. */
@@ -45,17 +46,49 @@ uint32_t StrideOf(const resultants2* Array, unsigned Dim) {
 }
 
 /* Copies Count records, the k-th of From's run (FromStride apart) to the k-th of To's run
-   (ToStride apart); a copied string gets a new handle for its text. Returns false at the
+   (ToStride apart): one block copy when both runs are contiguous. */
+void CopyRecords(const arrayvariable* From, uint32_t FromStride, arrayvariable* To,
+                 uint32_t ToStride, uint32_t Count) {
+    if (FromStride == 1 && ToStride == 1) {
+        std::memcpy(To, From, Count * sizeof *To);
+        return;
+    }
+    for (uint32_t k = 0; k < Count; ++k) To[k * ToStride] = From[k * FromStride];
+}
+
+/* The first k from Start on, below Count, whose record To[k x Stride] has the string bit;
+   Count when there is none. A loop of its own, tight, as most runs hold no string. */
+uint32_t NextStringAt(const arrayvariable* To, uint32_t Stride, uint32_t Start, uint32_t Count) {
+    uint32_t k = Start;
+    while (k < Count && !(To[k * Stride].Ainittype & WIL_STRING)) ++k;
+    return k;
+}
+
+/* Gives every string among Count copied records (the k-th at To + k x ToStride, copied
+   from From + k x FromStride), in order, a new handle for its text. Returns false at the
    first failed fetch (103) or store (104), with its error recorded. */
+bool NewHandlesForStrings(xCommonStruct* Common, const arrayvariable* From, uint32_t FromStride,
+                          arrayvariable* To, uint32_t ToStride, uint32_t Count) {
+    for (uint32_t k = NextStringAt(To, ToStride, 0, Count); k < Count;
+         k = NextStringAt(To, ToStride, k + 1, Count)) {
+        const char* Text = GetArrayString(Common, From + k * FromStride);
+        if (!Text || !PutArrayString(Common, To + k * ToStride, Text)) return false;
+    }
+    return true;
+}
+
+/* Copies a run of Count records as CopyRecords does, a chunk at a time, and gives each
+   chunk's strings their handles while the chunk is fresh in the cache: in storage order,
+   as after one copy of the whole run. Returns false at the first failed fetch or store. */
 bool CopyRun(xCommonStruct* Common, const arrayvariable* From, uint32_t FromStride,
              arrayvariable* To, uint32_t ToStride, uint32_t Count) {
-    for (uint32_t k = 0; k < Count; ++k) {
-        const arrayvariable* Source = From + k * FromStride;
-        arrayvariable* Target = To + k * ToStride;
-        std::memcpy(Target, Source, sizeof *Target);
-        if (!(Target->Ainittype & WIL_STRING)) continue;
-        const char* Text = GetArrayString(Common, Source);
-        if (!Text || !PutArrayString(Common, Target, Text)) return false;
+    for (uint32_t Done = 0; Done < Count; Done += ChunkRecords) {
+        const uint32_t Chunk = Count - Done < ChunkRecords ? Count - Done : ChunkRecords;
+        const arrayvariable* Source = From + Done * FromStride;
+        arrayvariable* Target = To + Done * ToStride;
+        CopyRecords(Source, FromStride, Target, ToStride, Chunk);
+        if (!NewHandlesForStrings(Common, Source, FromStride, Target, ToStride, Chunk))
+            return false;
     }
     return true;
 }
@@ -70,69 +103,105 @@ bool NextRow(uint16_t S[], const uint16_t Limit[], unsigned Dims) {
     return false;
 }
 
-/* Copies every element whose subscripts lie within both shapes in the dimensions they
-   share (0 in every further one), in storage order: one run along the last shared
-   dimension per row. An old array without dimensions or without elements gives nothing.
-   Returns false when a fetch or store failed (the error is recorded). */
-bool CopySharedElements(xCommonStruct* Common, const resultants2* Old, resultants2* New) {
-    const unsigned Shared = CountedDims(Old) < New->cDims ? CountedDims(Old) : New->cDims;
-    if (Shared == 0 || ArrayElementCount(Old) == 0) return true;
-    uint16_t Limit[MaxDims] = {0, 0, 0, 0, 0};
-    for (unsigned d = 0; d < Shared; ++d)
-        Limit[d] = Old->wDim[d] < New->wDim[d] ? Old->wDim[d] : New->wDim[d];
-    const unsigned Last = Shared - 1;
+/* The elements the copy fills: subscripts below Limit in the first Shared dimensions and
+   0 in every further one. Shared is 0 when nothing is copied. */
+struct SharedBox {
+    unsigned Shared;
+    uint16_t Limit[MaxDims];
+};
+
+/* The box of Old and New: the dimensions both count, each to the smaller size. An old
+   array without dimensions, or with a counted size of 0 (it has no element), gives none. */
+SharedBox BoxOf(const resultants2* Old, const resultants2* New) {
+    SharedBox Box = {CountedDims(Old) < New->cDims ? CountedDims(Old) : New->cDims, {0, 0, 0, 0, 0}};
+    if (ArrayElementCount(Old) == 0) Box.Shared = 0;
+    for (unsigned d = 0; d < Box.Shared; ++d)
+        Box.Limit[d] = Old->wDim[d] < New->wDim[d] ? Old->wDim[d] : New->wDim[d];
+    return Box;
+}
+
+/* Copies the elements of Box from Old to New in storage order: one run along the last
+   shared dimension per row. Returns false when a fetch or store failed (the error is
+   recorded); the elements after it are not copied. */
+bool CopySharedElements(xCommonStruct* Common, const resultants2* Old, resultants2* New,
+                        const SharedBox* Box) {
+    if (Box->Shared == 0) return true;
+    const unsigned Last = Box->Shared - 1;
     const uint32_t OldStride = StrideOf(Old, Last), NewStride = StrideOf(New, Last);
     uint16_t S[MaxDims] = {0, 0, 0, 0, 0};
     do {
         const arrayvariable* From = ArrayElement(Old, S[0], S[1], S[2], S[3], S[4]);
         arrayvariable* To = ArrayElement(New, S[0], S[1], S[2], S[3], S[4]);
-        if (From && To && !CopyRun(Common, From, OldStride, To, NewStride, Limit[Last]))
+        if (From && To && !CopyRun(Common, From, OldStride, To, NewStride, Box->Limit[Last]))
             return false;
-    } while (NextRow(S, Limit, Last));
+    } while (NextRow(S, Box->Limit, Last));
     return true;
 }
 
-/* Fills the unset elements with new strings of Text, one handle each; returns at the first
-   failed store (104). */
-void FillWithString(xCommonStruct* Common, const char* Text, arrayvariable* Elements,
-                    uint32_t Count) {
-    for (uint32_t i = 0; i < Count; ++i)
-        if (Elements[i].Ainittype == UNFILLED && !PutArrayString(Common, &Elements[i], Text))
-            return;
-}
-
-/* Fills the unset elements with the float Value: type 0x20 and Aflt only. */
-void FillWithFloat(double Value, arrayvariable* Elements, uint32_t Count) {
-    for (uint32_t i = 0; i < Count; ++i) {
-        if (Elements[i].Ainittype != UNFILLED) continue;
-        Elements[i].Ainittype = WIL_FLOAT;
-        Elements[i].Aflt = Value;
-    }
-}
-
-/* Fills the unset elements with the long Value and the type bits Type: Ax and Ainittype. */
-void FillWithLong(int32_t Value, int32_t Type, arrayvariable* Elements, uint32_t Count) {
-    for (uint32_t i = 0; i < Count; ++i) {
-        if (Elements[i].Ainittype != UNFILLED) continue;
-        Elements[i].Ainittype = Type;
-        Elements[i].Ax = Value;
-    }
-}
-
-/* Sets every element the copy left unset from the initial value's record, its type bits
-   tested string, float, long: a long keeps the record's bits; any other kind gives the
+/* The initial value as the fill writes it, its kind decided once from the record's type
+   bits, tested string, float, long: a long keeps the record's bits; any other kind is the
    long 0 of type 1. */
-void FillUnset(xCommonStruct* Common, const vipervariable* Initial, arrayvariable* Elements,
+struct InitialValue {
+    int32_t Kind; /* WIL_STRING, WIL_FLOAT or WIL_LONG */
+    int32_t Type; /* the type bits a long is written with */
+    int32_t Long;
+    double Float;
+    const char* Text;
+};
+
+InitialValue ReadInitialValue(const vipervariable* Record) {
+    const int32_t Bits = Record->inittype;
+    if (Bits & WIL_STRING) return {WIL_STRING, WIL_STRING, 0, 0.0, Record->lpstr};
+    if (Bits & WIL_FLOAT) return {WIL_FLOAT, WIL_FLOAT, 0, Record->flt, nullptr};
+    if (Bits & WIL_LONG) return {WIL_LONG, Bits, Record->x, 0.0, nullptr};
+    return {WIL_LONG, WIL_LONG, 0, 0.0, nullptr};
+}
+
+/* Sets Count elements to Init, writing only the fields of its kind: a new string handle
+   each (Ainittype 2, Astrptr), Ainittype 0x20 and Aflt, or Ainittype and Ax. Returns false
+   at the first failed store (104). */
+bool FillRange(xCommonStruct* Common, const InitialValue* Init, arrayvariable* Elements,
                uint32_t Count) {
-    const int32_t InitialType = Initial->inittype;
-    if (InitialType & WIL_STRING)
-        FillWithString(Common, Initial->lpstr, Elements, Count);
-    else if (InitialType & WIL_FLOAT)
-        FillWithFloat(Initial->flt, Elements, Count);
-    else if (InitialType & WIL_LONG)
-        FillWithLong(Initial->x, InitialType, Elements, Count);
-    else
-        FillWithLong(0, WIL_LONG, Elements, Count);
+    const InitialValue Value = *Init;
+    if (Value.Kind == WIL_STRING) {
+        for (uint32_t i = 0; i < Count; ++i)
+            if (!PutArrayString(Common, &Elements[i], Value.Text)) return false;
+    } else if (Value.Kind == WIL_FLOAT) {
+        for (uint32_t i = 0; i < Count; ++i) {
+            Elements[i].Ainittype = WIL_FLOAT;
+            Elements[i].Aflt = Value.Float;
+        }
+    } else {
+        for (uint32_t i = 0; i < Count; ++i) {
+            Elements[i].Ainittype = Value.Type;
+            Elements[i].Ax = Value.Long;
+        }
+    }
+    return true;
+}
+
+/* How many elements at the start of the new array's row at subscripts S (dimensions
+   before Last, the last one 0) the copy filled: the row's part inside Box. */
+uint32_t CopiedInRow(const SharedBox* Box, const uint16_t S[], unsigned Last) {
+    if (Box->Shared == 0) return 0;
+    for (unsigned d = 0; d < Last; ++d)
+        if (d < Box->Shared ? S[d] >= Box->Limit[d] : S[d] != 0) return 0;
+    return Box->Shared > Last ? Box->Limit[Last] : 1;
+}
+
+/* Sets every element outside Box, the ones the copy did not fill, to the initial value,
+   row by row in storage order. Returns at the first failed store (104). */
+void FillOutsideBox(xCommonStruct* Common, const InitialValue* Init, resultants2* New,
+                    const SharedBox* Box) {
+    const unsigned Last = New->cDims - 1u;
+    const uint32_t Width = New->wDim[Last];
+    arrayvariable* Row = New->lpBuffer;
+    uint16_t S[MaxDims] = {0, 0, 0, 0, 0};
+    do {
+        const uint32_t Copied = CopiedInRow(Box, S, Last);
+        if (!FillRange(Common, Init, Row + Copied, Width - Copied)) return;
+        Row += Width;
+    } while (NextRow(S, New->wDim, Last));
 }
 
 }  // namespace
@@ -141,7 +210,7 @@ void FillUnset(xCommonStruct* Common, const vipervariable* Initial, arrayvariabl
    in Common->Array (cFlags that of the old array), or an error: 102 (code -1) when the
    sizes give no element or more than one buffer can hold, before anything is allocated;
    913/915 for the storage; 103/104 from the copy, which then ends without a fill; 104
-   from the fill. */
+   from the fill. Every element is written by the copy or by the fill, never both. */
 void ArrayResize(xCommonStruct* Common, int32_t nArgCount, const vipervariable* lpvvArg) {
     Common->Type = RESULT_ARRAY;
     resultants2* New = &Common->Array;
@@ -157,8 +226,8 @@ void ArrayResize(xCommonStruct* Common, int32_t nArgCount, const vipervariable* 
     New->lpBuffer =
         static_cast<arrayvariable*>(GetBufferOfItems(Common, Total, sizeof(arrayvariable)));
     if (!New->lpBuffer) return;
-    const uint32_t Count = static_cast<uint32_t>(Total);
-    for (uint32_t i = 0; i < Count; ++i) New->lpBuffer[i].Ainittype = UNFILLED;
-    if (!CopySharedElements(Common, &Old, New)) return;
-    FillUnset(Common, &lpvvArg[INITIAL_ARG], New->lpBuffer, Count);
+    const SharedBox Box = BoxOf(&Old, New);
+    if (!CopySharedElements(Common, &Old, New, &Box)) return;
+    const InitialValue Init = ReadInitialValue(&lpvvArg[INITIAL_ARG]);
+    FillOutsideBox(Common, &Init, New, &Box);
 }

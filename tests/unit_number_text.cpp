@@ -13,20 +13,30 @@
 
 namespace {
 
-/* The text glibc's printf gives for Value, and that of FloatText, must agree. */
+/* Room given to the writers in these tests: more than they may use, preset to a fill so
+   that a byte written past NumberTextLongest shows. */
+constexpr int Room = 32;
+constexpr char Fill = static_cast<char>(0xA5);
+
+/* The text Write gives for Value, checking that nothing was written past its room. */
+template <typename Number, typename Writer>
+std::string Written(Writer Write, Number Value) {
+    char Out[Room];
+    std::memset(Out, Fill, sizeof Out);
+    const char* End = Write(Out, Value);
+    EXPECT_LE(End - Out, NumberTextLongest);
+    for (int i = static_cast<int>(End - Out); i < Room; ++i)
+        EXPECT_EQ(Fill, Out[i]) << "byte " << i << " written after the text";
+    return std::string(static_cast<const char*>(Out), End);
+}
+
+/* The text glibc's printf gives for Value, and that of WriteFloatText, must agree. */
 void ExpectAsPrintf(double Value) {
     char Expected[64];
     std::snprintf(Expected, sizeof Expected, "%g", Value);
-    char Got[NumberTextSize];
-    std::memset(Got, 0xA5, sizeof Got);
-    const int Length = FloatText(Got, Value);
-    ASSERT_STREQ(Expected, Got) << "bits 0x" << std::hex << [&] {
-        uint64_t Bits;
-        std::memcpy(&Bits, &Value, sizeof Bits);
-        return Bits;
-    }();
-    EXPECT_EQ(static_cast<int>(std::strlen(Expected)), Length) << Expected;
-    EXPECT_LE(Length, NumberTextLongest) << Expected;
+    uint64_t Bits;
+    std::memcpy(&Bits, &Value, sizeof Bits);
+    ASSERT_EQ(Expected, Written(WriteFloatText, Value)) << "bits 0x" << std::hex << Bits;
 }
 
 TEST(FloatText, NamedValuesAsPrintf) {
@@ -78,22 +88,15 @@ TEST(LongText, AsPrintf) {
     for (int32_t Value : Values) {
         char Expected[32];
         std::snprintf(Expected, sizeof Expected, "%d", Value);
-        char Got[NumberTextSize];
-        std::memset(Got, 0xA5, sizeof Got);
-        EXPECT_EQ(static_cast<int>(std::strlen(Expected)), LongText(Got, Value)) << Expected;
-        EXPECT_STREQ(Expected, Got);
+        EXPECT_EQ(Expected, Written(WriteLongText, Value));
     }
-    char Got[NumberTextSize];
-    EXPECT_EQ(11, LongText(Got, INT32_MIN)) << "the longest long text";
-    EXPECT_LE(11, NumberTextLongest);
+    EXPECT_EQ(11u, Written(WriteLongText, INT32_MIN).size()) << "the longest long text";
 }
 
 TEST(FloatText, TheLongestTextHasThirteenCharacters) {
-    char Got[NumberTextSize];
-    EXPECT_EQ(NumberTextLongest, FloatText(Got, -std::numeric_limits<double>::max()));
-    EXPECT_STREQ("-1.79769e+308", Got);
-    EXPECT_EQ(NumberTextLongest, FloatText(Got, -std::numeric_limits<double>::denorm_min()));
-    EXPECT_STREQ("-4.94066e-324", Got);
+    EXPECT_EQ("-1.79769e+308", Written(WriteFloatText, -std::numeric_limits<double>::max()));
+    EXPECT_EQ("-4.94066e-324", Written(WriteFloatText, -std::numeric_limits<double>::denorm_min()));
+    EXPECT_EQ(13, NumberTextLongest);
 }
 
 }  // namespace
