@@ -28,7 +28,10 @@ arrayvariable* ArrayElement(const resultants2* arr, uint16_t s0, uint16_t s1, ui
         for (unsigned Later = d + 1; Later < Dims; ++Later) Scale *= arr->wDim[Later];
         Offset += Subscript[d] * Scale;
     }
-    return arr->lpBuffer + Offset;
+    /* Formed in unsigned arithmetic: sizes that no storage could hold give a wrong address
+       for the caller to refuse, never an address computation that overflows. */
+    const uintptr_t Base = reinterpret_cast<uintptr_t>(arr->lpBuffer);
+    return reinterpret_cast<arrayvariable*>(Base + Offset * sizeof(arrayvariable));
 }
 
 int32_t ArrayItemType(const arrayvariable* ArrayItem) {
