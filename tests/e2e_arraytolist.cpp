@@ -158,6 +158,24 @@ TEST_F(ArrayToList, TheLongestNumberTextsFitTheEstimate) {
     EXPECT_EQ(65535u * 12 - 1, R.Text.size()) << Describe(R);
 }
 
+/* 65535 items holding one text of 65537 bytes need 65535 x 65538 + 2 bytes, which in 32
+   bits is 65536: the text must be refused (913) rather than written into such a buffer. */
+TEST_F(ArrayToList, ATextLargerThanABufferIsRefusedWith913) {
+    host::HostArray Array(Host, {65535});
+    Array.SetString(0, std::string(65537, 'w'));
+    for (size_t i = 1; i < Array.Count(); ++i) Array[i] = Array[0];
+    host::Interpreter::ResetAllocations();
+    Host.ResetCounters();
+    const host::Result R = Join(Host, Array, ",");
+    EXPECT_EQ(-3, R.Code) << Describe(R);
+    EXPECT_EQ(TXT_NO_MEMORY, R.Text);
+    EXPECT_EQ(65535, Host.Count.Fetches) << "the first pass fetches every text";
+    if (host::Interpreter::AllocationCount() >= 0) {
+        EXPECT_EQ(1, host::Interpreter::AllocationCount()) << "only the table of kept texts";
+    }
+    EXPECT_TRUE(zorbeltest::AllScratchReleased());
+}
+
 struct FaultCase {
     const char* Label;
     bool Strings; /* three strings, else three longs */

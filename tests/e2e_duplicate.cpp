@@ -66,6 +66,10 @@ TEST_F(Duplicate, CopiesShapeKindsAndFlagsWithHandlesOfItsOwn) {
          [](host::HostArray& A) { A.SetString(0, "x").SetLong(1, 4); A.CDims = 0; }, 2, 1},
         {"sizes beyond cDims are copied as they are", {2},
          [](host::HostArray& A) { A.SetLong(0, 1).SetString(1, "y"); A.WDim[1] = 7; A.WDim[4] = 65535; }, 2, 1},
+        {"600 elements: more than one copy chunk", {600},
+         [](host::HostArray& A) {
+             for (size_t i = 0; i < 600; ++i) i % 3 ? A.SetLong(i, int32_t(i)) : A.SetString(i, "e" + std::to_string(i));
+         }, 600, 200},
         {"five dimensions", {2, 1, 2, 1, 2},
          [](host::HostArray& A) { for (size_t i = 0; i < 8; ++i) A.SetString(i, std::string(i + 1, 'a' + char(i))); }, 8, 8},
     };
@@ -135,6 +139,28 @@ TEST_F(Duplicate, StorageLargerThanABufferIsRefusedWithoutAllocating) {
     }
 }
 
+/* For each string in storage order the host sees a fetch of the source's handle, then the
+   store of its text; nothing else. */
+TEST_F(Duplicate, FetchesEachSourceHandleThenStoresItsText) {
+    host::HostArray Source(Host, {2, 2});
+    Source.SetString(0, "p").SetFloat(1, 1).SetString(2, "q").SetString(3, "r");
+    std::vector<vipervariable> Args = {Source.Record()};
+    std::vector<std::string> Lines;
+    Host.Trace = [&](const std::string& Line) { Lines.push_back(Line); };
+    const host::Result R = Host.Call(FN_ARRAYDUPLICATE, Args);
+    Host.Trace = nullptr;
+    ASSERT_EQ(0, R.Code) << Describe(R);
+    std::vector<std::string> Expected;
+    for (size_t i : {0, 2, 3}) {
+        Expected.push_back("fetch handle " + std::to_string(Source[i].Astrptr) + " -> \"" + Source.TextAt(i) + "\"");
+        Expected.push_back("store \"" + Source.TextAt(i) + "\" -> handle ");
+    }
+    Expected.push_back("result code 0");
+    ASSERT_EQ(Expected.size(), Lines.size());
+    for (size_t i = 0; i < Lines.size(); ++i)
+        EXPECT_EQ(0u, Lines[i].find(Expected[i])) << "request " << i << ": " << Lines[i];
+}
+
 /* A fault plan and what must come of it. */
 struct FaultCase {
     const char* Label;
@@ -181,6 +207,29 @@ TEST_F(Duplicate, FailedFetchGoesOnFailedStoreStopsAndTheStoreErrorWins) {
         EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
         EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Source.Elements))
             << Label << ": the source was written";
+        EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
+    }
+}
+
+/* The same rules across copy chunks: 600 strings, a fault in the second or third chunk. */
+TEST_F(Duplicate, FaultsBeyondTheFirstChunkFollowTheSameRules) {
+    const FaultCase Cases[] = {
+        {"fetch 300 fails: all 600 still fetched", 300, 0, 0, TXT_NO_STRING_VALUE, 600, 599},
+        {"store 513 fails: the walk ends there", 0, 513, 0, TXT_NO_NEW_STRING, 513, 513},
+    };
+    for (const FaultCase& C : Cases) {
+        host::HostArray Source(Host, {600});
+        for (size_t i = 0; i < 600; ++i) Source.SetString(i, std::to_string(i));
+        std::vector<vipervariable> Args = {Source.Record()};
+        Host.ResetCounters();
+        Host.FailFetchAt(C.FetchFailsAt);
+        Host.FailStoreAt(C.StoreFailsAt);
+        const host::Result R = Host.Call(FN_ARRAYDUPLICATE, Args);
+        Host.ClearFaults();
+        const std::string Label = std::string(C.Label) + ": " + Describe(R);
+        EXPECT_EQ(C.Message, R.Text) << Label;
+        EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label;
+        EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
         EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
     }
 }

@@ -54,6 +54,14 @@ TEST_F(Resize, OldElementsLandAtTheSameSubscriptsTheRestGetTheInitialValue) {
         {"2 x 2 to 3 x 3", {2, 2}, nullptr, {3, 3}, {O, O + 1, I, O + 2, O + 3, I, I, I, I}},
         {"2 x 3 x 2 to 2 x 2: (i, j, 0)", {2, 3, 2}, nullptr, {2, 2}, {O, O + 2, O + 6, O + 8}},
         {"2 x 2 to 2 x 2 x 2", {2, 2}, nullptr, {2, 2, 2}, {O, I, O + 1, I, O + 2, I, O + 3, I}},
+        {"2 x 3 x 4 to 3 x 2 x 5: rows of rows", {2, 3, 4}, nullptr, {3, 2, 5},
+         {O, O + 1, O + 2, O + 3, I, O + 4, O + 5, O + 6, O + 7, I, O + 12, O + 13, O + 14, O + 15, I,
+          O + 16, O + 17, O + 18, O + 19, I, I, I, I, I, I, I, I, I, I, I}},
+        {"600 to 700: runs longer than a copy chunk", {600}, nullptr, {700}, [] {
+             std::vector<int32_t> V;
+             for (int32_t i = 0; i < 700; ++i) V.push_back(i < 600 ? Old0 + i : Init);
+             return V;
+         }()},
         {"1 x 1 x 1 x 1 x 1 to 2 x 1 x 1 x 1 x 2", {1, 1, 1, 1, 1}, nullptr, {2, 1, 1, 1, 2}, {O, I, I, I}},
         {"old cDims 0: nothing copied", {3}, [](host::HostArray& A) { A.CDims = 0; }, {3}, {I, I, I}},
         {"old dimension of size 0: no element to copy", {2, 0}, nullptr, {2}, {I, I}},
@@ -240,6 +248,28 @@ TEST_F(Resize, CopiedElementsKeepTheirKindStringsGetNewHandles) {
     EXPECT_EQ(3, Host.Count.Fetches);
     EXPECT_EQ(3, Host.Count.Stores);
     EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Old.Elements));
+}
+
+/* The host sees the copy's requests first, in storage order, a fetch of the old handle
+   then the store of its text for each string; then the fill's stores, in storage order. */
+TEST_F(Resize, RequestsComeCopyFirstThenFillInStorageOrder) {
+    host::HostArray Old(Host, {2, 2});
+    Old.SetString(0, "a").SetLong(1, 1).SetString(2, "c").SetString(3, "d");
+    std::vector<vipervariable> Args = ResizeArgs(Old, Host.String("n"), {3, 2});
+    std::vector<std::string> Lines;
+    Host.Trace = [&](const std::string& Line) { Lines.push_back(Line); };
+    const host::Result R = Host.Call(FN_ARRAYRESIZE, Args);
+    Host.Trace = nullptr;
+    ASSERT_EQ(0, R.Code) << Describe(R);
+    auto Fetch = [&](size_t i) { return "fetch handle " + std::to_string(Old[i].Astrptr) + " -> \"" + Old.TextAt(i) + "\""; };
+    const std::vector<std::string> Expected = {Fetch(0), "store \"a\"", Fetch(2), "store \"c\"", Fetch(3),
+                                               "store \"d\"", "store \"n\"", "store \"n\"", "result code 0"};
+    ASSERT_EQ(Expected.size(), Lines.size());
+    for (size_t i = 0; i < Lines.size(); ++i)
+        EXPECT_EQ(0u, Lines[i].find(Expected[i])) << "request " << i << ": " << Lines[i];
+    const int32_t Texts[] = {0, -1, 2, 3, -2, -2};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(Texts[i] >= 0 ? Old.TextAt(Texts[i]) : Texts[i] == -2 ? "n" : "", R.ElementTexts[i]) << "element " << i;
 }
 
 struct FaultCase {
