@@ -63,7 +63,8 @@ bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariab
               uint32_t Bytes, SortWork* Work) {
     Work->Count = Array->wDim[0];
     Work->Storage = reinterpret_cast<unsigned char*>(Array->lpBuffer);
-    Work->Stride = static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(Second) - Work->Storage);
+    Work->Stride =
+        static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(Second) - Work->Storage);
     void* Buffer = GetBuffer(Common, static_cast<int32_t>(Bytes));
     if (!Buffer) return false;
     LayOut(Work, static_cast<unsigned char*>(Buffer));

@@ -75,7 +75,7 @@ inline int32_t CompareKeys(const SortKeys* Keys, uint32_t Low, uint32_t Next) {
 struct KeyFacts {
     bool Long;
     bool Float;
-    bool NotANumber;    /* a float that is not a number: equal to every number */
+    bool NotANumber; /* a float that is not a number: equal to every number */
     bool String;
     bool NumericText;   /* a text that compares with longs by its value */
     bool TrailingSpace; /* a text whose last byte is a space */

@@ -22,7 +22,8 @@ inline void SetReplacement(uint8_t Replace[3], int32_t Descending) {
    and the candidate's slice are exchanged. Compare and Exchange work on positions, so the
    caller's keys must travel with Exchange. n(n-1)/2 comparisons. */
 template <class CompareFn, class ExchangeFn>
-void ScanSort(uint32_t Count, const uint8_t Replace[3], CompareFn&& Compare, ExchangeFn&& Exchange) {
+void ScanSort(uint32_t Count, const uint8_t Replace[3], CompareFn&& Compare,
+              ExchangeFn&& Exchange) {
     for (uint32_t I = 0; I + 1 < Count; ++I) {
         uint32_t Low = I;
         for (uint32_t J = I + 1; J < Count; ++J)
@@ -50,7 +51,8 @@ void SortRuns(uint16_t* Items, uint32_t Count, BetterFn& Better) {
 
 /* Merges the neighbouring runs of Width entries of From into To. */
 template <class BetterFn>
-void MergeRuns(const uint16_t* From, uint16_t* To, uint32_t Count, uint32_t Width, BetterFn& Better) {
+void MergeRuns(const uint16_t* From, uint16_t* To, uint32_t Count, uint32_t Width,
+               BetterFn& Better) {
     for (uint32_t First = 0; First < Count; First += 2 * Width) {
         const uint32_t Middle = First + Width < Count ? First + Width : Count;
         const uint32_t End = First + 2 * Width < Count ? First + 2 * Width : Count;
@@ -82,7 +84,7 @@ void MergeSortItems(uint16_t* Items, uint16_t* Spare, uint32_t Count, BetterFn&&
 /* The work areas of the sort by classes, every one the caller's. Keys are numbered by the
    position they had at the start and keep their numbers while their slices move. */
 struct SortClasses {
-    uint32_t Count;       /* keys, 2 to 65535 */
+    uint32_t Count; /* keys, 2 to 65535 */
     const uint8_t* Replace;
     uint16_t* Order;      /* Count key numbers, the best class first */
     uint16_t* Spare;      /* Count entries for the merges */
@@ -107,6 +109,15 @@ void PlaceKey(SortClasses* Work, uint16_t Key, uint32_t I, ExchangeFn& Exchange)
     Work->PositionOf[Moved] = Place;
 }
 
+/* The end of the class of equal keys that begins at Order[First]: keys equal to their
+   neighbour belong together, equality being transitive in a total preorder. */
+template <class CompareFn>
+uint32_t ClassEnd(const SortClasses* Work, uint32_t First, CompareFn& Compare) {
+    uint32_t End = First + 1;
+    while (End < Work->Count && Compare(Work->Order[End - 1], Work->Order[End]) == 0) ++End;
+    return End;
+}
+
 /* The scan's order when Compare is a total preorder on the keys. Its candidate then ends as
    the earliest-standing key of the best class left, the class being the set of keys equal
    to one another. While a class is being placed its keys stay where they stand, since the
@@ -115,17 +126,18 @@ void PlaceKey(SortClasses* Work, uint16_t Key, uint32_t I, ExchangeFn& Exchange)
    Compare works on key numbers; Exchange(I, P) exchanges the slices at two positions. */
 template <class CompareFn, class ExchangeFn>
 void ClassSort(SortClasses* Work, CompareFn&& Compare, ExchangeFn&& Exchange) {
-    for (uint32_t Key = 0; Key < Work->Count; ++Key) {
+    for (uint32_t Key = 0; Key < Work->Count; ++Key)
         Work->Order[Key] = Work->PositionOf[Key] = Work->KeyAt[Key] = static_cast<uint16_t>(Key);
-    }
     const uint8_t* Replace = Work->Replace;
     MergeSortItems(Work->Order, Work->Spare, Work->Count,
                    [&](uint16_t A, uint16_t B) { return Replace[Compare(B, A)] != 0; });
     const uint16_t* PositionOf = Work->PositionOf;
+    auto StandsEarlier = [PositionOf](uint16_t A, uint16_t B) {
+        return PositionOf[A] < PositionOf[B];
+    };
     for (uint32_t First = 0, End; First < Work->Count; First = End) {
-        for (End = First + 1; End < Work->Count && Compare(Work->Order[End - 1], Work->Order[End]) == 0;) ++End;
-        MergeSortItems(Work->Order + First, Work->Spare, End - First,
-                       [PositionOf](uint16_t A, uint16_t B) { return PositionOf[A] < PositionOf[B]; });
+        End = ClassEnd(Work, First, Compare);
+        MergeSortItems(Work->Order + First, Work->Spare, End - First, StandsEarlier);
         for (uint32_t k = First; k < End; ++k) PlaceKey(Work, Work->Order[k], k, Exchange);
     }
 }

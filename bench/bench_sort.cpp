@@ -31,10 +31,14 @@ std::string RandomWord(Random& R) {
 /* A key of the mix: longs, numeric texts, words and floats, which the scan must sort. */
 void PutMixKey(host::HostArray& A, size_t Index, Random& R) {
     const uint32_t Pick = R.Below(10);
-    if (Pick < 4) A.SetLong(Index, static_cast<int32_t>(R.Below(2001)) - 1000);
-    else if (Pick < 7) A.SetString(Index, std::to_string(static_cast<int>(R.Below(2001)) - 1000));
-    else if (Pick < 9) A.SetString(Index, RandomWord(R));
-    else A.SetFloat(Index, static_cast<double>(R.Below(20001)) / 10.0 - 1000.0);
+    if (Pick < 4)
+        A.SetLong(Index, static_cast<int32_t>(R.Below(2001)) - 1000);
+    else if (Pick < 7)
+        A.SetString(Index, std::to_string(static_cast<int>(R.Below(2001)) - 1000));
+    else if (Pick < 9)
+        A.SetString(Index, RandomWord(R));
+    else
+        A.SetFloat(Index, static_cast<double>(R.Below(20001)) / 10.0 - 1000.0);
 }
 
 /* The array of N slices for Kind, the same for every run. */
@@ -43,12 +47,17 @@ void FillArray(host::HostArray& A, Input Kind, uint32_t N) {
     const size_t Columns = Kind == Input::Rows ? 10 : 1;
     for (size_t i = 0; i < N; ++i) {
         const size_t Key = i * Columns;
-        if (Kind == Input::Longs) A.SetLong(Key, static_cast<int32_t>(R.Next()));
-        else if (Kind == Input::Mix) PutMixKey(A, Key, R);
-        else A.SetString(Key, RandomWord(R));
+        if (Kind == Input::Longs)
+            A.SetLong(Key, static_cast<int32_t>(R.Next()));
+        else if (Kind == Input::Mix)
+            PutMixKey(A, Key, R);
+        else
+            A.SetString(Key, RandomWord(R));
         for (size_t c = 1; c < Columns; ++c) {
-            if (c % 2) A.SetLong(Key + c, static_cast<int32_t>(c * i));
-            else A.SetString(Key + c, "column " + std::to_string(c));
+            if (c % 2)
+                A.SetLong(Key + c, static_cast<int32_t>(c * i));
+            else
+                A.SetString(Key + c, "column " + std::to_string(c));
         }
     }
 }
@@ -62,7 +71,8 @@ struct PrefetchedKeys {
     int StringKeys = 0;
 };
 
-void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t Stride, PrefetchedKeys* P) {
+void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t Stride,
+              PrefetchedKeys* P) {
     const size_t N = A.WDim[0];
     P->Values.assign(N, KeyValue());
     P->Kinds.assign(N, KEY_NONE);
@@ -73,7 +83,10 @@ void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t St
         if (Kind == 2) P->Values[i].Text = Host.StringOf(E.Astrptr)->c_str();
         if (Kind == 1) P->Values[i].Long = E.Ax;
         if (Kind == 0x20) P->Values[i].Float = E.Aflt;
-        P->Kinds[i] = Kind == 2 ? KEY_STRING : Kind == 1 ? KEY_LONG : Kind == 0x20 ? KEY_FLOAT : KEY_NONE;
+        P->Kinds[i] = Kind == 2      ? KEY_STRING
+                      : Kind == 1    ? KEY_LONG
+                      : Kind == 0x20 ? KEY_FLOAT
+                                     : KEY_NONE;
         P->StringKeys += Kind == 2;
         NoteKey(&P->Facts, P->Kinds[i], P->Values[i]);
     }
@@ -88,11 +101,16 @@ uint64_t CountLibraryComparisons(PrefetchedKeys& P, std::vector<uint32_t>* Order
     SetReplacement(Replace, 0);
     uint64_t Comparisons = 0;
     Order->resize(N);
-    if (!KeysInTotalPreorder(&P.Facts)) return static_cast<uint64_t>(N) * (N - 1) / 2; /* the scan, always */
+    if (!KeysInTotalPreorder(&P.Facts))
+        return static_cast<uint64_t>(N) * (N - 1) / 2; /* the scan, always */
     std::vector<uint16_t> Areas(4 * N);
     SortClasses Classes = {N, Replace, &Areas[0], &Areas[N], &Areas[2 * N], &Areas[3 * N]};
     ClassSort(
-        &Classes, [&](uint32_t A, uint32_t B) { ++Comparisons; return CompareKeys(&P.Keys, A, B); },
+        &Classes,
+        [&](uint32_t A, uint32_t B) {
+            ++Comparisons;
+            return CompareKeys(&P.Keys, A, B);
+        },
         [](uint32_t, uint32_t) {});
     for (uint32_t i = 0; i < N; ++i) (*Order)[i] = Classes.KeyAt[i];
     return Comparisons;
@@ -105,8 +123,10 @@ void BaselineSort(const PrefetchedKeys& P, std::vector<uint32_t>& Index, uint64_
         if (Comparisons) ++*Comparisons;
         return CompareKeys(&P.Keys, A, B) == CMP_LESS;
     };
-    if (KeysInTotalPreorder(&P.Facts)) std::sort(Index.begin(), Index.end(), Less);
-    else std::stable_sort(Index.begin(), Index.end(), Less);
+    if (KeysInTotalPreorder(&P.Facts))
+        std::sort(Index.begin(), Index.end(), Less);
+    else
+        std::stable_sort(Index.begin(), Index.end(), Less);
 }
 
 /* What one row of the table holds. */
@@ -125,11 +145,15 @@ struct Measured {
 int RepeatsFor(double Expected) { return Expected < 0.05 ? 9 : Expected < 1 ? 3 : 1; }
 
 /* The library through the export: the median time and the text requests of one call. */
-double TimeLibrary(host::Interpreter& Host, host::HostArray& A, const std::vector<arrayvariable>& Original,
-                   int Repeats, int* Requests) {
+double TimeLibrary(host::Interpreter& Host, host::HostArray& A,
+                   const std::vector<arrayvariable>& Original, int Repeats, int* Requests) {
     bool Ok = true;
     const double Seconds = MedianSeconds(
-        Repeats, [&] { A.Elements = Original; Host.ResetCounters(); },
+        Repeats,
+        [&] {
+            A.Elements = Original;
+            Host.ResetCounters();
+        },
         [&] {
             std::vector<vipervariable> Args = {A.Record()};
             Ok = Host.Call(ARRAYSORT, Args).Code == 0 && Ok;
@@ -140,15 +164,21 @@ double TimeLibrary(host::Interpreter& Host, host::HostArray& A, const std::vecto
 }
 
 /* The literal sort, asking the host for a text at every key it examines. */
-double TimeOracle(host::Interpreter& Host, const host::HostArray& A, const std::vector<arrayvariable>& Original,
-                  std::vector<arrayvariable>* Result, int* Requests) {
+double TimeOracle(host::Interpreter& Host, const host::HostArray& A,
+                  const std::vector<arrayvariable>& Original, std::vector<arrayvariable>* Result,
+                  int* Requests) {
     const oracle::Shape S = oracle::ShapeOf(A.WDim, A.CDims);
     auto Fetch = [&Host](uint32_t Handle) {
-        const int32_t Text = host::Interpreter::Services(&Host, DLLSVC_GET_STRING, "", "", 0, Handle);
+        const int32_t Text =
+            host::Interpreter::Services(&Host, DLLSVC_GET_STRING, "", "", 0, Handle);
         return reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<uint32_t>(Text)));
     };
     const double Seconds = MedianSeconds(
-        RepeatsFor(2e-8 * S.N * S.N), [&] { *Result = Original; Host.ResetCounters(); },
+        RepeatsFor(2e-8 * S.N * S.N),
+        [&] {
+            *Result = Original;
+            Host.ResetCounters();
+        },
         [&] { oracle::SelectionSort(Result->data(), S, 0, 0, Fetch); });
     *Requests = Host.Count.Fetches;
     return Seconds;
@@ -158,7 +188,8 @@ double TimeOracle(host::Interpreter& Host, const host::HostArray& A, const std::
 bool InOrder(const std::vector<arrayvariable>& Sorted, const std::vector<arrayvariable>& Original,
              const std::vector<uint32_t>& Order, size_t Stride) {
     for (size_t i = 0; i < Order.size(); ++i)
-        if (std::memcmp(&Sorted[i * Stride], &Original[Order[i] * Stride], Stride * sizeof(arrayvariable)))
+        if (std::memcmp(&Sorted[i * Stride], &Original[Order[i] * Stride],
+                        Stride * sizeof(arrayvariable)))
             return false;
     return true;
 }
@@ -192,7 +223,10 @@ Measured MeasureOne(Input Kind, uint32_t N, bool RunOracle) {
     M.Agrees = !M.Tree || InOrder(A.Elements, Original, Order, Stride);
     std::vector<uint32_t> Index(N);
     M.Baseline = MedianSeconds(
-        RepeatsFor(0.01), [&] { for (uint32_t i = 0; i < N; ++i) Index[i] = i; },
+        RepeatsFor(0.01),
+        [&] {
+            for (uint32_t i = 0; i < N; ++i) Index[i] = i;
+        },
         [&] { BaselineSort(P, Index, nullptr); });
     for (uint32_t i = 0; i < N; ++i) Index[i] = i;
     BaselineSort(P, Index, &M.BaselineComparisons);
@@ -201,8 +235,9 @@ Measured MeasureOne(Input Kind, uint32_t N, bool RunOracle) {
         int Requests = 0;
         M.Oracle = TimeOracle(Host, A, Original, &Literal, &Requests);
         M.OracleRequests = Requests;
-        M.Agrees = M.Agrees && Literal.size() == A.Elements.size() &&
-                   !std::memcmp(Literal.data(), A.Elements.data(), Literal.size() * sizeof(arrayvariable));
+        M.Agrees =
+            M.Agrees && Literal.size() == A.Elements.size() &&
+            !std::memcmp(Literal.data(), A.Elements.data(), Literal.size() * sizeof(arrayvariable));
     }
     return M;
 }
@@ -211,9 +246,10 @@ Measured MeasureOne(Input Kind, uint32_t N, bool RunOracle) {
 double Log2Factorial(uint32_t N) { return std::lgamma(N + 1.0) / std::log(2.0); }
 
 void PrintHeader() {
-    std::printf("%-11s %6s %-6s %11s %11s %7s %13s %9s %12s %7s %12s %9s %8s %15s\n", "kind", "n", "method",
-                "library ms", "std::sort ms", "lib/std", "oracle ms", "orc/lib", "comparisons", "/lg n!",
-                "std::sort cmp", "requests", "str keys", "oracle requests");
+    std::printf("%-11s %6s %-6s %11s %11s %7s %13s %9s %12s %7s %12s %9s %8s %15s\n", "kind", "n",
+                "method", "library ms", "std::sort ms", "lib/std", "oracle ms", "orc/lib",
+                "comparisons", "/lg n!", "std::sort cmp", "requests", "str keys",
+                "oracle requests");
 }
 
 void PrintRow(const Measured& M) {
@@ -221,12 +257,13 @@ void PrintRow(const Measured& M) {
     char Oracle[32], Requests[32];
     std::snprintf(Oracle, sizeof Oracle, "%s%.1f", Mark, M.Oracle * 1e3);
     std::snprintf(Requests, sizeof Requests, "%s%.0f", Mark, M.OracleRequests);
-    std::printf("%-11s %6u %-6s %11.2f %11.2f%s %7.2f %13s %9.0f %12llu %7.3f %12llu %9d %8d %15s%s\n",
-                InputNames[static_cast<int>(M.Kind)], M.N, M.Tree ? "class" : "scan", M.Library * 1e3,
-                M.Baseline * 1e3, M.Tree ? " " : "*", M.Library / M.Baseline, Oracle, M.Oracle / M.Library,
-                static_cast<unsigned long long>(M.Comparisons), M.Comparisons / Log2Factorial(M.N),
-                static_cast<unsigned long long>(M.BaselineComparisons), M.Requests, M.StringKeys, Requests,
-                M.Agrees ? "" : "  ORDER DIFFERS");
+    std::printf(
+        "%-11s %6u %-6s %11.2f %11.2f%s %7.2f %13s %9.0f %12llu %7.3f %12llu %9d %8d %15s%s\n",
+        InputNames[static_cast<int>(M.Kind)], M.N, M.Tree ? "class" : "scan", M.Library * 1e3,
+        M.Baseline * 1e3, M.Tree ? " " : "*", M.Library / M.Baseline, Oracle, M.Oracle / M.Library,
+        static_cast<unsigned long long>(M.Comparisons), M.Comparisons / Log2Factorial(M.N),
+        static_cast<unsigned long long>(M.BaselineComparisons), M.Requests, M.StringKeys, Requests,
+        M.Agrees ? "" : "  ORDER DIFFERS");
 }
 
 /* The targets at the largest n, and the scan never slower than the oracle. */
@@ -238,7 +275,8 @@ void PrintTargets(const std::vector<Measured>& Rows) {
         std::printf("\ntargets at n = %u, random strings:\n", M.N);
         std::printf("  time <= 1.5 x std::sort:          %.2f x   %s\n", M.Library / M.Baseline,
                     M.Library <= 1.5 * M.Baseline ? "met" : "NOT MET");
-        std::printf("  comparisons <= 1.6 x log2(n!):    %.3f x   %s\n", M.Comparisons / Log2Factorial(M.N),
+        std::printf("  comparisons <= 1.6 x log2(n!):    %.3f x   %s\n",
+                    M.Comparisons / Log2Factorial(M.N),
                     M.Comparisons <= 1.6 * Log2Factorial(M.N) ? "met" : "NOT MET");
         std::printf("  text requests = string keys:      %d = %d   %s\n", M.Requests, M.StringKeys,
                     M.Requests == M.StringKeys ? "met" : "NOT MET");
@@ -249,11 +287,14 @@ void PrintTargets(const std::vector<Measured>& Rows) {
 }  // namespace
 
 void RunSortBenchmarks(const Options& Opt) {
-    const std::vector<uint32_t> Sizes = Opt.Quick ? std::vector<uint32_t>{500, 2000}
-                                                  : std::vector<uint32_t>{1000, 10000, 65535};
-    std::printf("ArraySort through the export; oracle = the literal selection sort fetching a text at every\n"
-                "key it examines (~ extrapolated as n^2 from the row above); * std::stable_sort, as the mix\n"
-                "is no strict weak order; comparisons counted with the library's own templates.\n\n");
+    const std::vector<uint32_t> Sizes =
+        Opt.Quick ? std::vector<uint32_t>{500, 2000} : std::vector<uint32_t>{1000, 10000, 65535};
+    std::printf(
+        "ArraySort through the export; oracle = the literal selection sort fetching a text at "
+        "every\n"
+        "key it examines (~ extrapolated as n^2 from the row above); * std::stable_sort, as the "
+        "mix\n"
+        "is no strict weak order; comparisons counted with the library's own templates.\n\n");
     PrintHeader();
     std::vector<Measured> Rows;
     for (Input Kind : {Input::Strings, Input::Longs, Input::Rows, Input::Mix}) {
@@ -279,10 +320,12 @@ int WriteSortScaling(const Options& Opt) {
         Measured Known = {};
         for (uint32_t N : {250u, 500u, 1000u, 2000u, 4000u, 8000u, 16000u, 32000u, 65535u}) {
             Measured M = MeasureOne(Kind, N, N <= 4000);
-            if (N <= 4000) Known = M;
-            else Extrapolate(&M, Known);
-            std::fprintf(Out, "%s,%u,%.6g,%.6g,%d\n", Kind == Input::Strings ? "strings" : "longs", N, M.Oracle,
-                         M.Library, M.OracleExtrapolated ? 1 : 0);
+            if (N <= 4000)
+                Known = M;
+            else
+                Extrapolate(&M, Known);
+            std::fprintf(Out, "%s,%u,%.6g,%.6g,%d\n", Kind == Input::Strings ? "strings" : "longs",
+                         N, M.Oracle, M.Library, M.OracleExtrapolated ? 1 : 0);
         }
     }
     std::fclose(Out);

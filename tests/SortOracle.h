@@ -224,10 +224,32 @@ struct Value {
     int32_t ExtraBits = 0;
 };
 
-inline Value None(int32_t Bits = 0) { Value V; V.ExtraBits = Bits; return V; }
-inline Value Long(int32_t L, int32_t Bits = 0) { Value V; V.Is = Kind::Long; V.L = L; V.ExtraBits = Bits; return V; }
-inline Value Float(double F, int32_t Bits = 0) { Value V; V.Is = Kind::Float; V.F = F; V.ExtraBits = Bits; return V; }
-inline Value Str(const std::string& S, int32_t Bits = 0) { Value V; V.Is = Kind::String; V.S = S; V.ExtraBits = Bits; return V; }
+inline Value None(int32_t Bits = 0) {
+    Value V;
+    V.ExtraBits = Bits;
+    return V;
+}
+inline Value Long(int32_t L, int32_t Bits = 0) {
+    Value V;
+    V.Is = Kind::Long;
+    V.L = L;
+    V.ExtraBits = Bits;
+    return V;
+}
+inline Value Float(double F, int32_t Bits = 0) {
+    Value V;
+    V.Is = Kind::Float;
+    V.F = F;
+    V.ExtraBits = Bits;
+    return V;
+}
+inline Value Str(const std::string& S, int32_t Bits = 0) {
+    Value V;
+    V.Is = Kind::String;
+    V.S = S;
+    V.ExtraBits = Bits;
+    return V;
+}
 
 /* Puts V at Index. The fields the kind does not use get values of their own (from Index),
    so that every record can be told from every other by its bytes. */
@@ -249,7 +271,8 @@ inline std::string Printable(const std::string& Text) {
     for (unsigned char C : Text) {
         char Hex[8];
         std::snprintf(Hex, sizeof Hex, "\\x%02x", C);
-        Out += (C < 0x20 || C >= 0x7F || C == '\\') ? std::string(Hex) : std::string(1, static_cast<char>(C));
+        Out += (C < 0x20 || C >= 0x7F || C == '\\') ? std::string(Hex)
+                                                    : std::string(1, static_cast<char>(C));
     }
     return Out;
 }
@@ -262,15 +285,18 @@ inline std::string Show(const host::Interpreter& Host, const arrayvariable& E) {
         const std::string* Text = Host.StringOf(E.Astrptr);
         return "\"" + (Text ? Printable(*Text) : std::string("?unknown handle")) + "\"";
     }
-    if (K == 1) std::snprintf(Line, sizeof Line, "%d", static_cast<int>(E.Ax));
-    else if (K == 0x20) std::snprintf(Line, sizeof Line, "%.17g", E.Aflt);
-    else std::snprintf(Line, sizeof Line, "-(%.2f)", E.Aflt);
+    if (K == 1)
+        std::snprintf(Line, sizeof Line, "%d", static_cast<int>(E.Ax));
+    else if (K == 0x20)
+        std::snprintf(Line, sizeof Line, "%.17g", E.Aflt);
+    else
+        std::snprintf(Line, sizeof Line, "-(%.2f)", E.Aflt);
     return Line;
 }
 
 /* The keys of the slices of Storage, one line: [3, "a", -(1.25)]. */
-inline std::string ShowKeys(const host::Interpreter& Host, const std::vector<arrayvariable>& Storage,
-                            const oracle::Shape& S) {
+inline std::string ShowKeys(const host::Interpreter& Host,
+                            const std::vector<arrayvariable>& Storage, const oracle::Shape& S) {
     std::string Out = "[";
     for (size_t i = 0; i < S.N; ++i) Out += (i ? ", " : "") + Show(Host, Storage[i * S.Stride]);
     return Out + "]";
@@ -285,7 +311,8 @@ constexpr Direction Absent = {false, 0};
 inline Direction Given(int32_t V) { return Direction{true, V}; }
 
 /* Calls function Ident (11 or 12) on A, which the interpreter sorts in place. */
-inline host::Result CallSort(host::Interpreter& Host, host::HostArray& A, int32_t Ident, Direction D) {
+inline host::Result CallSort(host::Interpreter& Host, host::HostArray& A, int32_t Ident,
+                             Direction D) {
     std::vector<vipervariable> Args = {A.Record()};
     if (D.Given) Args.push_back(host::Interpreter::Long(D.Value));
     return Host.Call(Ident, Args);
@@ -313,15 +340,18 @@ inline int StringKeys(const host::HostArray& A) {
 }
 
 /* "" when the two storages agree byte for byte; else where and how they differ. */
-inline std::string StorageDifference(const host::Interpreter& Host, const std::vector<arrayvariable>& Got,
-                                     const std::vector<arrayvariable>& Want, const oracle::Shape& S) {
+inline std::string StorageDifference(const host::Interpreter& Host,
+                                     const std::vector<arrayvariable>& Got,
+                                     const std::vector<arrayvariable>& Want,
+                                     const oracle::Shape& S) {
     if (Got.size() != Want.size()) return "storage sizes differ";
     if (Got.empty() || !std::memcmp(Got.data(), Want.data(), Got.size() * sizeof Got[0])) return "";
     size_t First = 0;
     while (!std::memcmp(&Got[First], &Want[First], sizeof Got[0])) ++First;
     const size_t Slice = S.Stride ? First / S.Stride : First;
-    return "first difference in record " + std::to_string(First) + " (slice " + std::to_string(Slice) +
-           ")\n  library: " + ShowKeys(Host, Got, S) + "\n  oracle:  " + ShowKeys(Host, Want, S);
+    return "first difference in record " + std::to_string(First) + " (slice " +
+           std::to_string(Slice) + ")\n  library: " + ShowKeys(Host, Got, S) +
+           "\n  oracle:  " + ShowKeys(Host, Want, S);
 }
 
 }  // namespace sortkit

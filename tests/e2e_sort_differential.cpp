@@ -4,6 +4,7 @@
    texts, NaN, keys without value, extra type bits; 1-D, 2-D and 3-D; both directions and
    both case modes. The element storage must come out identical, byte for byte. Also checks
    the facts the library's choice of method rests on, with the oracle's comparison. */
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -221,6 +222,49 @@ using Differential = ExtenderTest;
 TEST_F(Differential, SmallArraysOfEveryKeySetMatchTheOracle) { RunFamilies(Host, 0x5EED0001u, 700, 150); }
 
 TEST_F(Differential, LargerArraysMatchTheOracle) { RunFamilies(Host, 0x5EED0002u, 4, 1500); }
+
+/* Rows of two: a long key and a text. */
+void PutRows(host::HostArray& A, const std::vector<int32_t>& Keys) {
+    for (size_t i = 0; i < Keys.size(); ++i) {
+        sortkit::Put(A, 2 * i, sortkit::Long(Keys[i]));
+        sortkit::Put(A, 2 * i + 1, sortkit::Str(i % 2 ? "odd" : "even"));
+    }
+}
+
+/* The most slices an array can have, where the oracle would take too long: distinct keys,
+   whose order is plain, and all keys equal, which nothing moves. Every key number and
+   position is then at the top of its range. */
+TEST_F(Differential, TheLargestArraysSortExactly) {
+    const uint16_t N = 65535;
+    std::vector<int32_t> Keys(N);
+    for (uint16_t i = 0; i < N; ++i) Keys[i] = 3 * i - 100000;
+    Random R{0x5EED0003u};
+    for (uint32_t i = N - 1; i > 0; --i) std::swap(Keys[i], Keys[R.Below(i + 1)]);
+    for (int Descending = 0; Descending < 2; ++Descending) {
+        host::HostArray A(Host, {N, 2});
+        PutRows(A, Keys);
+        std::vector<size_t> Rows(N);
+        for (size_t i = 0; i < N; ++i) Rows[i] = i;
+        std::sort(Rows.begin(), Rows.end(),
+                  [&](size_t X, size_t Y) { return (Keys[X] < Keys[Y]) != (Descending != 0); });
+        std::vector<arrayvariable> Want;
+        for (size_t Row : Rows)
+            Want.insert(Want.end(), A.Elements.begin() + 2 * Row, A.Elements.begin() + 2 * Row + 2);
+        const host::Result Got = sortkit::CallSort(Host, A, FN_ARRAYSORT, sortkit::Given(Descending));
+        EXPECT_EQ(0, Got.Code) << Describe(Got);
+        EXPECT_TRUE(!std::memcmp(Want.data(), A.Elements.data(), Want.size() * sizeof Want[0]))
+            << "distinct longs, " << (Descending ? "descending" : "ascending");
+    }
+    host::HostArray Same(Host, {N});
+    for (uint16_t i = 0; i < N; ++i) sortkit::Put(Same, i, sortkit::Str(i % 3 ? "same" : "same  "));
+    const std::vector<arrayvariable> Before = Same.Elements;
+    Host.ResetCounters();
+    const host::Result Got = sortkit::CallSort(Host, Same, FN_ARRAYSORTNC, sortkit::Absent);
+    EXPECT_EQ(0, Got.Code) << Describe(Got);
+    EXPECT_EQ(N, Host.Count.Fetches);
+    EXPECT_TRUE(!std::memcmp(Before.data(), Same.Elements.data(), Before.size() * sizeof Before[0]))
+        << "equal texts moved";
+}
 
 /* Whether the oracle's comparison is a total preorder on Keys: it answers mirrored codes in
    the two orders, and "not greater" is transitive. Describes the first pair or triple that
