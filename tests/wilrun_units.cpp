@@ -82,6 +82,18 @@ struct ErrorCase {
     const char* What;
 };
 
+/* The failure that Run throws; a failure of the test, and an empty one, when none is. */
+template <typename Action>
+ScriptError FailureOf(const char* Line, Action Run) {
+    try {
+        Run();
+    } catch (const ScriptError& E) {
+        return E;
+    }
+    ADD_FAILURE() << "no error for: " << Line;
+    return ScriptError();
+}
+
 TEST(WilrunLexer, SyntaxErrorsNameTheColumn) {
     const ErrorCase Cases[] = {
         {"x = \"abc", 5, "string not closed"},
@@ -99,14 +111,10 @@ TEST(WilrunLexer, SyntaxErrorsNameTheColumn) {
         {"x = \x01", 5, "unexpected byte 0x01"},
     };
     for (const ErrorCase& C : Cases) {
-        try {
-            Tokenize(C.Line);
-            ADD_FAILURE() << "no error for: " << C.Line;
-        } catch (const ScriptError& E) {
-            EXPECT_EQ(C.Column, E.Column) << C.Line;
-            EXPECT_EQ(C.What, E.What) << C.Line;
-            EXPECT_EQ(FailureKind::Syntax, E.Kind) << C.Line;
-        }
+        const ScriptError E = FailureOf(C.Line, [&] { Tokenize(C.Line); });
+        EXPECT_EQ(C.Column, E.Column) << C.Line;
+        EXPECT_EQ(C.What, E.What) << C.Line;
+        EXPECT_EQ(FailureKind::Syntax, E.Kind) << C.Line;
     }
 }
 
@@ -163,13 +171,9 @@ TEST(WilrunParser, SyntaxErrorsNameLineAndColumn) {
         {"= 1", 1, "expected a value, found '='"},
     };
     for (const ErrorCase& C : Cases) {
-        try {
-            ParseLine(C.Line, 4);
-            ADD_FAILURE() << "no error for: " << C.Line;
-        } catch (const ScriptError& E) {
-            EXPECT_EQ("line 4, column " + std::to_string(C.Column) + ": syntax error: " + C.What,
-                      FailureText(E)) << C.Line;
-        }
+        const ScriptError E = FailureOf(C.Line, [&] { ParseLine(C.Line, 4); });
+        EXPECT_EQ("line 4, column " + std::to_string(C.Column) + ": syntax error: " + C.What, FailureText(E))
+            << C.Line;
     }
 }
 

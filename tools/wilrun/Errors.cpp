@@ -3,27 +3,25 @@
 
 namespace wilrun {
 
-void SyntaxError(int Column, const std::string& What) {
+namespace {
+
+[[noreturn]] void Raise(FailureKind Kind, int Column, int32_t Code, const std::string& What) {
     ScriptError E;
-    E.Kind = FailureKind::Syntax;
+    E.Kind = Kind;
     E.Column = Column;
+    E.Code = Code;
     E.What = What;
     throw E;
 }
 
-void RuntimeError(const std::string& What) {
-    ScriptError E;
-    E.Kind = FailureKind::Runtime;
-    E.What = What;
-    throw E;
-}
+}  // namespace
+
+void SyntaxError(int Column, const std::string& What) { Raise(FailureKind::Syntax, Column, 0, What); }
+
+void RuntimeError(const std::string& What) { Raise(FailureKind::Runtime, 0, 0, What); }
 
 void ExtenderError(int32_t Code, const std::string& Message) {
-    ScriptError E;
-    E.Kind = FailureKind::Extender;
-    E.Code = Code;
-    E.What = Message;
-    throw E;
+    Raise(FailureKind::Extender, 0, Code, Message);
 }
 
 std::string FailureText(const ScriptError& E) {
