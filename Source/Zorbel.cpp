@@ -67,8 +67,8 @@ constexpr int32_t TableRows = sizeof CommandExtTable / sizeof CommandExtTable[0]
 
 /* The row of function number Ident, or null when no function has that number. */
 const CommandEntry* FindFunction(int32_t Ident) {
-    for (const CommandEntry& Entry : CommandExtTable)
-        if (Entry.Info.ident == Ident && Entry.Info.ident != TABLE_END) return &Entry;
+    for (const CommandEntry* Row = CommandExtTable; Row->Info.ident != TABLE_END; ++Row)
+        if (Row->Info.ident == Ident) return Row;
     return nullptr;
 }
 
@@ -101,9 +101,10 @@ void ItemsArgument(const vipervariable* Record, resultants2* Array) {
 enum : unsigned { ARG_LONG = 0x0, ARG_STRING = 0x1, ARG_ARRAY = 0x3, ARG_ANY = 0xF };
 constexpr int32_t MaskSlots = 16;
 
+/* The kind declared for argument Index, 0 to MaskSlots - 1. */
 unsigned DeclaredKind(const tableinfo* Row, int32_t Index) {
     const uint64_t Mask = static_cast<uint64_t>(Row->ulMask);
-    return Index < MaskSlots ? static_cast<unsigned>(Mask >> (4 * Index)) & 0xFu : ARG_LONG;
+    return static_cast<unsigned>(Mask >> (4 * Index)) & 0xFu;
 }
 
 /* An array record the workers can read: the array bit, at most five dimensions, and
@@ -132,7 +133,8 @@ bool RecordFits(unsigned Kind, const vipervariable* Record) {
 }
 
 /* Whether the call gives every record its path reads unconditionally, and every record it
-   gives is of the kind the row declares. Only records below Args->Count are looked at. */
+   gives is of the kind the row declares. Only records below Args->Count are looked at;
+   the mask declares no argument beyond its sixteen slots, and no path reads one. */
 bool ArgumentsFit(const CommandEntry* Entry, const CallArgs* Args) {
     if (Args->Count < Entry->AlwaysRead) return false;
     for (int32_t i = 0; i < Args->Count && i < MaskSlots; ++i)

@@ -155,6 +155,12 @@ std::vector<BoundaryCase> OtherCases() {
         {"an array delimiter", FN_ARRAYTOLIST, [](Builder& B) { return Records{B.Array(), B.Array()}; }, true},
         {"a comma", FN_ARRAYTOLIST, [](Builder& B) { return Records{B.Array(), B.Text(",")}; }, false},
         {"an empty delimiter", FN_ARRAYTOLIST, [](Builder& B) { return Records{B.Array(), B.Text("")}; }, false},
+        {"seventeen records", FN_ARRAYTOLIST,
+         [](Builder& B) {
+             Records R = {B.Array(), B.Text(",")};
+             for (int i = 0; i < 15; ++i) R.push_back(i == 14 ? Builder::NullText() : Builder::Long(i));
+             return R;
+         }, false},
         {"a third record", FN_ARRAYTOLIST, [](Builder& B) { return Records{B.Array(), B.Text(";"), Builder::NullText()}; }, false},
         {"a string as the direction: x is read", FN_ARRAYSORT, [](Builder& B) { return Records{B.Array(), B.Text("1")}; }, false},
         {"a float as the direction", FN_ARRAYSORTNC, [](Builder& B) { return Records{B.Array(), Builder::Float(1)}; }, false},

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "TestHost.h"
+#include "../Source/portable/PortableMemory.h"
 
 using zorbeltest::Library;
 
@@ -40,8 +41,8 @@ void Words(host::HostArray& A, size_t i) { A.SetString(i, "w" + std::to_string((
 void Longs(host::HostArray& A, size_t i) { A.SetLong(i, static_cast<int32_t>((i * 7919) % 1000)); }
 
 /* The interpreter's side of one run: its arrays live as long as the run. */
-struct Run {
-    explicit Run(const host::Extender& Library) : Host(Library) {}
+struct HostSide {
+    explicit HostSide(const host::Extender& Library) : Host(Library) {}
     host::Interpreter Host;
     std::deque<host::HostArray> Arrays;
 
@@ -61,12 +62,12 @@ typedef std::vector<vipervariable> Records;
 struct Scenario {
     std::string Name;
     int32_t Ident;
-    std::function<Records(Run&)> Build;
+    std::function<Records(HostSide&)> Build;
 };
 
 using namespace zorbeltest;
 
-Records Text(Run& R, const std::string& T) { return {R.Host.String(T)}; }
+Records Text(HostSide& R, const std::string& T) { return {R.Host.String(T)}; }
 std::string Bytes(size_t N) {
     std::string T;
     for (size_t i = 0; i < N; ++i) T += static_cast<char>(1 + (i * 37) % 255);
@@ -76,29 +77,29 @@ std::string Bytes(size_t N) {
 void AddSorts(std::vector<Scenario>& S) {
     for (int32_t Ident : {FN_ARRAYSORT, FN_ARRAYSORTNC}) {
         const std::string F = Ident == FN_ARRAYSORT ? "sort " : "sortnc ";
-        S.push_back({F + "mixed 18", Ident, [](Run& R) { return Records{R.Array({18}, Mixed)}; }});
+        S.push_back({F + "mixed 18", Ident, [](HostSide& R) { return Records{R.Array({18}, Mixed)}; }});
         S.push_back({F + "mixed 18 descending", Ident,
-                     [](Run& R) { return Records{R.Array({18}, Mixed), host::Interpreter::Long(-1)}; }});
-        S.push_back({F + "rows 5 x 3", Ident, [](Run& R) { return Records{R.Array({5, 3}, Mixed)}; }});
-        S.push_back({F + "3 x 2 x 2", Ident, [](Run& R) { return Records{R.Array({3, 2, 2}, Words)}; }});
-        S.push_back({F + "40 texts", Ident, [](Run& R) { return Records{R.Array({40}, Words)}; }});
-        S.push_back({F + "one", Ident, [](Run& R) { return Records{R.Array({1}, Words)}; }});
-        S.push_back({F + "empty", Ident, [](Run& R) { return Records{R.Array({0}, Words)}; }});
-        S.push_back({F + "3 x 0", Ident, [](Run& R) { return Records{R.Array({3, 0}, Words)}; }});
-        S.push_back({F + "no dimensions", Ident, [](Run& R) { return Records{R.Array({4}, Words, 0)}; }});
+                     [](HostSide& R) { return Records{R.Array({18}, Mixed), host::Interpreter::Long(-1)}; }});
+        S.push_back({F + "rows 5 x 3", Ident, [](HostSide& R) { return Records{R.Array({5, 3}, Mixed)}; }});
+        S.push_back({F + "3 x 2 x 2", Ident, [](HostSide& R) { return Records{R.Array({3, 2, 2}, Words)}; }});
+        S.push_back({F + "40 texts", Ident, [](HostSide& R) { return Records{R.Array({40}, Words)}; }});
+        S.push_back({F + "one", Ident, [](HostSide& R) { return Records{R.Array({1}, Words)}; }});
+        S.push_back({F + "empty", Ident, [](HostSide& R) { return Records{R.Array({0}, Words)}; }});
+        S.push_back({F + "3 x 0", Ident, [](HostSide& R) { return Records{R.Array({3, 0}, Words)}; }});
+        S.push_back({F + "no dimensions", Ident, [](HostSide& R) { return Records{R.Array({4}, Words, 0)}; }});
     }
 }
 
 void AddDuplicates(std::vector<Scenario>& S) {
     const int32_t D = FN_ARRAYDUPLICATE;
-    S.push_back({"duplicate mixed 18", D, [](Run& R) { return Records{R.Array({18}, Mixed)}; }});
-    S.push_back({"duplicate 4 x 5", D, [](Run& R) { return Records{R.Array({4, 5}, Mixed)}; }});
-    S.push_back({"duplicate 2 x 3 x 2 x 1 x 2", D, [](Run& R) { return Records{R.Array({2, 3, 2, 1, 2}, Mixed)}; }});
-    S.push_back({"duplicate 1500 texts", D, [](Run& R) { return Records{R.Array({1500}, Words)}; }});
-    S.push_back({"duplicate 500 longs", D, [](Run& R) { return Records{R.Array({500}, Longs)}; }});
-    S.push_back({"duplicate empty", D, [](Run& R) { return Records{R.Array({0}, Words)}; }});
-    S.push_back({"duplicate 3 x 0", D, [](Run& R) { return Records{R.Array({3, 0}, Words)}; }});
-    S.push_back({"duplicate no dimensions", D, [](Run& R) { return Records{R.Array({3}, Words, 0)}; }});
+    S.push_back({"duplicate mixed 18", D, [](HostSide& R) { return Records{R.Array({18}, Mixed)}; }});
+    S.push_back({"duplicate 4 x 5", D, [](HostSide& R) { return Records{R.Array({4, 5}, Mixed)}; }});
+    S.push_back({"duplicate 2 x 3 x 2 x 1 x 2", D, [](HostSide& R) { return Records{R.Array({2, 3, 2, 1, 2}, Mixed)}; }});
+    S.push_back({"duplicate 1500 texts", D, [](HostSide& R) { return Records{R.Array({1500}, Words)}; }});
+    S.push_back({"duplicate 500 longs", D, [](HostSide& R) { return Records{R.Array({500}, Longs)}; }});
+    S.push_back({"duplicate empty", D, [](HostSide& R) { return Records{R.Array({0}, Words)}; }});
+    S.push_back({"duplicate 3 x 0", D, [](HostSide& R) { return Records{R.Array({3, 0}, Words)}; }});
+    S.push_back({"duplicate no dimensions", D, [](HostSide& R) { return Records{R.Array({3}, Words, 0)}; }});
 }
 
 /* ArrayResize(array, initial, sizes...). */
@@ -110,37 +111,37 @@ Records Resize(vipervariable Old, vipervariable Initial, std::vector<int32_t> Si
 
 void AddResizes(std::vector<Scenario>& S) {
     const int32_t Z = FN_ARRAYRESIZE;
-    S.push_back({"resize 18 to 24, text", Z, [](Run& R) { return Resize(R.Array({18}, Mixed), R.Host.String("new"), {24}); }});
-    S.push_back({"resize 18 to 5, long", Z, [](Run& R) { return Resize(R.Array({18}, Mixed), host::Interpreter::Long(9), {5}); }});
-    S.push_back({"resize 4 x 5 to 3 x 7, text", Z, [](Run& R) { return Resize(R.Array({4, 5}, Mixed), R.Host.String(""), {3, 7}); }});
-    S.push_back({"resize 6 to 6 x 3, float", Z, [](Run& R) { return Resize(R.Array({6}, Words), host::Interpreter::Float(0.5), {6, 3}); }});
-    S.push_back({"resize 3 x 4 to 12, array", Z, [](Run& R) { return Resize(R.Array({3, 4}, Words), R.Array({2}, Longs), {12}); }});
+    S.push_back({"resize 18 to 24, text", Z, [](HostSide& R) { return Resize(R.Array({18}, Mixed), R.Host.String("new"), {24}); }});
+    S.push_back({"resize 18 to 5, long", Z, [](HostSide& R) { return Resize(R.Array({18}, Mixed), host::Interpreter::Long(9), {5}); }});
+    S.push_back({"resize 4 x 5 to 3 x 7, text", Z, [](HostSide& R) { return Resize(R.Array({4, 5}, Mixed), R.Host.String(""), {3, 7}); }});
+    S.push_back({"resize 6 to 6 x 3, float", Z, [](HostSide& R) { return Resize(R.Array({6}, Words), host::Interpreter::Float(0.5), {6, 3}); }});
+    S.push_back({"resize 3 x 4 to 12, array", Z, [](HostSide& R) { return Resize(R.Array({3, 4}, Words), R.Array({2}, Longs), {12}); }});
     S.push_back({"resize 2 x 2 x 2 to 3 x 1 x 2 x 2 x 1, text", Z,
-                 [](Run& R) { return Resize(R.Array({2, 2, 2}, Mixed), R.Host.String("i"), {3, 1, 2, 2, 1}); }});
-    S.push_back({"resize 400 texts to 600, text", Z, [](Run& R) { return Resize(R.Array({400}, Words), R.Host.String("t"), {600}); }});
-    S.push_back({"resize empty to 4, text", Z, [](Run& R) { return Resize(R.Array({0}, Words), R.Host.String("e"), {4}); }});
-    S.push_back({"resize no dimensions to 3, text", Z, [](Run& R) { return Resize(R.Array({3}, Words, 0), R.Host.String("e"), {3}); }});
-    S.push_back({"resize to 65535 x 65535", Z, [](Run& R) { return Resize(R.Array({3}, Words), R.Host.String("e"), {65535, 65535}); }});
-    S.push_back({"resize to 65535 x 65535 x 2", Z, [](Run& R) { return Resize(R.Array({3}, Words), host::Interpreter::Long(1), {-1, -1, 2}); }});
-    S.push_back({"resize to 0", Z, [](Run& R) { return Resize(R.Array({3}, Words), R.Host.String("e"), {0, 4}); }});
-    S.push_back({"resize without sizes", Z, [](Run& R) { return Resize(R.Array({3}, Words), R.Host.String("e"), {}); }});
+                 [](HostSide& R) { return Resize(R.Array({2, 2, 2}, Mixed), R.Host.String("i"), {3, 1, 2, 2, 1}); }});
+    S.push_back({"resize 400 texts to 600, text", Z, [](HostSide& R) { return Resize(R.Array({400}, Words), R.Host.String("t"), {600}); }});
+    S.push_back({"resize empty to 4, text", Z, [](HostSide& R) { return Resize(R.Array({0}, Words), R.Host.String("e"), {4}); }});
+    S.push_back({"resize no dimensions to 3, text", Z, [](HostSide& R) { return Resize(R.Array({3}, Words, 0), R.Host.String("e"), {3}); }});
+    S.push_back({"resize to 65535 x 65535", Z, [](HostSide& R) { return Resize(R.Array({3}, Words), R.Host.String("e"), {65535, 65535}); }});
+    S.push_back({"resize to 65535 x 65535 x 2", Z, [](HostSide& R) { return Resize(R.Array({3}, Words), host::Interpreter::Long(1), {-1, -1, 2}); }});
+    S.push_back({"resize to 0", Z, [](HostSide& R) { return Resize(R.Array({3}, Words), R.Host.String("e"), {0, 4}); }});
+    S.push_back({"resize without sizes", Z, [](HostSide& R) { return Resize(R.Array({3}, Words), R.Host.String("e"), {}); }});
 }
 
 void AddBytesAndLists(std::vector<Scenario>& S) {
     const int32_t B = FN_ARRAYIZEBYTES, L = FN_ARRAYTOLIST;
-    S.push_back({"arrayize abc", B, [](Run& R) { return Text(R, "abc"); }});
-    S.push_back({"arrayize empty", B, [](Run& R) { return Text(R, ""); }});
-    S.push_back({"arrayize high bytes", B, [](Run& R) { return Text(R, "\xE9\xFF\x80 x"); }});
-    S.push_back({"arrayize 3000 bytes", B, [](Run& R) { return Text(R, Bytes(3000)); }});
-    S.push_back({"list mixed 18, comma", L, [](Run& R) { return Records{R.Array({18}, Mixed), R.Host.String(", ")}; }});
-    S.push_back({"list rows 5 x 3, tab", L, [](Run& R) { return Records{R.Array({5, 3}, Mixed)}; }});
-    S.push_back({"list 600 texts, no delimiter", L, [](Run& R) { return Records{R.Array({600}, Words), R.Host.String("")}; }});
-    S.push_back({"list empty", L, [](Run& R) { return Records{R.Array({0}, Words)}; }});
-    S.push_back({"list 3 x 0", L, [](Run& R) { return Records{R.Array({3, 0}, Words)}; }});
-    S.push_back({"list no dimensions", L, [](Run& R) { return Records{R.Array({3}, Words, 0)}; }});
+    S.push_back({"arrayize abc", B, [](HostSide& R) { return Text(R, "abc"); }});
+    S.push_back({"arrayize empty", B, [](HostSide& R) { return Text(R, ""); }});
+    S.push_back({"arrayize high bytes", B, [](HostSide& R) { return Text(R, "\xE9\xFF\x80 x"); }});
+    S.push_back({"arrayize 3000 bytes", B, [](HostSide& R) { return Text(R, Bytes(3000)); }});
+    S.push_back({"list mixed 18, comma", L, [](HostSide& R) { return Records{R.Array({18}, Mixed), R.Host.String(", ")}; }});
+    S.push_back({"list rows 5 x 3, tab", L, [](HostSide& R) { return Records{R.Array({5, 3}, Mixed)}; }});
+    S.push_back({"list 600 texts, no delimiter", L, [](HostSide& R) { return Records{R.Array({600}, Words), R.Host.String("")}; }});
+    S.push_back({"list empty", L, [](HostSide& R) { return Records{R.Array({0}, Words)}; }});
+    S.push_back({"list 3 x 0", L, [](HostSide& R) { return Records{R.Array({3, 0}, Words)}; }});
+    S.push_back({"list no dimensions", L, [](HostSide& R) { return Records{R.Array({3}, Words, 0)}; }});
     for (int32_t V : {0, 1, 2, 5})
         S.push_back({"version " + std::to_string(V), FN_ZORBELVERSION,
-                     [V](Run&) { return Records{host::Interpreter::Long(V)}; }});
+                     [V](HostSide&) { return Records{host::Interpreter::Long(V)}; }});
 }
 
 std::vector<Scenario> Scenarios() {
@@ -184,7 +185,7 @@ struct Snapshot {
     std::vector<std::vector<std::string>> Texts;
 };
 
-Snapshot Take(const Run& R) {
+Snapshot Take(const HostSide& R) {
     Snapshot S;
     for (const host::HostArray& A : R.Arrays) {
         S.Elements.push_back(A.Elements);
@@ -210,7 +211,7 @@ std::vector<std::string> SortedSlices(const std::vector<arrayvariable>& Elements
 
 /* Source arrays unchanged (a sort's own array: the same slices in some order), and every
    text behind their handles unchanged. Returns a description of the first difference. */
-std::string SourcesChange(const Run& R, const Snapshot& Before, bool SortsFirst) {
+std::string SourcesChange(const HostSide& R, const Snapshot& Before, bool SortsFirst) {
     for (size_t a = 0; a < R.Arrays.size(); ++a) {
         const host::HostArray& A = R.Arrays[a];
         for (size_t i = 0; i < A.Count(); ++i)
@@ -242,7 +243,7 @@ struct Totals {
 /* One run of the scenario, with a fault of Kind at K (0: none). Checks everything a run
    must show and returns its summary. */
 std::string RunOnce(const Scenario& S, FaultKind Kind, int K, int* Fetches, int* Stores, int* Allocations) {
-    Run R(Library());
+    HostSide R(Library());
     Records Args = S.Build(R);
     Args.shrink_to_fit(); /* reading past the last record is then caught by ASan */
     const Snapshot Before = Take(R);
@@ -302,6 +303,34 @@ TEST(FaultSweep, EveryFaultPointOfEveryFunction) {
     }
     std::printf("fault sweep: %ld fault points in %ld runs over %zu scenarios\n", T.Points, T.Runs,
                 Scenarios().size());
+}
+
+}  // namespace
+
+namespace {
+
+/* A machine without memory to spare: every function that needs a buffer larger than the
+   platform gives fails with 913 and gives back what it took. */
+TEST(FaultSweep, AMachineShortOfMemoryGives913) {
+    int Refused = 0;
+    for (const Scenario& S : Scenarios()) {
+        HostSide R(Library());
+        Records Args = S.Build(R);
+        host::Interpreter::ResetAllocations();
+        int Before = 0;
+        RunOnce(S, FETCH, 0, nullptr, nullptr, &Before);
+        if (Before == 0) continue;
+        host::Interpreter::ResetAllocations();
+        PortableSetAllocationLimit(16);
+        const host::Result Res = R.Host.Call(S.Ident, Args);
+        const int Outstanding = host::Interpreter::BlocksOutstanding();
+        host::Interpreter::ResetAllocations();
+        EXPECT_EQ(1, Res.Callbacks) << S.Name;
+        EXPECT_EQ(0, Outstanding) << S.Name;
+        EXPECT_TRUE(Res.MessageNumber() == 913 || !Res.IsError()) << S.Name << ": " << Describe(Res);
+        Refused += Res.MessageNumber() == 913;
+    }
+    EXPECT_LE(30, Refused) << "calls refused for want of memory";
 }
 
 }  // namespace
