@@ -224,31 +224,11 @@ struct Value {
     int32_t ExtraBits = 0;
 };
 
-inline Value None(int32_t Bits = 0) {
-    Value V;
-    V.ExtraBits = Bits;
-    return V;
-}
-inline Value Long(int32_t L, int32_t Bits = 0) {
-    Value V;
-    V.Is = Kind::Long;
-    V.L = L;
-    V.ExtraBits = Bits;
-    return V;
-}
-inline Value Float(double F, int32_t Bits = 0) {
-    Value V;
-    V.Is = Kind::Float;
-    V.F = F;
-    V.ExtraBits = Bits;
-    return V;
-}
+inline Value None(int32_t Bits = 0) { return Value{Kind::None, 0, 0, "", Bits}; }
+inline Value Long(int32_t L, int32_t Bits = 0) { return Value{Kind::Long, L, 0, "", Bits}; }
+inline Value Float(double F, int32_t Bits = 0) { return Value{Kind::Float, 0, F, "", Bits}; }
 inline Value Str(const std::string& S, int32_t Bits = 0) {
-    Value V;
-    V.Is = Kind::String;
-    V.S = S;
-    V.ExtraBits = Bits;
-    return V;
+    return Value{Kind::String, 0, 0, S, Bits};
 }
 
 /* Puts V at Index. The fields the kind does not use get values of their own (from Index),
