@@ -19,7 +19,7 @@ namespace {
 
 /* The most elements an array argument holds, and the most memory a call may take. */
 constexpr size_t MaxElements = 3000;
-constexpr uint32_t MemoryLimit = 8u << 20;
+constexpr uint32_t MemoryLimit = 2u << 20;
 
 const host::Extender& TheLibrary() {
     static host::Extender Lib;
