@@ -68,6 +68,40 @@ inline bool AllScratchReleased() {
     return Outstanding <= 0;
 }
 
+/* A fault plan and what must come of it: the FetchFailsAt-th fetch, the StoreFailsAt-th
+   store and the AllocationFailsAt-th scratch allocation of the call fail (0: none); the
+   host must receive Message with code -3, after Fetches fetches and Stores stores (the
+   failed ones included). */
+struct WorkerFault {
+    const char* Label;
+    int FetchFailsAt, StoreFailsAt, AllocationFailsAt;
+    const char* Message;
+    int Fetches, Stores;
+};
+
+/* Calls Ident with Args under the faults of C, counters reset before and faults cleared
+   after, and checks the outcome: one callback, code -3, C.Message as the text (so no array
+   or list was delivered), the requests counted, every scratch block released. A case with
+   an allocation fault is passed over where those cannot be planned (under wine). */
+inline void ExpectFaultOutcome(host::Interpreter& Host, int32_t Ident,
+                               std::vector<vipervariable>& Args, const WorkerFault& C) {
+    host::Interpreter::ResetAllocations();
+    if (C.AllocationFailsAt && !host::Interpreter::FailAllocationAt(C.AllocationFailsAt)) return;
+    Host.ResetCounters();
+    Host.FailFetchAt(C.FetchFailsAt);
+    Host.FailStoreAt(C.StoreFailsAt);
+    const host::Result R = Host.Call(Ident, Args);
+    Host.ClearFaults();
+    const std::string Label = std::string(C.Label) + ": " + Describe(R);
+    EXPECT_EQ(1, R.Callbacks) << Label;
+    EXPECT_EQ(-3, R.Code) << Label;
+    EXPECT_EQ(C.Message, R.Text) << Label;
+    EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label;
+    EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
+    EXPECT_FALSE(Host.ArgsChanged) << Label;
+    EXPECT_TRUE(AllScratchReleased()) << Label;
+}
+
 }  // namespace zorbeltest
 
 #endif

@@ -90,38 +90,21 @@ TEST_F(ArrayizeBytes, ALongerTextIsError102WithNothingMade) {
     }
 }
 
-struct FaultCase {
-    const char* Label;
-    int StoreFailsAt, AllocationFailsAt;
-    const char* Message;
-    int Stores; /* requests made, the failed one included */
-};
-
 TEST_F(ArrayizeBytes, AFailedBufferMakesNothingAFailedStoreEndsTheSplit) {
-    const FaultCase Cases[] = {
-        {"the fifth store fails: four strings made", 5, 0, TXT_NO_NEW_STRING, 5},
-        {"the first store fails", 1, 0, TXT_NO_NEW_STRING, 1},
-        {"the last store fails", 8, 0, TXT_NO_NEW_STRING, 8},
-        {"no buffer for the copy of the text", 0, 1, TXT_NO_MEMORY, 0},
-        {"no buffer for the elements", 0, 2, TXT_NO_MEMORY, 0},
+    const zorbeltest::WorkerFault Cases[] = {
+        {"the fifth store fails: four strings made", 0, 5, 0, TXT_NO_NEW_STRING, 0, 5},
+        {"the first store fails", 0, 1, 0, TXT_NO_NEW_STRING, 0, 1},
+        {"the last store fails", 0, 8, 0, TXT_NO_NEW_STRING, 0, 8},
+        {"no buffer for the copy of the text", 0, 0, 1, TXT_NO_MEMORY, 0, 0},
+        {"no buffer for the elements", 0, 0, 2, TXT_NO_MEMORY, 0, 0},
     };
-    for (const FaultCase& C : Cases) {
-        host::Interpreter::ResetAllocations();
-        if (C.AllocationFailsAt && !host::Interpreter::FailAllocationAt(C.AllocationFailsAt)) continue;
-        Host.ResetCounters();
-        Host.FailStoreAt(C.StoreFailsAt);
+    for (const zorbeltest::WorkerFault& C : Cases) {
         std::vector<vipervariable> Args = {Host.String("abcdefgh")};
         const size_t StringsBefore = Host.StringCount();
-        const host::Result R = Host.Call(FN_ARRAYIZEBYTES, Args);
-        Host.ClearFaults();
-        const std::string Label = std::string(C.Label) + ": " + Describe(R);
-        EXPECT_EQ(1, R.Callbacks) << Label;
-        EXPECT_EQ(-3, R.Code) << Label;
-        EXPECT_EQ(C.Message, R.Text) << Label << ": no array with an error";
-        EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
-        EXPECT_EQ(static_cast<size_t>(C.Stores ? C.Stores - 1 : 0), Host.StringCount() - StringsBefore) << Label;
-        EXPECT_STREQ("abcdefgh", Args[0].lpstr) << Label;
-        EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
+        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYIZEBYTES, Args, C);
+        EXPECT_EQ(static_cast<size_t>(C.Stores ? C.Stores - 1 : 0), Host.StringCount() - StringsBefore)
+            << C.Label << ": strings made";
+        EXPECT_STREQ("abcdefgh", Args[0].lpstr) << C.Label;
     }
 }
 

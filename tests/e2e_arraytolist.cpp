@@ -176,37 +176,19 @@ TEST_F(ArrayToList, ATextLargerThanABufferIsRefusedWith913) {
     EXPECT_TRUE(zorbeltest::AllScratchReleased());
 }
 
-struct FaultCase {
-    const char* Label;
-    bool Strings; /* three strings, else three longs */
-    int FetchFailsAt, AllocationFailsAt;
-    const char* Message;
-    int Fetches;
-};
-
 TEST_F(ArrayToList, AFailedFetchOrBufferEndsTheCallAtOnce) {
-    const FaultCase Cases[] = {
-        {"second fetch fails: the third is never asked for", true, 2, 0, TXT_NO_STRING_VALUE, 2},
-        {"first fetch fails", true, 1, 0, TXT_NO_STRING_VALUE, 1},
-        {"no buffer for the kept texts: nothing fetched", true, 0, 1, TXT_NO_MEMORY, 0},
-        {"no buffer for the text after every fetch", true, 0, 2, TXT_NO_MEMORY, 3},
-        {"numbers only: no buffer for the text", false, 0, 1, TXT_NO_MEMORY, 0},
+    const std::pair<bool, zorbeltest::WorkerFault> Cases[] = { /* three strings, or three longs */
+        {true, {"second fetch fails: the third is never asked for", 2, 0, 0, TXT_NO_STRING_VALUE, 2, 0}},
+        {true, {"first fetch fails", 1, 0, 0, TXT_NO_STRING_VALUE, 1, 0}},
+        {true, {"no buffer for the kept texts: nothing fetched", 0, 0, 1, TXT_NO_MEMORY, 0, 0}},
+        {true, {"no buffer for the text after every fetch", 0, 0, 2, TXT_NO_MEMORY, 3, 0}},
+        {false, {"numbers only: no buffer for the text", 0, 0, 1, TXT_NO_MEMORY, 0, 0}},
     };
-    for (const FaultCase& C : Cases) {
+    for (const auto& C : Cases) {
         host::HostArray Array(Host, {3});
-        for (size_t i = 0; i < 3; ++i) C.Strings ? Array.SetString(i, "t") : Array.SetLong(i, 1);
-        host::Interpreter::ResetAllocations();
-        if (C.AllocationFailsAt && !host::Interpreter::FailAllocationAt(C.AllocationFailsAt)) continue;
-        Host.ResetCounters();
-        Host.FailFetchAt(C.FetchFailsAt);
-        const host::Result R = Join(Host, Array, ",");
-        Host.ClearFaults();
-        const std::string Label = std::string(C.Label) + ": " + Describe(R);
-        EXPECT_EQ(1, R.Callbacks) << Label;
-        EXPECT_EQ(-3, R.Code) << Label;
-        EXPECT_EQ(C.Message, R.Text) << Label;
-        EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label;
-        EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
+        for (size_t i = 0; i < 3; ++i) C.first ? Array.SetString(i, "t") : Array.SetLong(i, 1);
+        std::vector<vipervariable> Args = {Array.Record(), Host.String(",")};
+        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYTOLIST, Args, C.second);
     }
 }
 

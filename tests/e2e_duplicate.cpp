@@ -8,6 +8,7 @@
 
 using zorbeltest::Describe;
 using zorbeltest::ExtenderTest;
+using zorbeltest::WorkerFault;
 using zorbeltest::FN_ARRAYDUPLICATE;
 
 namespace {
@@ -161,14 +162,6 @@ TEST_F(Duplicate, FetchesEachSourceHandleThenStoresItsText) {
         EXPECT_EQ(0u, Lines[i].find(Expected[i])) << "request " << i << ": " << Lines[i];
 }
 
-/* A fault plan and what must come of it. */
-struct FaultCase {
-    const char* Label;
-    int FetchFailsAt, StoreFailsAt, AllocationFailsAt;
-    const char* Message;
-    int Fetches, Stores; /* requests made, the failed ones included */
-};
-
 /* Source of the fault cases: four strings around a long. */
 host::HostArray FourStrings(host::Interpreter& Host) {
     host::HostArray A(Host, {5});
@@ -177,7 +170,7 @@ host::HostArray FourStrings(host::Interpreter& Host) {
 }
 
 TEST_F(Duplicate, FailedFetchGoesOnFailedStoreStopsAndTheStoreErrorWins) {
-    const FaultCase Cases[] = {
+    const WorkerFault Cases[] = {
         {"second fetch fails: the rest still copied", 2, 0, 0, TXT_NO_STRING_VALUE, 4, 3},
         {"last fetch fails", 4, 0, 0, TXT_NO_STRING_VALUE, 4, 3},
         {"first fetch fails", 1, 0, 0, TXT_NO_STRING_VALUE, 4, 3},
@@ -187,50 +180,26 @@ TEST_F(Duplicate, FailedFetchGoesOnFailedStoreStopsAndTheStoreErrorWins) {
         {"a failed store ends it before a planned fetch fault", 4, 1, 0, TXT_NO_NEW_STRING, 1, 1},
         {"no storage: nothing asked of the host", 0, 0, 1, TXT_NO_MEMORY, 0, 0},
     };
-    for (const FaultCase& C : Cases) {
+    for (const WorkerFault& C : Cases) {
         host::HostArray Source = FourStrings(Host);
         const std::vector<arrayvariable> Before = Source.Elements;
         std::vector<vipervariable> Args = {Source.Record()};
-        Host.ResetCounters();
-        host::Interpreter::ResetAllocations();
-        if (C.AllocationFailsAt && !host::Interpreter::FailAllocationAt(C.AllocationFailsAt)) continue;
-        Host.FailFetchAt(C.FetchFailsAt);
-        Host.FailStoreAt(C.StoreFailsAt);
-        const host::Result R = Host.Call(FN_ARRAYDUPLICATE, Args);
-        Host.ClearFaults();
-        const std::string Label = std::string(C.Label) + ": " + Describe(R);
-        EXPECT_EQ(1, R.Callbacks) << Label;
-        EXPECT_EQ(-3, R.Code) << Label;
-        EXPECT_EQ(WIL_STRING, R.Type()) << Label << ": no array with an error";
-        EXPECT_EQ(C.Message, R.Text) << Label;
-        EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label;
-        EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
-        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Source.Elements))
-            << Label << ": the source was written";
-        EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
+        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYDUPLICATE, Args, C);
+        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Source.Elements)) << C.Label << ": the source was written";
     }
 }
 
 /* The same rules across copy chunks: 600 strings, a fault in the second or third chunk. */
 TEST_F(Duplicate, FaultsBeyondTheFirstChunkFollowTheSameRules) {
-    const FaultCase Cases[] = {
+    const WorkerFault Cases[] = {
         {"fetch 300 fails: all 600 still fetched", 300, 0, 0, TXT_NO_STRING_VALUE, 600, 599},
         {"store 513 fails: the walk ends there", 0, 513, 0, TXT_NO_NEW_STRING, 513, 513},
     };
-    for (const FaultCase& C : Cases) {
+    for (const WorkerFault& C : Cases) {
         host::HostArray Source(Host, {600});
         for (size_t i = 0; i < 600; ++i) Source.SetString(i, std::to_string(i));
         std::vector<vipervariable> Args = {Source.Record()};
-        Host.ResetCounters();
-        Host.FailFetchAt(C.FetchFailsAt);
-        Host.FailStoreAt(C.StoreFailsAt);
-        const host::Result R = Host.Call(FN_ARRAYDUPLICATE, Args);
-        Host.ClearFaults();
-        const std::string Label = std::string(C.Label) + ": " + Describe(R);
-        EXPECT_EQ(C.Message, R.Text) << Label;
-        EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label;
-        EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
-        EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
+        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYDUPLICATE, Args, C);
     }
 }
 

@@ -8,6 +8,7 @@
 
 using zorbeltest::Describe;
 using zorbeltest::ExtenderTest;
+using zorbeltest::WorkerFault;
 using zorbeltest::FN_ARRAYRESIZE;
 
 namespace {
@@ -272,17 +273,10 @@ TEST_F(Resize, RequestsComeCopyFirstThenFillInStorageOrder) {
         EXPECT_EQ(Texts[i] >= 0 ? Old.TextAt(Texts[i]) : Texts[i] == -2 ? "n" : "", R.ElementTexts[i]) << "element " << i;
 }
 
-struct FaultCase {
-    const char* Label;
-    int FetchFailsAt, StoreFailsAt, AllocationFailsAt;
-    const char* Message;
-    int Fetches, Stores;
-};
-
 /* Old: "a", 2, "b", "c"; resized to 6 with the initial text "init". The copy makes three
    fetches and three stores, the fill two stores. */
 TEST_F(Resize, ACopyEndsAtItsFirstFailureWithoutFillAndTheFillAtItsFirst) {
-    const FaultCase Cases[] = {
+    const WorkerFault Cases[] = {
         {"first fetch fails", 1, 0, 0, TXT_NO_STRING_VALUE, 1, 0},
         {"second fetch fails", 2, 0, 0, TXT_NO_STRING_VALUE, 2, 1},
         {"second store of the copy fails", 0, 2, 0, TXT_NO_NEW_STRING, 2, 2},
@@ -291,28 +285,13 @@ TEST_F(Resize, ACopyEndsAtItsFirstFailureWithoutFillAndTheFillAtItsFirst) {
         {"last store of the fill fails", 0, 5, 0, TXT_NO_NEW_STRING, 3, 5},
         {"no storage: nothing asked of the host", 0, 0, 1, TXT_NO_MEMORY, 0, 0},
     };
-    for (const FaultCase& C : Cases) {
+    for (const WorkerFault& C : Cases) {
         host::HostArray Old(Host, {4});
         Old.SetString(0, "a").SetLong(1, 2).SetString(2, "b").SetString(3, "c");
         const std::vector<arrayvariable> Before = Old.Elements;
         std::vector<vipervariable> Args = ResizeArgs(Old, Host.String("init"), {6});
-        Host.ResetCounters();
-        host::Interpreter::ResetAllocations();
-        if (C.AllocationFailsAt && !host::Interpreter::FailAllocationAt(C.AllocationFailsAt)) continue;
-        Host.FailFetchAt(C.FetchFailsAt);
-        Host.FailStoreAt(C.StoreFailsAt);
-        const host::Result R = Host.Call(FN_ARRAYRESIZE, Args);
-        Host.ClearFaults();
-        const std::string Label = std::string(C.Label) + ": " + Describe(R);
-        EXPECT_EQ(1, R.Callbacks) << Label;
-        EXPECT_EQ(-3, R.Code) << Label;
-        EXPECT_EQ(C.Message, R.Text) << Label;
-        EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label;
-        EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
-        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Old.Elements))
-            << Label << ": the old array was written";
-        EXPECT_FALSE(Host.ArgsChanged) << Label;
-        EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
+        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYRESIZE, Args, C);
+        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Old.Elements)) << C.Label << ": the old array was written";
     }
 }
 
