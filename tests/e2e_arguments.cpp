@@ -281,3 +281,42 @@ TEST(Queries, TolerateMissingListsAndCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+/* What each function makes of an array record without dimensions (cDims 0) whose first
+   size is 3 and whose storage holds those three elements. */
+TEST_F(Boundary, ArraysWithoutDimensions) {
+    const struct {
+        int32_t Ident;
+        const char* Expected;
+    } Cases[] = {
+        {FN_ARRAYSORT, "long 1, storage 3 2 1"},      /* nothing to sort */
+        {FN_ARRAYSORTNC, "long 1, storage 3 2 1"},
+        {FN_ARRAYDUPLICATE, "array 0 dims, 3 2 1"},   /* the first size counts */
+        {FN_ARRAYRESIZE, "array 1 dims, 9 9 9 9"},    /* shares no dimension: all filled */
+        {FN_ARRAYTOLIST, "text \"\""},                /* no items */
+    };
+    for (const auto& C : Cases) {
+        Builder B{Host, {}};
+        Records Args = {B.Shaped({3}, 0, false)};
+        if (C.Ident == FN_ARRAYRESIZE) {
+            Args.push_back(Builder::Long(9));
+            Args.push_back(Builder::Long(4));
+        }
+        const host::Result R = Host.Call(C.Ident, Args);
+        std::string Got;
+        if (R.Record.inittype == WIL_LONG) Got = "long " + std::to_string(R.Record.x) + ", storage";
+        if (R.Record.inittype == WIL_STRING) Got = "text \"" + R.Text + "\"";
+        if (R.Record.inittype == WIL_ARRAY) Got = "array " + std::to_string(R.CDims) + " dims,";
+        const std::vector<arrayvariable>& Shown =
+            R.Record.inittype == WIL_ARRAY ? R.Elements : B.Arrays[0].Elements;
+        if (R.Record.inittype != WIL_STRING)
+            for (const arrayvariable& E : Shown) Got += " " + std::to_string(E.Ax);
+        EXPECT_EQ(C.Expected, Got) << "function " << C.Ident << ": " << Describe(R);
+        EXPECT_EQ(0, R.Code) << "function " << C.Ident;
+        EXPECT_TRUE(zorbeltest::AllScratchReleased()) << "function " << C.Ident;
+    }
+}
+
+}  // namespace
