@@ -56,21 +56,23 @@ void CopyRecords(const arrayvariable* From, uint32_t FromStride, arrayvariable* 
     for (uint32_t k = 0; k < Count; ++k) To[k * ToStride] = From[k * FromStride];
 }
 
-/* The first k from Start on, below Count, whose record To[k x Stride] has the string bit;
-   Count when there is none. A loop of its own, tight, as most runs hold no string. */
-uint32_t NextStringAt(const arrayvariable* To, uint32_t Stride, uint32_t Start, uint32_t Count) {
+/* The first k from Start on, below Count, whose record Records[k x Stride] has the string
+   bit; Count when there is none. A loop of its own, tight, as most runs hold no string. */
+uint32_t NextStringAt(const arrayvariable* Records, uint32_t Stride, uint32_t Start,
+                      uint32_t Count) {
     uint32_t k = Start;
-    while (k < Count && !(To[k * Stride].Ainittype & WIL_STRING)) ++k;
+    while (k < Count && !(Records[k * Stride].Ainittype & WIL_STRING)) ++k;
     return k;
 }
 
 /* Gives every string among Count copied records (the k-th at To + k x ToStride, copied
-   from From + k x FromStride), in order, a new handle for its text. Returns false at the
-   first failed fetch (103) or store (104), with its error recorded. */
+   from From + k x FromStride), in order, a new handle for its text. The type bits are read
+   in the source, which the copy matches (and which the copy has not just written). Returns
+   false at the first failed fetch (103) or store (104), with its error recorded. */
 bool NewHandlesForStrings(xCommonStruct* Common, const arrayvariable* From, uint32_t FromStride,
                           arrayvariable* To, uint32_t ToStride, uint32_t Count) {
-    for (uint32_t k = NextStringAt(To, ToStride, 0, Count); k < Count;
-         k = NextStringAt(To, ToStride, k + 1, Count)) {
+    for (uint32_t k = NextStringAt(From, FromStride, 0, Count); k < Count;
+         k = NextStringAt(From, FromStride, k + 1, Count)) {
         const char* Text = GetArrayString(Common, From + k * FromStride);
         if (!Text || !PutArrayString(Common, To + k * ToStride, Text)) return false;
     }
