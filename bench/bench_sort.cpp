@@ -258,7 +258,7 @@ void PrintRow(const Measured& M) {
     std::snprintf(Oracle, sizeof Oracle, "%s%.1f", Mark, M.Oracle * 1e3);
     std::snprintf(Requests, sizeof Requests, "%s%.0f", Mark, M.OracleRequests);
     std::printf(
-        "%-11s %6u %-6s %11.2f %11.2f%s %7.2f %13s %9.0f %12llu %7.3f %12llu %9d %8d %15s%s\n",
+        "%-11s %6u %-6s %11.2f %11.2f%s %7.2f %13s %9.1f %12llu %7.3f %12llu %9d %8d %15s%s\n",
         InputNames[static_cast<int>(M.Kind)], M.N, M.Tree ? "class" : "scan", M.Library * 1e3,
         M.Baseline * 1e3, M.Tree ? " " : "*", M.Library / M.Baseline, Oracle, M.Oracle / M.Library,
         static_cast<unsigned long long>(M.Comparisons), M.Comparisons / Log2Factorial(M.N),
