@@ -66,7 +66,7 @@ void MergeRuns(const uint16_t* From, uint16_t* To, uint32_t Count, uint32_t Widt
 
 /* Sorts the Count entries of Items so that no entry stands after one it is Better than:
    runs of eight by insertion, then merges between Items and Spare (Count entries), the
-   earlier run winning ties. About log2(Count!) + Count/4 calls of Better. */
+   earlier run winning ties. About log2(Count!) + 0.6 Count calls of Better on random input. */
 template <class BetterFn>
 void MergeSortItems(uint16_t* Items, uint16_t* Spare, uint32_t Count, BetterFn&& Better) {
     SortRuns(Items, Count, Better);
