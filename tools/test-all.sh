@@ -15,7 +15,7 @@ for preset in native win32 asan; do
   # One wine server and its desktop services for all the test programs, started here with
   # their output detached: services started by a test would hold ctest's pipes open.
   if [ "$preset" = win32 ]; then
-    wineserver -p60
+    wineserver -p60 2>/dev/null || true   # already running: fine
     wine build/win32/zorbelinfo.exe >/dev/null 2>&1 </dev/null || true
   fi
   ctest --preset "$preset" -j"$JOBS"
