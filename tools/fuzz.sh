@@ -9,6 +9,9 @@ SECONDS_EACH="${1:-60}"
 OUT=build/harden-fuzz
 CXX="${FUZZ_CXX:-clang++}"
 mkdir -p "$OUT"
+# A small quarantine: the 32-bit address space holds ASan's shadow, the fuzzer and the
+# calls' large blocks only if freed memory is recycled soon.
+export ASAN_OPTIONS="quarantine_size_mb=16:malloc_context_size=8${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 FLAGS=(-m32 -std=c++17 -g -O1 -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined

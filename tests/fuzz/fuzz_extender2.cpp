@@ -86,8 +86,10 @@ vipervariable DecodeArray(fuzz::Input& In, Call& C, uint8_t Kind) {
     return Record;
 }
 
-/* A text of the input's bytes; 253 asks for no text at all, 254 for one past 65535 bytes. */
-vipervariable DecodeText(fuzz::Input& In, Call& C) {
+/* A text of the input's bytes; 253 asks for no text at all. Where the call may have a long
+   text (ArrayizeBytes: the others would have the host copy it into every element), 254
+   asks for one of about 65535 bytes and 255 for up to 8191 bytes of the input. */
+vipervariable DecodeText(fuzz::Input& In, Call& C, bool LongText) {
     size_t Length = In.U8();
     vipervariable Record = host::Interpreter::Long(0);
     Record.inittype = WIL_STRING;
@@ -96,11 +98,11 @@ vipervariable DecodeText(fuzz::Input& In, Call& C) {
         return Record;
     }
     std::string Text;
-    if (Length == 254) {
+    if (Length == 254 && LongText) {
         Text.resize(65530 + In.U8());
         for (size_t i = 0; i < Text.size(); ++i) Text[i] = static_cast<char>('a' + i % 26);
     } else {
-        Text = In.Bytes(Length == 255 ? In.U16() % 8192 : Length);
+        Text = In.Bytes(Length == 255 && LongText ? In.U16() % 8192 : Length);
     }
     Record.lpstr = C.Host.KeepText(Text);
     return Record;
@@ -125,13 +127,13 @@ void KeepClaimsTrue(vipervariable* Record) {
     std::memcpy(Record, &View, sizeof *Record);
 }
 
-vipervariable DecodeRecord(fuzz::Input& In, Call& C) {
+vipervariable DecodeRecord(fuzz::Input& In, Call& C, bool LongText) {
     const uint8_t Kind = In.U8();
     vipervariable Record;
     switch (Kind % 6) {
         case 0: Record = host::Interpreter::Long(In.AnyLong()); break;
         case 1: Record = host::Interpreter::Float(In.F64()); break;
-        case 2: Record = DecodeText(In, C); break;
+        case 2: Record = DecodeText(In, C, LongText); break;
         case 3: return DecodeArray(In, C, Kind);
         case 4: Record = host::Interpreter::Long(In.U16()); break; /* a size */
         default: Record = DecodeRaw(In, C); break;
@@ -178,7 +180,8 @@ void FunctionCall(fuzz::Input& In, int32_t Ident) {
     const int K = Fault & 3 ? In.U8() + 1 : 0;
     const int Count = In.U8() % 9;
     std::vector<vipervariable> Args;
-    for (int i = 0; i < Count; ++i) Args.push_back(DecodeRecord(In, C));
+    const bool LongText = static_cast<int16_t>(Ident) == 15;
+    for (int i = 0; i < Count; ++i) Args.push_back(DecodeRecord(In, C, LongText));
     Args.shrink_to_fit();
     const std::deque<std::vector<arrayvariable>> Before = C.Storage;
 
