@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectedStrings.h"
 #include "Interpreter.h"
 
 namespace {
@@ -68,27 +69,9 @@ TEST(PeImage, ImportsOnlySystemLibraries) {
     EXPECT_GE(Count, 2);
 }
 
-struct StringCase {
-    UINT Id;
-    const char* Text;
-};
-
 TEST(PeImage, StringTableIsEnglishAndExact) {
     HMODULE M = Module();
-    const StringCase Cases[] = {
-        {100, "100:  Zorbel Extender: Unknown Function."},
-        {101, "101:  Invalid parameter for ZorbVersion"},
-        {102, "102:  Invalid array dimensions."},
-        {103, "103:  Winbatch could not get a string value from an array."},
-        {104, "104:  Winbatch could not create an array."},
-        {105, "105:  Zorbel Extender: Missing or invalid parameter."},
-        {900, "900:  Zorbel Extender: Programming Error - Wrong return code."},
-        {913, "913:  Unable to allocate memory."},
-        {915, "915:  Unable to allocate memory: Allocated too many buffers."},
-        {1000, "Zorbel WIL Extender"},
-        {1001, "20100"},
-    };
-    for (const StringCase& C : Cases) {
+    for (const zorbeltest::ExpectedString& C : zorbeltest::ExpectedStrings) {
         char Buffer[256];
         EXPECT_EQ(static_cast<int>(strlen(C.Text)), LoadStringA(M, C.Id, Buffer, sizeof Buffer)) << C.Id;
         EXPECT_STREQ(C.Text, Buffer) << C.Id;

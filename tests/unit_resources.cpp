@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "ExpectedStrings.h"
 #include "Resources.h"
 #include "ZorbelStrings.h"
 
@@ -18,27 +19,9 @@ TEST(AtoL, ReadsLeadingDigitsOnly) {
     for (const auto& C : Cases) EXPECT_EQ(C.Expected, AtoL(C.Text)) << "\"" << C.Text << "\"";
 }
 
-struct MessageCase {
-    uint32_t Id;
-    const char* Text;
-};
-
 TEST(StringTable, EveryTextLoadsThroughTheModuleHandle) {
-    const MessageCase Cases[] = {
-        {100, "100:  Zorbel Extender: Unknown Function."},
-        {101, "101:  Invalid parameter for ZorbVersion"},
-        {102, "102:  Invalid array dimensions."},
-        {103, "103:  Winbatch could not get a string value from an array."},
-        {104, "104:  Winbatch could not create an array."},
-        {105, "105:  Zorbel Extender: Missing or invalid parameter."},
-        {900, "900:  Zorbel Extender: Programming Error - Wrong return code."},
-        {913, "913:  Unable to allocate memory."},
-        {915, "915:  Unable to allocate memory: Allocated too many buffers."},
-        {1000, "Zorbel WIL Extender"},
-        {1001, "20100"},
-    };
     ASSERT_NE(nullptr, hinstDLL) << "DllMain did not run at load";
-    for (const MessageCase& C : Cases) {
+    for (const zorbeltest::ExpectedString& C : zorbeltest::ExpectedStrings) {
         char Buffer[128];
         std::memset(Buffer, 0xA5, sizeof Buffer);
         EXPECT_EQ(static_cast<int>(std::strlen(C.Text)), LoadLibraryString(C.Id, Buffer, sizeof Buffer))
