@@ -1,12 +1,26 @@
 /* Element addressing and the string requests to the interpreter. */
 #include "ArrayAccess.h"
 
+#include <cstring>
+
 #include "ZorbelStrings.h"
 
 namespace {
 /* The empty text passed for every text argument a request does not use. */
 const char EmptyText[] = "";
 }  // namespace
+
+void ReadArrayRecord(const vipervariable* Record, resultants2* Array) {
+    std::memset(Array, 0, sizeof *Array);
+    std::memcpy(Array, Record, sizeof *Record);
+}
+
+uint32_t NextStringElement(const arrayvariable* Records, uint32_t Stride, uint32_t Start,
+                           uint32_t Count) {
+    uint32_t k = Start;
+    while (k < Count && !(Records[k * Stride].Ainittype & WIL_STRING)) ++k;
+    return k;
+}
 
 uint64_t ArrayElementCount(const resultants2* arr) {
     uint64_t Count = arr->wDim[0];

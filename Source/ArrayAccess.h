@@ -24,6 +24,20 @@ inline unsigned CountedDims(const resultants2* arr) {
     return arr->cDims < MaxDims ? arr->cDims : MaxDims;
 }
 
+/* The descriptor of an array argument: the 20 bytes of its record, never the bytes after
+   them (they belong to the next argument); vorigin and the padding are 0. The element
+   storage stays the interpreter's. */
+void ReadArrayRecord(const vipervariable* Record, resultants2* Array);
+
+/* Element records a copy moves at a time before it looks for strings among them: a block
+   that stays in the first-level cache meanwhile. */
+constexpr uint32_t CopyChunkRecords = 256;
+
+/* The first k from Start on, below Count, whose record Records[k x Stride] has the string
+   bit; Count when there is none. */
+uint32_t NextStringElement(const arrayvariable* Records, uint32_t Stride, uint32_t Start,
+                           uint32_t Count);
+
 /* The number of element records of the array: the product of its counted sizes, with the
    first size always a factor (cDims 0 or 1 counts wDim[0]). Five sizes can exceed 64 bits
    (8192^4 x 4096 is 2^64): a product that does not fit gives UINT64_MAX, never a wrapped

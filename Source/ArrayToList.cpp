@@ -36,8 +36,7 @@ struct KeptText {
    no element is read here. */
 ItemRun ListItems(const resultants2* ArrIn) {
     ItemRun Items = {ArrIn->lpBuffer, 0, ArrIn->wDim[0]};
-    for (unsigned d = 1; d < CountedDims(ArrIn); ++d)
-        if (ArrIn->wDim[d] == 0) Items.Count = 0;
+    if (ArrayElementCount(ArrIn) == 0) Items.Count = 0;
     if (Items.Count == 0) return Items;
     const arrayvariable* Second = ArrayElement(ArrIn, 1, 0, 0, 0, 0);
     Items.Stride = Second ? static_cast<uint32_t>(Second - ArrIn->lpBuffer) : 0;

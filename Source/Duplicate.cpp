@@ -9,25 +9,14 @@
 
 namespace {
 
-/* Records copied at a time: a block that stays in the first-level cache while its strings
-   are looked for. */
-constexpr uint64_t ChunkRecords = 256;
-
-/* The first i from Start on, below Count, whose record Records[i] has the string bit;
-   Count when there is none. A loop of its own, tight, as most chunks may hold no string. */
-uint64_t NextStringAt(const arrayvariable* Records, uint64_t Start, uint64_t Count) {
-    uint64_t i = Start;
-    while (i < Count && !(Records[i].Ainittype & WIL_STRING)) ++i;
-    return i;
-}
-
 /* Gives each string element of the copy (To, Count records) a new handle for the text of
    the source element beside it (From); the type bits are read in the source, which the
    copy matches. A failed fetch (error 103) leaves that element as copied and the walk goes
    on; a failed store (error 104) ends the walk: returns false. */
 bool GiveStringsOwnHandles(xCommonStruct* Common, const arrayvariable* From, arrayvariable* To,
-                           uint64_t Count) {
-    for (uint64_t i = NextStringAt(From, 0, Count); i < Count; i = NextStringAt(From, i + 1, Count)) {
+                           uint32_t Count) {
+    for (uint32_t i = NextStringElement(From, 1, 0, Count); i < Count;
+         i = NextStringElement(From, 1, i + 1, Count)) {
         const char* Str = GetArrayString(Common, From + i);
         if (Str && !PutArrayString(Common, To + i, Str)) return false;
     }
@@ -40,7 +29,8 @@ bool GiveStringsOwnHandles(xCommonStruct* Common, const arrayvariable* From, arr
 void CopyElements(xCommonStruct* Common, const arrayvariable* From, arrayvariable* To,
                   uint64_t Count) {
     for (uint64_t Done = 0; Done < Count;) {
-        const uint64_t Chunk = Count - Done < ChunkRecords ? Count - Done : ChunkRecords;
+        const uint32_t Chunk = static_cast<uint32_t>(
+            Count - Done < CopyChunkRecords ? Count - Done : CopyChunkRecords);
         std::memcpy(To + Done, From + Done, Chunk * sizeof(arrayvariable));
         if (!GiveStringsOwnHandles(Common, From + Done, To + Done, Chunk)) return;
         Done += Chunk;

@@ -15,10 +15,6 @@ constexpr int32_t OLD_ARRAY_ARG = 0;
 constexpr int32_t INITIAL_ARG = 1;
 constexpr int32_t FIRST_SIZE_ARG = 2;
 
-/* Records copied at a time: a block that stays in the first-level cache while its strings
-   are looked for. */
-constexpr uint32_t ChunkRecords = 256;
-
 /* The new sizes from the size records into Shape: the low 16 bits of x, unsigned, a
    missing record counting as 0; cDims the number of sizes before the first 0. */
 void ReadNewShape(int32_t nArgCount, const vipervariable* lpvvArg, resultants2* Shape) {
@@ -30,12 +26,6 @@ void ReadNewShape(int32_t nArgCount, const vipervariable* lpvvArg, resultants2* 
         Counting = Counting && Shape->wDim[d] != 0;
         if (Counting) ++Shape->cDims;
     }
-}
-
-/* The old array's descriptor: the 20 bytes of its record, never the bytes after them. */
-void ReadOldArray(const vipervariable* Record, resultants2* Old) {
-    std::memset(Old, 0, sizeof *Old);
-    std::memcpy(Old, Record, sizeof *Record);
 }
 
 /* Records between two elements whose subscripts differ by one in dimension Dim (from 0). */
@@ -56,23 +46,14 @@ void CopyRecords(const arrayvariable* From, uint32_t FromStride, arrayvariable* 
     for (uint32_t k = 0; k < Count; ++k) To[k * ToStride] = From[k * FromStride];
 }
 
-/* The first k from Start on, below Count, whose record Records[k x Stride] has the string
-   bit; Count when there is none. A loop of its own, tight, as most runs hold no string. */
-uint32_t NextStringAt(const arrayvariable* Records, uint32_t Stride, uint32_t Start,
-                      uint32_t Count) {
-    uint32_t k = Start;
-    while (k < Count && !(Records[k * Stride].Ainittype & WIL_STRING)) ++k;
-    return k;
-}
-
 /* Gives every string among Count copied records (the k-th at To + k x ToStride, copied
    from From + k x FromStride), in order, a new handle for its text. The type bits are read
    in the source, which the copy matches (and which the copy has not just written). Returns
    false at the first failed fetch (103) or store (104), with its error recorded. */
 bool NewHandlesForStrings(xCommonStruct* Common, const arrayvariable* From, uint32_t FromStride,
                           arrayvariable* To, uint32_t ToStride, uint32_t Count) {
-    for (uint32_t k = NextStringAt(From, FromStride, 0, Count); k < Count;
-         k = NextStringAt(From, FromStride, k + 1, Count)) {
+    for (uint32_t k = NextStringElement(From, FromStride, 0, Count); k < Count;
+         k = NextStringElement(From, FromStride, k + 1, Count)) {
         const char* Text = GetArrayString(Common, From + k * FromStride);
         if (!Text || !PutArrayString(Common, To + k * ToStride, Text)) return false;
     }
@@ -84,8 +65,8 @@ bool NewHandlesForStrings(xCommonStruct* Common, const arrayvariable* From, uint
    as after one copy of the whole run. Returns false at the first failed fetch or store. */
 bool CopyRun(xCommonStruct* Common, const arrayvariable* From, uint32_t FromStride,
              arrayvariable* To, uint32_t ToStride, uint32_t Count) {
-    for (uint32_t Done = 0; Done < Count; Done += ChunkRecords) {
-        const uint32_t Chunk = Count - Done < ChunkRecords ? Count - Done : ChunkRecords;
+    for (uint32_t Done = 0; Done < Count; Done += CopyChunkRecords) {
+        const uint32_t Chunk = Count - Done < CopyChunkRecords ? Count - Done : CopyChunkRecords;
         const arrayvariable* Source = From + Done * FromStride;
         arrayvariable* Target = To + Done * ToStride;
         CopyRecords(Source, FromStride, Target, ToStride, Chunk);
@@ -223,7 +204,7 @@ void ArrayResize(xCommonStruct* Common, int32_t nArgCount, const vipervariable* 
         return;
     }
     resultants2 Old;
-    ReadOldArray(&lpvvArg[OLD_ARRAY_ARG], &Old);
+    ReadArrayRecord(&lpvvArg[OLD_ARRAY_ARG], &Old);
     New->cFlags = Old.cFlags;
     New->lpBuffer =
         static_cast<arrayvariable*>(GetBufferOfItems(Common, Total, sizeof(arrayvariable)));

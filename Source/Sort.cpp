@@ -4,6 +4,7 @@
    classes of equal keys where the keys present allow it (SortOrder.h), and by the scan
    itself where they don't. */
 #include <cstring>
+#include <utility>
 
 #include "ArrayAccess.h"
 #include "Scratch.h"
@@ -39,7 +40,7 @@ uint32_t WorkBytes(const resultants2* Array) {
     if (Records > MaxRecords) return 0;
     const uint64_t SliceBytes = Records / Array->wDim[0] * sizeof(arrayvariable);
     const uint64_t Bytes = static_cast<uint64_t>(WorkBytesPerKey) * Array->wDim[0] + SliceBytes;
-    return Bytes <= INT32_MAX ? static_cast<uint32_t>(Bytes) : 0;
+    return Bytes <= MaxBufferBytes ? static_cast<uint32_t>(Bytes) : 0;
 }
 
 /* Lays the areas out in Buffer, the eight-byte values first and the slice last. */
@@ -123,12 +124,8 @@ void SortByScan(SortWork* Work) {
         [Work](uint32_t A, uint32_t B) { return CompareKeys(&Work->Keys, A, B); },
         [Work](uint32_t I, uint32_t P) {
             ExchangeSlices(Work, I, P);
-            const KeyValue Value = Work->Keys.Value[I];
-            const uint8_t Kind = Work->Keys.Kind[I];
-            Work->Keys.Value[I] = Work->Keys.Value[P];
-            Work->Keys.Kind[I] = Work->Keys.Kind[P];
-            Work->Keys.Value[P] = Value;
-            Work->Keys.Kind[P] = Kind;
+            std::swap(Work->Keys.Value[I], Work->Keys.Value[P]);
+            std::swap(Work->Keys.Kind[I], Work->Keys.Kind[P]);
         });
 }
 

@@ -80,17 +80,10 @@ int32_t CountRowsOfType(int32_t Type) {
     return Count;
 }
 
-/* The array descriptor of an argument: its 20 bytes, never the bytes after them (those
-   belong to the next argument). The element storage stays the interpreter's. */
-void ArrayArgument(const vipervariable* Record, resultants2* Array) {
-    std::memset(Array, 0, sizeof *Array);
-    std::memcpy(Array, Record, sizeof *Record);
-}
-
 /* Sorting and joining step through the first dimension; an array without dimensions has
    none, so they see it as a one-dimensional array of no elements. */
 void ItemsArgument(const vipervariable* Record, resultants2* Array) {
-    ArrayArgument(Record, Array);
+    ReadArrayRecord(Record, Array);
     if (Array->cDims == 0) {
         Array->cDims = 1;
         Array->wDim[0] = 0;
@@ -111,7 +104,7 @@ unsigned DeclaredKind(const tableinfo* Row, int32_t Index) {
    element storage whenever the sizes count an element (the first size always counts). */
 bool IsReadableArray(const vipervariable* Record) {
     resultants2 Array;
-    ArrayArgument(Record, &Array);
+    ReadArrayRecord(Record, &Array);
     if (!(Array.inittype & WIL_ARRAY) || Array.cDims > MaxDims) return false;
     return Array.lpBuffer != nullptr || ArrayElementCount(&Array) == 0;
 }
@@ -177,7 +170,7 @@ void SortNoCasePath(xCommonStruct* Common, const CallArgs* Args) { RunSort(Commo
 
 void DuplicatePath(xCommonStruct* Common, const CallArgs* Args) {
     resultants2 Array;
-    ArrayArgument(&Args->Records[0], &Array);
+    ReadArrayRecord(&Args->Records[0], &Array);
     ArrayDuplicate(Common, &Array);
 }
 
