@@ -68,6 +68,38 @@ inline bool AllScratchReleased() {
     return Outstanding <= 0;
 }
 
+/* Checks what every call must leave behind: Array's storage byte for byte as Before, the
+   argument records unchanged, every scratch block given back. What names the array in the
+   failure message ("the source"). */
+inline void ExpectArrayLeftAlone(const host::Interpreter& Host,
+                                 const std::vector<arrayvariable>& Before,
+                                 const host::HostArray& Array, const std::string& Label,
+                                 const char* What) {
+    EXPECT_TRUE(SameElementBytes(Before, Array.Elements)) << Label << ": " << What << " was written";
+    EXPECT_FALSE(Host.ArgsChanged) << Label;
+    EXPECT_TRUE(AllScratchReleased()) << Label;
+}
+
+/* Calls Ident with Args and returns the result; Lines receives, in order, a line for every
+   request the library made and one for the result callback. */
+inline host::Result CallTraced(host::Interpreter& Host, int32_t Ident,
+                               std::vector<vipervariable>& Args, std::vector<std::string>& Lines) {
+    Lines.clear();
+    Host.Trace = [&Lines](const std::string& Line) { Lines.push_back(Line); };
+    const host::Result R = Host.Call(Ident, Args);
+    Host.Trace = nullptr;
+    return R;
+}
+
+/* Checks that Lines holds as many lines as Expected and that each begins with its Expected
+   text; a count that differs is fatal (wrap the call in ASSERT_NO_FATAL_FAILURE). */
+inline void ExpectLinesBeginWith(const std::vector<std::string>& Expected,
+                                 const std::vector<std::string>& Lines) {
+    ASSERT_EQ(Expected.size(), Lines.size());
+    for (size_t i = 0; i < Lines.size(); ++i)
+        EXPECT_EQ(0u, Lines[i].find(Expected[i])) << "request " << i << ": " << Lines[i];
+}
+
 /* A fault plan and what must come of it: the FetchFailsAt-th fetch, the StoreFailsAt-th
    store and the AllocationFailsAt-th scratch allocation of the call fail (0: none); the
    host must receive Message with code -3, after Fetches fetches and Stores stores (the
@@ -100,6 +132,16 @@ inline void ExpectFaultOutcome(host::Interpreter& Host, int32_t Ident,
     EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
     EXPECT_FALSE(Host.ArgsChanged) << Label;
     EXPECT_TRUE(AllScratchReleased()) << Label;
+}
+
+/* As above, and Untouched, the array Args hand over, must come out byte for byte as it went
+   in; What names it in the failure message ("the source"). */
+inline void ExpectFaultOutcome(host::Interpreter& Host, int32_t Ident,
+                               std::vector<vipervariable>& Args, const WorkerFault& C,
+                               const host::HostArray& Untouched, const char* What) {
+    const std::vector<arrayvariable> Before = Untouched.Elements;
+    ExpectFaultOutcome(Host, Ident, Args, C);
+    EXPECT_TRUE(SameElementBytes(Before, Untouched.Elements)) << C.Label << ": " << What << " was written";
 }
 
 }  // namespace zorbeltest

@@ -49,10 +49,7 @@ void ExpectJoined(host::Interpreter& Host, const JoinCase& C) {
     EXPECT_EQ(C.Expected, R.Text) << Label;
     EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label << ": each string item fetched once";
     EXPECT_EQ(0, Host.Count.Stores + Host.Count.NullTextArguments) << Label;
-    EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Array.Elements))
-        << Label << ": the array was written";
-    EXPECT_FALSE(Host.ArgsChanged) << Label;
-    EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
+    zorbeltest::ExpectArrayLeftAlone(Host, Before, Array, Label, "the array");
 }
 
 TEST_F(ArrayToList, JoinsTheItemsWithTheFirstByteOfTheDelimiter) {
@@ -188,7 +185,7 @@ TEST_F(ArrayToList, AFailedFetchOrBufferEndsTheCallAtOnce) {
         host::HostArray Array(Host, {3});
         for (size_t i = 0; i < 3; ++i) C.first ? Array.SetString(i, "t") : Array.SetLong(i, 1);
         std::vector<vipervariable> Args = {Array.Record(), Host.String(",")};
-        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYTOLIST, Args, C.second);
+        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYTOLIST, Args, C.second, Array, "the array");
     }
 }
 

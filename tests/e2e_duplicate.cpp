@@ -93,10 +93,7 @@ TEST_F(Duplicate, CopiesShapeKindsAndFlagsWithHandlesOfItsOwn) {
         EXPECT_EQ(C.Strings, Host.Count.Fetches) << Label;
         EXPECT_EQ(C.Strings, Host.Count.Stores) << Label;
         EXPECT_EQ(0, Host.Count.NullTextArguments + Host.Count.OtherRequests) << Label;
-        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Source.Elements))
-            << Label << ": the source was written";
-        EXPECT_FALSE(Host.ArgsChanged) << Label;
-        EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
+        zorbeltest::ExpectArrayLeftAlone(Host, Before, Source, Label, "the source");
     }
 }
 
@@ -147,9 +144,7 @@ TEST_F(Duplicate, FetchesEachSourceHandleThenStoresItsText) {
     Source.SetString(0, "p").SetFloat(1, 1).SetString(2, "q").SetString(3, "r");
     std::vector<vipervariable> Args = {Source.Record()};
     std::vector<std::string> Lines;
-    Host.Trace = [&](const std::string& Line) { Lines.push_back(Line); };
-    const host::Result R = Host.Call(FN_ARRAYDUPLICATE, Args);
-    Host.Trace = nullptr;
+    const host::Result R = zorbeltest::CallTraced(Host, FN_ARRAYDUPLICATE, Args, Lines);
     ASSERT_EQ(0, R.Code) << Describe(R);
     std::vector<std::string> Expected;
     for (size_t i : {0, 2, 3}) {
@@ -157,9 +152,7 @@ TEST_F(Duplicate, FetchesEachSourceHandleThenStoresItsText) {
         Expected.push_back("store \"" + Source.TextAt(i) + "\" -> handle ");
     }
     Expected.push_back("result code 0");
-    ASSERT_EQ(Expected.size(), Lines.size());
-    for (size_t i = 0; i < Lines.size(); ++i)
-        EXPECT_EQ(0u, Lines[i].find(Expected[i])) << "request " << i << ": " << Lines[i];
+    zorbeltest::ExpectLinesBeginWith(Expected, Lines);
 }
 
 /* Source of the fault cases: four strings around a long. */
@@ -182,10 +175,8 @@ TEST_F(Duplicate, FailedFetchGoesOnFailedStoreStopsAndTheStoreErrorWins) {
     };
     for (const WorkerFault& C : Cases) {
         host::HostArray Source = FourStrings(Host);
-        const std::vector<arrayvariable> Before = Source.Elements;
         std::vector<vipervariable> Args = {Source.Record()};
-        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYDUPLICATE, Args, C);
-        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Source.Elements)) << C.Label << ": the source was written";
+        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYDUPLICATE, Args, C, Source, "the source");
     }
 }
 
@@ -199,7 +190,7 @@ TEST_F(Duplicate, FaultsBeyondTheFirstChunkFollowTheSameRules) {
         host::HostArray Source(Host, {600});
         for (size_t i = 0; i < 600; ++i) Source.SetString(i, std::to_string(i));
         std::vector<vipervariable> Args = {Source.Record()};
-        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYDUPLICATE, Args, C);
+        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYDUPLICATE, Args, C, Source, "the source");
     }
 }
 

@@ -90,10 +90,7 @@ TEST_F(Resize, OldElementsLandAtTheSameSubscriptsTheRestGetTheInitialValue) {
             EXPECT_EQ(WIL_LONG, R.Elements[i].Ainittype) << Label << ": element " << i;
         }
         EXPECT_EQ(0, Host.Count.Fetches + Host.Count.Stores + Host.Count.OtherRequests) << Label;
-        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Old.Elements))
-            << Label << ": the old array was written";
-        EXPECT_FALSE(Host.ArgsChanged) << Label;
-        EXPECT_TRUE(zorbeltest::AllScratchReleased()) << Label;
+        zorbeltest::ExpectArrayLeftAlone(Host, Before, Old, Label, "the old array");
     }
 }
 
@@ -258,16 +255,12 @@ TEST_F(Resize, RequestsComeCopyFirstThenFillInStorageOrder) {
     Old.SetString(0, "a").SetLong(1, 1).SetString(2, "c").SetString(3, "d");
     std::vector<vipervariable> Args = ResizeArgs(Old, Host.String("n"), {3, 2});
     std::vector<std::string> Lines;
-    Host.Trace = [&](const std::string& Line) { Lines.push_back(Line); };
-    const host::Result R = Host.Call(FN_ARRAYRESIZE, Args);
-    Host.Trace = nullptr;
+    const host::Result R = zorbeltest::CallTraced(Host, FN_ARRAYRESIZE, Args, Lines);
     ASSERT_EQ(0, R.Code) << Describe(R);
     auto Fetch = [&](size_t i) { return "fetch handle " + std::to_string(Old[i].Astrptr) + " -> \"" + Old.TextAt(i) + "\""; };
     const std::vector<std::string> Expected = {Fetch(0), "store \"a\"", Fetch(2), "store \"c\"", Fetch(3),
                                                "store \"d\"", "store \"n\"", "store \"n\"", "result code 0"};
-    ASSERT_EQ(Expected.size(), Lines.size());
-    for (size_t i = 0; i < Lines.size(); ++i)
-        EXPECT_EQ(0u, Lines[i].find(Expected[i])) << "request " << i << ": " << Lines[i];
+    ASSERT_NO_FATAL_FAILURE(zorbeltest::ExpectLinesBeginWith(Expected, Lines));
     const int32_t Texts[] = {0, -1, 2, 3, -2, -2};
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(Texts[i] >= 0 ? Old.TextAt(Texts[i]) : Texts[i] == -2 ? "n" : "", R.ElementTexts[i]) << "element " << i;
@@ -288,10 +281,8 @@ TEST_F(Resize, ACopyEndsAtItsFirstFailureWithoutFillAndTheFillAtItsFirst) {
     for (const WorkerFault& C : Cases) {
         host::HostArray Old(Host, {4});
         Old.SetString(0, "a").SetLong(1, 2).SetString(2, "b").SetString(3, "c");
-        const std::vector<arrayvariable> Before = Old.Elements;
         std::vector<vipervariable> Args = ResizeArgs(Old, Host.String("init"), {6});
-        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYRESIZE, Args, C);
-        EXPECT_TRUE(zorbeltest::SameElementBytes(Before, Old.Elements)) << C.Label << ": the old array was written";
+        zorbeltest::ExpectFaultOutcome(Host, FN_ARRAYRESIZE, Args, C, Old, "the old array");
     }
 }
 
