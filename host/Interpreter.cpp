@@ -158,9 +158,10 @@ int32_t ZORBEL_CDECL Interpreter::Services(void* hBatData, uint32_t Code, const 
         ++Self->Count.Fetches;
         const std::string* Text = Self->StringOf(Handle);
         const bool Fail = Self->FetchFailAt > 0 && --Self->FetchFailAt == 0;
-        if (Self->Trace) /* the line costs more than the fetch: build it only when traced */
-            Self->Say("fetch handle " + std::to_string(Handle) + " -> " +
-                      (Fail || !Text ? std::string("(fails)") : Quoted(Text->c_str())));
+        Self->Say([&] {
+            return "fetch handle " + std::to_string(Handle) + " -> " +
+                   (Fail || !Text ? std::string("(fails)") : Quoted(Text->c_str()));
+        });
         if (Fail || !Text) return 0;
         return static_cast<int32_t>(reinterpret_cast<uintptr_t>(Text->c_str()));
     }
@@ -168,16 +169,16 @@ int32_t ZORBEL_CDECL Interpreter::Services(void* hBatData, uint32_t Code, const 
         ++Self->Count.Stores;
         const bool Fail = Self->StoreFailAt > 0 && --Self->StoreFailAt == 0;
         if (Fail || !Text1) {
-            Self->Say("store " + Quoted(Text1) + " -> (fails)");
+            Self->Say([&] { return "store " + Quoted(Text1) + " -> (fails)"; });
             return 0;
         }
         const uint32_t New = Self->MakeString(Text1);
-        if (Self->Trace) Self->Say("store " + Quoted(Text1) + " -> handle " + std::to_string(New));
+        Self->Say([&] { return "store " + Quoted(Text1) + " -> handle " + std::to_string(New); });
         return static_cast<int32_t>(New);
     }
     (void)Number;
     ++Self->Count.OtherRequests;
-    Self->Say("request " + std::to_string(Request) + " (unknown) -> 0");
+    Self->Say([&] { return "request " + std::to_string(Request) + " (unknown) -> 0"; });
     return 0;
 }
 
@@ -213,8 +214,10 @@ void Interpreter::CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Vip
             R.ElementTextKnown.push_back(Text != nullptr || !(E.Ainittype & WIL_STRING));
         }
     }
-    Say("result code " + std::to_string(Code) + ", type " + std::to_string(Return->inittype) +
-        (Return->inittype == WIL_STRING ? ", " + Quoted(Return->lpstr) : std::string()));
+    Say([&] {
+        return "result code " + std::to_string(Code) + ", type " + std::to_string(Return->inittype) +
+               (Return->inittype == WIL_STRING ? ", " + Quoted(Return->lpstr) : std::string());
+    });
 }
 
 Result Interpreter::Call(int32_t Ident, std::vector<vipervariable>&& Args) {

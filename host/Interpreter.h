@@ -171,8 +171,11 @@ private:
 
     void CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Viper,
                     const vipervariable* Return);
-    void Say(const std::string& Line) {
-        if (Trace) Trace(Line);
+    /* Hands the line that MakeLine builds to Trace; builds nothing when nobody traces, so
+       that counting requests costs no more than the requests. */
+    template <typename LineMaker>
+    void Say(LineMaker&& MakeLine) {
+        if (Trace) Trace(MakeLine());
     }
 };
 
