@@ -82,8 +82,9 @@ Value Session::Call(const Expr& E) {
 
 /* ArrDimension(d1 [, ... d5]): a new array of elements without value. */
 Value Session::ArrDimension(const Expr& E) {
-    if (E.Parts.empty() || E.Parts.size() > 5)
-        RuntimeError("ArrDimension takes 1 to 5 arguments, " + std::to_string(E.Parts.size()) + " given");
+    if (E.Parts.empty() || E.Parts.size() > MaxSubscripts)
+        RuntimeError("ArrDimension takes 1 to " + std::to_string(MaxSubscripts) + " arguments, " +
+                     std::to_string(E.Parts.size()) + " given");
     std::vector<uint16_t> Sizes;
     size_t Total = 1;
     for (size_t i = 0; i < E.Parts.size(); ++i) {
@@ -93,7 +94,8 @@ Value Session::ArrDimension(const Expr& E) {
             RuntimeError(Position(E, i) + " must be a size from 0 to 65535");
         Sizes.push_back(static_cast<uint16_t>(Size));
         Total *= static_cast<size_t>(Size);
-        if (Total > MaxElements) RuntimeError("ArrDimension: more than 4194304 elements");
+        if (Total > MaxElements)
+            RuntimeError("ArrDimension: more than " + std::to_string(MaxElements) + " elements");
     }
     return Value::OfArray(std::make_shared<host::HostArray>(Host, Sizes));
 }
@@ -133,6 +135,16 @@ vipervariable Session::ArgumentRecord(const host::FunctionInfo& F, const Expr& E
     }
 }
 
+/* An array result: a new array value on the storage and dimensions the callback copied. */
+Value Session::ArrayResult(const host::Result& R) {
+    auto A = std::make_shared<host::HostArray>(Host, std::vector<uint16_t>());
+    std::memcpy(A->WDim, R.WDim, sizeof A->WDim);
+    A->CDims = R.CDims;
+    A->CFlags = R.CFlags;
+    A->Elements = R.Elements;
+    return Value::OfArray(A);
+}
+
 /* The result as the callback copied it: an error stops the script. */
 Value Session::ResultValue(const host::Result& R) {
     if (R.Callbacks != 1)
@@ -142,15 +154,9 @@ Value Session::ResultValue(const host::Result& R) {
     case WIL_LONG: return Value::OfLong(R.Record.x);
     case WIL_FLOAT: return Value::OfFloat(R.Record.flt);
     case WIL_STRING: return Value::OfString(R.Text);
-    case WIL_ARRAY: break;
+    case WIL_ARRAY: return ArrayResult(R);
     default: RuntimeError("the extender returned a value of unknown type " + std::to_string(R.Type()));
     }
-    auto A = std::make_shared<host::HostArray>(Host, std::vector<uint16_t>());
-    std::memcpy(A->WDim, R.WDim, sizeof A->WDim);
-    A->CDims = R.CDims;
-    A->CFlags = R.CFlags;
-    A->Elements = R.Elements;
-    return Value::OfArray(A);
 }
 
 }  // namespace wilrun

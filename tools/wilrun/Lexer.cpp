@@ -14,6 +14,14 @@ bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 bool IsNameStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
 bool IsNameChar(char C) { return IsNameStart(C) || IsDigit(C); }
 
+/* A token of kind K that starts at Pos (columns count from 1). */
+Token TokenAt(TokenKind K, size_t Pos) {
+    Token T;
+    T.Kind = K;
+    T.Column = static_cast<int>(Pos) + 1;
+    return T;
+}
+
 /* Reads past a run of digits from Pos; returns how many there were. */
 size_t SkipDigits(const std::string& Line, size_t* Pos) {
     const size_t Start = *Pos;
@@ -40,11 +48,10 @@ size_t NumberEnd(const std::string& Line, size_t Pos, bool* IsFloat) {
 
 /* A number token from Pos, which holds a digit, a point or a minus sign. */
 Token ReadNumber(const std::string& Line, size_t* Pos) {
-    Token T;
-    T.Column = static_cast<int>(*Pos) + 1;
     const size_t Start = *Pos;
     bool IsFloat = false;
     const size_t End = NumberEnd(Line, Line[Start] == '-' ? Start + 1 : Start, &IsFloat);
+    Token T = TokenAt(IsFloat ? TokenKind::Float : TokenKind::Long, Start);
     if (End == 0 || (End < Line.size() && (IsNameChar(Line[End]) || Line[End] == '.')))
         SyntaxError(T.Column, "malformed number");
     const char* First = Line.data() + Start;
@@ -52,7 +59,6 @@ Token ReadNumber(const std::string& Line, size_t* Pos) {
                                              : std::from_chars(First, Line.data() + End, T.Long);
     if (R.ec != std::errc() || R.ptr != Line.data() + End)
         SyntaxError(T.Column, IsFloat ? "float out of range" : "integer out of range");
-    T.Kind = IsFloat ? TokenKind::Float : TokenKind::Long;
     *Pos = End;
     return T;
 }
@@ -60,9 +66,7 @@ Token ReadNumber(const std::string& Line, size_t* Pos) {
 /* A string token from Pos, which holds its opening quote; a doubled quote inside stands for
    one quote character. */
 Token ReadString(const std::string& Line, size_t* Pos) {
-    Token T;
-    T.Kind = TokenKind::String;
-    T.Column = static_cast<int>(*Pos) + 1;
+    Token T = TokenAt(TokenKind::String, *Pos);
     const char Quote = Line[*Pos];
     for (size_t i = *Pos + 1; i < Line.size(); ++i) {
         if (Line[i] != Quote) {
@@ -79,9 +83,7 @@ Token ReadString(const std::string& Line, size_t* Pos) {
 }
 
 Token ReadName(const std::string& Line, size_t* Pos) {
-    Token T;
-    T.Kind = TokenKind::Name;
-    T.Column = static_cast<int>(*Pos) + 1;
+    Token T = TokenAt(TokenKind::Name, *Pos);
     const size_t Start = *Pos;
     while (*Pos < Line.size() && IsNameChar(Line[*Pos])) ++*Pos;
     T.Text = Line.substr(Start, *Pos - Start);
@@ -102,11 +104,7 @@ Token ReadPunctuation(const std::string& Line, size_t* Pos) {
                                       TokenKind::RBracket, TokenKind::Comma,  TokenKind::Equals};
     const char* Found = Line[*Pos] ? std::strchr(Marks, Line[*Pos]) : nullptr;
     if (!Found) SyntaxError(static_cast<int>(*Pos) + 1, "unexpected " + CharacterName(Line[*Pos]));
-    Token T;
-    T.Kind = Kinds[Found - Marks];
-    T.Column = static_cast<int>(*Pos) + 1;
-    ++*Pos;
-    return T;
+    return TokenAt(Kinds[Found - Marks], (*Pos)++);
 }
 
 bool StartsNumber(const std::string& Line, size_t Pos) {
@@ -129,9 +127,7 @@ std::vector<Token> Tokenize(const std::string& Line) {
         else if (IsNameStart(C)) Tokens.push_back(ReadName(Line, &Pos));
         else Tokens.push_back(ReadPunctuation(Line, &Pos));
     }
-    Token End;
-    End.Column = static_cast<int>(Pos) + 1;
-    Tokens.push_back(End);
+    Tokens.push_back(TokenAt(TokenKind::End, Pos));
     return Tokens;
 }
 

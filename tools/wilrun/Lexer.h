@@ -23,7 +23,7 @@ struct Token {
    unterminated string, a malformed or out-of-range number, or a stray character. */
 std::vector<Token> Tokenize(const std::string& Line);
 
-/* "name ArraySort", "integer 5", "')'", "the end of the line": for messages. */
+/* "name ArraySort", "integer", "')'", "the end of the line": for messages. */
 std::string Describe(const Token& T);
 
 }  // namespace wilrun

@@ -51,7 +51,6 @@ std::vector<Expr> LineParser::ParseList(TokenKind Close, const char* CloseText) 
 /* A name just taken: a variable, an element read "name[...]" or a call "name(...)". */
 Expr LineParser::ParseNameUse(const Token& Name) {
     Expr E;
-    E.Column = Name.Column;
     E.Name = Name.Text;
     E.Is = Expr::Variable;
     if (Next(TokenKind::LParen)) {
@@ -71,7 +70,6 @@ Expr LineParser::ParseNameUse(const Token& Name) {
 Expr LineParser::ParseExpression() {
     const Token& T = Take();
     Expr E;
-    E.Column = T.Column;
     switch (T.Kind) {
     case TokenKind::Long: E.Constant = Value::OfLong(T.Long); return E;
     case TokenKind::Float: E.Constant = Value::OfFloat(T.Float); return E;

@@ -54,6 +54,7 @@ private:
     vipervariable ArgumentRecord(const host::FunctionInfo& F, const Expr& E, size_t Index,
                                  const Value& V);
     Value ResultValue(const host::Result& R);
+    Value ArrayResult(const host::Result& R);
 };
 
 /* Name in lower case (ASCII letters only: script names are ASCII). */

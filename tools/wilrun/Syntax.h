@@ -12,7 +12,6 @@ namespace wilrun {
 
 struct Expr {
     enum Form { Literal, Variable, Element, Call } Is = Literal;
-    int Column = 0;
     Value Constant;          /* Literal */
     std::string Name;        /* Variable, Element (the array), Call (the function) */
     std::vector<Expr> Parts; /* Element: the subscripts; Call: the arguments */

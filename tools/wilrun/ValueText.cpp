@@ -1,23 +1,19 @@
 /* Printed forms of longs, floats, strings and arrays. */
 #include "ValueText.h"
 
-#include <charconv>
-
 #include "Elements.h"
+#include "NumberText.h"
 
 namespace wilrun {
 
 std::string LongText(int32_t L) {
-    char Digits[16];
-    const std::to_chars_result R = std::to_chars(Digits, Digits + sizeof Digits, L);
-    return std::string(Digits, R.ptr);
+    char Digits[NumberTextLongest];
+    return std::string(Digits, WriteLongText(Digits, L));
 }
 
 std::string FloatText(double F) {
-    char Digits[64];
-    const std::to_chars_result R =
-        std::to_chars(Digits, Digits + sizeof Digits, F, std::chars_format::general, 6);
-    return std::string(Digits, R.ptr);
+    char Digits[NumberTextLongest];
+    return std::string(Digits, WriteFloatText(Digits, F));
 }
 
 std::string QuotedText(const std::string& S) {
