@@ -5,11 +5,13 @@
 
 HINSTANCE hinstDLL = nullptr;
 
-/* Records the module handle whatever the reason code. */
+/* The loader's entry point, and the DLL's only one: no C runtime start-up runs before it.
+   Records the module handle whatever the reason code; on attach it also asks the loader
+   not to call it for every thread the interpreter starts, since it has nothing to do then. */
 extern "C" BOOL WINAPI DllMain(HINSTANCE hinst, DWORD reason, LPVOID reserved) {
-    (void)reason;
     (void)reserved;
     hinstDLL = hinst;
+    if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(hinst);
     return TRUE;
 }
 

@@ -28,6 +28,10 @@ struct Extender {
    dlsym elsewhere). Returns false with a reason in *Why when either entry is missing. */
 bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why);
 
+/* Unloads a library LoadExtender loaded (FreeLibrary or dlclose) and clears *Library.
+   Returns false when the system refused. */
+bool UnloadExtender(Extender* Library);
+
 /* Zorbel34i.dll (Windows) or Zorbel34i.so (native) in the folder of the running program. */
 std::string DefaultLibraryPath();
 

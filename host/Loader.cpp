@@ -34,6 +34,12 @@ bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
     return true;
 }
 
+bool UnloadExtender(Extender* Library) {
+    const bool Freed = Library->Module && FreeLibrary(static_cast<HMODULE>(Library->Module));
+    *Library = Extender();
+    return Freed;
+}
+
 std::string DefaultLibraryPath() {
     char Path[MAX_PATH];
     DWORD Length = GetModuleFileNameA(nullptr, Path, MAX_PATH);
@@ -59,6 +65,12 @@ bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
         return false;
     }
     return true;
+}
+
+bool UnloadExtender(Extender* Library) {
+    const bool Closed = Library->Module && dlclose(Library->Module) == 0;
+    *Library = Extender();
+    return Closed;
 }
 
 std::string DefaultLibraryPath() {

@@ -63,6 +63,10 @@ LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2) {
     return std::strcpy(lpString1, lpString2);
 }
 
+BOOL WINAPI DisableThreadLibraryCalls(HINSTANCE hLibModule) {
+    return hLibModule == &ModuleMarker ? TRUE : FALSE;
+}
+
 /* Copies at most iMaxLength - 1 characters and always terminates (iMaxLength > 0). */
 LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength) {
     if (iMaxLength <= 0) return lpString1;

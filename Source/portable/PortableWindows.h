@@ -34,6 +34,9 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
 int WINAPI lstrlenA(LPCSTR lpString);
 LPSTR WINAPI lstrcpyA(LPSTR lpString1, LPCSTR lpString2);
 LPSTR WINAPI lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength);
+
+/* The loader's per-thread notifications: there are none natively, so nothing to turn off. */
+BOOL WINAPI DisableThreadLibraryCalls(HINSTANCE hLibModule);
 }
 
 #endif

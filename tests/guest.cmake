@@ -1,0 +1,27 @@
+# The DLL as a guest in the interpreter's process: the guard that checks every built image
+# (tools/check-guest-image.py) run on the real DLL and shown to refuse two bad ones, and the
+# load, call and unload cycles (both builds; under wine for the real DLL).
+if(WIN32)
+  zorbel_guest_check_command(GUEST_CHECK_REAL $<TARGET_FILE:Zorbel34i>)
+  add_test(NAME guest_image COMMAND ${GUEST_CHECK_REAL})
+  set_tests_properties(guest_image PROPERTIES CROSSCOMPILING_EMULATOR "")
+
+  foreach(fixture constructor import)
+    add_library(guest_${fixture}_fixture SHARED guest/${fixture}_fixture.cpp guest/fixture.def)
+    target_compile_definitions(guest_${fixture}_fixture PRIVATE _WIN32_WINNT=0x0600)
+    zorbel_guest_dll(guest_${fixture}_fixture)
+  endforeach()
+  zorbel_guest_check_command(GUEST_CHECK_CTOR $<TARGET_FILE:guest_constructor_fixture>
+                             --expect "static constructors present")
+  add_test(NAME guest_image_refuses_constructors COMMAND ${GUEST_CHECK_CTOR})
+  zorbel_guest_check_command(GUEST_CHECK_IMPORT $<TARGET_FILE:guest_import_fixture>
+                             --expect "imports KERNEL32.DLL GetTickCount64")
+  add_test(NAME guest_image_refuses_imports COMMAND ${GUEST_CHECK_IMPORT})
+endif()
+
+# Load, call and unload, thousands of times, on the side of the process (not e2e_: the
+# valgrind run of the end-to-end programs would take minutes over it).
+add_executable(load_cycles load_cycles.cpp)
+target_link_libraries(load_cycles PRIVATE zorbelhost GTest::gtest GTest::gtest_main)
+add_dependencies(load_cycles Zorbel34i)
+add_test(NAME load_cycles COMMAND load_cycles)
