@@ -5,6 +5,11 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+# The CPU baseline: the P6 (Pentium Pro and every later x86) with x87 floating point, the
+# compiler's own default made explicit, so that the DLL runs on every CPU that runs 32-bit
+# Windows. Code that uses more (SSE2) checks the CPU first.
+set(CMAKE_C_FLAGS_INIT "-march=pentiumpro -mtune=generic -mfpmath=387")
+set(CMAKE_CXX_FLAGS_INIT "-march=pentiumpro -mtune=generic -mfpmath=387")
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
