@@ -1,10 +1,10 @@
 # The DLL as a guest in the interpreter's process: the guard that checks every built image
-# (tools/check-guest-image.py) run on the real DLL and shown to refuse two bad ones, and the
+# (tools/check-guest-image.py) run on the real DLL and shown to refuse three bad ones, and the
 # load, call and unload cycles (both builds; under wine for the real DLL).
 if(WIN32)
   zorbel_guest_check_command(GUEST_CHECK_REAL $<TARGET_FILE:Zorbel34i>)
   add_test(NAME guest_image COMMAND ${GUEST_CHECK_REAL})
-  set_tests_properties(guest_image PROPERTIES CROSSCOMPILING_EMULATOR "")
+  
 
   foreach(fixture constructor import)
     add_library(guest_${fixture}_fixture SHARED guest/${fixture}_fixture.cpp guest/fixture.def)
@@ -17,6 +17,13 @@ if(WIN32)
   zorbel_guest_check_command(GUEST_CHECK_IMPORT $<TARGET_FILE:guest_import_fixture>
                              --expect "imports KERNEL32.DLL GetTickCount64")
   add_test(NAME guest_image_refuses_imports COMMAND ${GUEST_CHECK_IMPORT})
+
+  add_library(guest_vista_fixture SHARED guest/vista_fixture.cpp guest/fixture.def)
+  zorbel_guest_dll(guest_vista_fixture)
+  target_link_options(guest_vista_fixture PRIVATE -Wl,--major-subsystem-version,6)
+  zorbel_guest_check_command(GUEST_CHECK_VISTA $<TARGET_FILE:guest_vista_fixture>
+                             --expect "asks for Windows 6.0")
+  add_test(NAME guest_image_refuses_newer_windows COMMAND ${GUEST_CHECK_VISTA})
 endif()
 
 # Load, call and unload, thousands of times, on the side of the process (not e2e_: the

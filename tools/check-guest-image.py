@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks that a built, unstripped Zorbel34i.dll is still a lean guest: it imports nothing
-outside the allow-list (Source/GuestImports.txt), its entry point is DllMain itself, and it
-carries nothing that only a C runtime would run: no static constructors or destructors, no
-TLS directory or thread-local data, no language-runtime symbols.
+outside the allow-list (Source/GuestImports.txt), its header asks for no Windows newer than
+2000, its entry point is DllMain itself, and it carries nothing that only a C runtime would
+run: no static constructors or destructors, no TLS directory or thread-local data, no
+language-runtime symbols.
 
 Usage: check-guest-image.py --objdump OBJDUMP --nm NM --allow LIST [--stamp FILE] DLL
 Prints what it found; exits 1 with one line per fault when the image breaks a rule. With
@@ -11,6 +12,9 @@ import argparse
 import re
 import subprocess
 import sys
+
+# The oldest Windows the DLL must load on: Windows 2000 is version 5.0.
+OLDEST_WINDOWS = (5, 0)
 
 # Symbols that only the language runtime or the C runtime's start-up bring in.
 RUNTIME_SYMBOLS = re.compile(
@@ -91,6 +95,12 @@ def check(args):
         if (dll_name, function) not in allowed:
             faults.append(f"imports {dll_name} {function}, which {args.allow} does not allow")
     headers = run(args.objdump, "-p", args.dll)
+    for field in ("OSystem", "Subsystem"):
+        major = re.search(rf"Major{field}Version\s+(\d+)", headers)
+        minor = re.search(rf"Minor{field}Version\s+(\d+)", headers)
+        if (int(major.group(1)), int(minor.group(1))) > OLDEST_WINDOWS:
+            faults.append(f"asks for Windows {major.group(1)}.{minor.group(1)} ({field} version), "
+                          f"newer than {OLDEST_WINDOWS[0]}.{OLDEST_WINDOWS[1]}")
     tls = re.search(r"Entry 9 ([0-9a-f]+) ([0-9a-f]+) Thread Storage Directory", headers)
     if tls and int(tls.group(1), 16) != 0:
         faults.append("has a TLS directory (thread-local data or TLS callbacks)")
