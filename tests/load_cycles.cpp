@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int WarmUpCycles = 20;
+constexpr int WarmUpCycles = 100;
 constexpr int Cycles = 5000;
 /* Committed memory may move a little with the C library's own caches; a leak of even a
    few hundred bytes a cycle would pass this many times over. */
