@@ -157,7 +157,11 @@ TEST(LoadCycles, ThousandsOfCyclesLeaveNothingBehind) {
     EXPECT_EQ(Before.Handles, After.Handles) << "handles";
     EXPECT_EQ(Before.NextHandle, After.NextHandle) << "handles";
     EXPECT_EQ(Before.NextTlsIndex, After.NextTlsIndex) << "TLS indexes";
+#if !defined(__SANITIZE_ADDRESS__)
+    /* Under AddressSanitizer freed memory waits in its quarantine, so the mapped bytes grow
+       by design; its leak checker looks at the heap instead when the program ends. */
     EXPECT_LE(After.Memory - Before.Memory, MemoryNoise) << "memory";
+#endif
 }
 
 TEST(LoadCycles, CyclesWhileAnotherThreadCyclesToo) {
