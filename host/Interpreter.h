@@ -25,7 +25,9 @@ struct Extender {
 };
 
 /* Loads the library at Path (LoadLibrary and the decorated names on Windows, dlopen and
-   dlsym elsewhere). Returns false with a reason in *Why when either entry is missing. */
+   dlsym elsewhere). Returns false with a reason in *Why when it cannot be loaded ("cannot
+   load PATH: " and the system's words: FormatMessage's text and the error number on
+   Windows, dlerror's natively) or when either entry is missing. */
 bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why);
 
 /* Zorbel34i.dll (Windows) or Zorbel34i.so (native) in the folder of the running program. */

@@ -70,6 +70,20 @@ vipervariable AnyRecord(host::Interpreter& Host, const Value& V) {
 
 }  // namespace
 
+std::string SignatureText(const host::FunctionInfo& F) {
+    static const char* const KindNames[] = {"long", "string", "?", "array"};
+    const int Required = F.Param1 & 0xFF;
+    const int Total = Required + ((F.Param1 >> 8) & 0xFF);
+    std::string Out = F.Name + "(";
+    for (int i = 0; i < Total; ++i) {
+        const int Kind = KindOfArgument(F, static_cast<size_t>(i));
+        if (i == Required) Out += " [";
+        if (i > 0) Out += ", ";
+        Out += Kind == ArgAny ? "any" : Kind < 4 ? KindNames[Kind] : "?";
+    }
+    return Out + (Total > Required ? "])" : ")");
+}
+
 Value Session::Call(const Expr& E) {
     if (Lowered(E.Name) == "arrdimension") return ArrDimension(E);
     const host::FunctionInfo* F = FindFunction(E.Name);

@@ -66,8 +66,7 @@ void Session::AssignElement(const Statement& S) {
 }
 
 void Session::Show(const Statement& S) {
-    const Value V = Evaluate(S.Expression);
-    if (V.Type != Kind::None) Out << PrintedText(Host, V) << '\n';
+    Out << PrintedText(Host, Evaluate(S.Expression)) << '\n';
 }
 
 Value Session::Evaluate(const Expr& E) {

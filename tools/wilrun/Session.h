@@ -57,6 +57,10 @@ private:
     Value ArrayResult(const host::Result& R);
 };
 
+/* A function as the table declares it, for the prompt's help: its name and the kinds of
+   its arguments, the optional ones in brackets: "arraysort(array [, long])". */
+std::string SignatureText(const host::FunctionInfo& F);
+
 /* Name in lower case (ASCII letters only: script names are ASCII). */
 std::string Lowered(const std::string& Name);
 
