@@ -28,6 +28,8 @@ public:
     bool Run(const Statement& S);
     /* The functions the extender listed. */
     const std::vector<host::FunctionInfo>& Functions() const { return Table; }
+    /* The interpreter stand-in the script runs in (its string store, its limits). */
+    host::Interpreter& Interpreter() { return Host; }
 
 private:
     host::Interpreter Host;
