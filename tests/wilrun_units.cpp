@@ -1,5 +1,6 @@
 /* wilrun's parts: number texts, tokens, statements, and sessions run against the real
-   library (both builds), with printed output and failures checked exactly. */
+   library (both builds), with printed output and failures checked exactly; the host's
+   limits and refusals, the command line, script encodings and the prompt. */
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -264,6 +265,21 @@ protected:
     int RunText(const std::string& Text) { return RunScript(S, Text, Out, Err); }
 };
 
+/* Runs Script in a fresh session whose string store takes Room more bytes (the whole
+   default store when Room is DefaultStoreLimit), and checks what it printed, its failure
+   line ("" for none) and its exit status. */
+void ExpectRun(const char* Label, const char* Script, const char* Printed, const std::string& Failure,
+               size_t Room = host::DefaultStoreLimit) {
+    std::ostringstream Out, Err;
+    Session Fresh(zorbeltest::Library(), Out);
+    host::Interpreter& Host = Fresh.Interpreter();
+    Host.SetStoreLimit(Room == host::DefaultStoreLimit ? Room : Host.StoreBytes() + Room);
+    const int Status = RunScript(Fresh, Script, Out, Err);
+    EXPECT_EQ(Printed, Out.str()) << Label;
+    EXPECT_EQ(Failure.empty() ? "" : Failure + "\n", Err.str()) << Label;
+    EXPECT_EQ(Failure.empty() ? 0 : 1, Status) << Label;
+}
+
 struct ScriptCase {
     const char* Label;
     const char* Script;
@@ -315,15 +331,7 @@ TEST_F(WilrunSession, ScriptsPrintAndFailAsDocumented) {
         {"ArrDimension count", "ArrDimension(1, 1, 1, 1, 1, 1)", "", "line 1: ArrDimension takes 1 to 5 arguments, 6 given"},
         {"ArrDimension limit", "ArrDimension(65535, 65535)", "", "line 1: ArrDimension: more than 4194304 elements"},
     };
-    for (const ScriptCase& C : Cases) {
-        std::ostringstream CaseOut, CaseErr;
-        Session Fresh(zorbeltest::Library(), CaseOut);
-        const int Status = RunScript(Fresh, C.Script, CaseOut, CaseErr);
-        EXPECT_EQ(C.Printed, CaseOut.str()) << C.Label;
-        const std::string Failure = C.Failure;
-        EXPECT_EQ(Failure.empty() ? "" : Failure + "\n", CaseErr.str()) << C.Label;
-        EXPECT_EQ(Failure.empty() ? 0 : 1, Status) << C.Label;
-    }
+    for (const ScriptCase& C : Cases) ExpectRun(C.Label, C.Script, C.Printed, C.Failure);
 }
 
 TEST_F(WilrunSession, TraceShowsTheCallAndTheResultCallback) {
@@ -434,7 +442,7 @@ TEST(HostLimits, AFullStoreIsError104ThroughTheExtender) {
     }
 }
 
-/* A session whose store has room for Room more bytes. */
+/* A script in a session whose store has room for Room more bytes. */
 struct LimitCase {
     const char* Label;
     size_t Room;
@@ -460,17 +468,7 @@ TEST(HostLimits, ScriptsMeetTheLimitsAsErrors) {
         {"an element the store refused has no value", 10, "a = ArrDimension(1)\na[0] = 5\na[0] = 'abcdefghij'", "",
          "line 3: the string store is full: no room for 10 more bytes"},
     };
-    for (const LimitCase& C : Cases) {
-        std::ostringstream CaseOut, CaseErr;
-        Session Fresh(zorbeltest::Library(), CaseOut);
-        host::Interpreter& Host = Fresh.Interpreter();
-        Host.SetStoreLimit(C.Room == Plenty ? Plenty : Host.StoreBytes() + C.Room);
-        const int Status = RunScript(Fresh, C.Script, CaseOut, CaseErr);
-        EXPECT_EQ(C.Printed, CaseOut.str()) << C.Label;
-        const std::string Failure = C.Failure;
-        EXPECT_EQ(Failure.empty() ? "" : Failure + "\n", CaseErr.str()) << C.Label;
-        EXPECT_EQ(Failure.empty() ? 0 : 1, Status) << C.Label;
-    }
+    for (const LimitCase& C : Cases) ExpectRun(C.Label, C.Script, C.Printed, C.Failure, C.Room);
 }
 
 TEST(HostLimits, AnElementTheStoreRefusedIsLeftWithoutValue) {
