@@ -165,6 +165,20 @@ vipervariable Interpreter::String(const std::string& Text) {
     return Record;
 }
 
+/* Request 0x29: the address of the text behind Handle, 0 for a planned fault or a handle
+   the store never gave out. */
+int32_t Interpreter::FetchRequest(uint32_t Handle) {
+    ++Count.Fetches;
+    const std::string* Text = StringOf(Handle);
+    const bool Fail = FetchFailAt > 0 && --FetchFailAt == 0;
+    Say([&] {
+        return "fetch handle " + std::to_string(Handle) + " -> " +
+               (Fail || !Text ? std::string("(fails)") : Quoted(Text->c_str()));
+    });
+    if (Fail || !Text) return 0;
+    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(Text->c_str()));
+}
+
 /* Request 0x2A: a new handle for Text, 0 when a planned fault, the store's limit or the
    process's memory refuses it. */
 int32_t Interpreter::StoreRequest(const char* Text) {
@@ -187,17 +201,7 @@ int32_t ZORBEL_CDECL Interpreter::Services(void* hBatData, uint32_t Code, const 
     (void)Number;
     try {
         if (Request == DLLSVC_MAKE_STRING) return Self->StoreRequest(Text1);
-        if (Request == DLLSVC_GET_STRING) {
-            ++Self->Count.Fetches;
-            const std::string* Text = Self->StringOf(Handle);
-            const bool Fail = Self->FetchFailAt > 0 && --Self->FetchFailAt == 0;
-            Self->Say([&] {
-                return "fetch handle " + std::to_string(Handle) + " -> " +
-                       (Fail || !Text ? std::string("(fails)") : Quoted(Text->c_str()));
-            });
-            if (Fail || !Text) return 0;
-            return static_cast<int32_t>(reinterpret_cast<uintptr_t>(Text->c_str()));
-        }
+        if (Request == DLLSVC_GET_STRING) return Self->FetchRequest(Handle);
         ++Self->Count.OtherRequests;
         Self->Say([&] { return "request " + std::to_string(Request) + " (unknown) -> 0"; });
     } catch (const std::bad_alloc&) {

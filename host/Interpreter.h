@@ -197,6 +197,7 @@ private:
     void CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Viper,
                     const vipervariable* Return);
     void CopyArrayResult(Result& R, const vipervariable* Return);
+    int32_t FetchRequest(uint32_t Handle);
     int32_t StoreRequest(const char* Text);
     /* Hands the line that MakeLine builds to Trace; builds nothing when nobody traces, so
        that counting requests costs no more than the requests. */
