@@ -1,7 +1,8 @@
 # The release package (Windows build): `cmake --build --preset win32 --target package` makes
-# Zorbel34i-<version>-win32.zip holding the DLL, wilrun.exe, the function reference, the
-# demo script and the installation notes, side by side in one folder. Only the component
-# "release" goes in, whatever else the project may install.
+# Zorbel34i-<version>-win32.zip holding the DLL, wilrun.exe, the function reference (as
+# Markdown and as plain text), the demo script with what it prints, and the installation
+# notes, side by side in one folder; every text file with CR LF line ends. Only the
+# component "release" goes in, whatever else the project may install.
 if(NOT WIN32)
   return()
 endif()
@@ -11,14 +12,33 @@ file(STRINGS ${CMAKE_SOURCE_DIR}/Source/ZorbelStrings.h ZORBEL_FILEVERSION_LINE
      REGEX "^#define VER_FILEVERSION_STR ")
 string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" ZORBEL_RELEASE_VERSION "${ZORBEL_FILEVERSION_LINE}")
 
+# The text files as the package holds them: source file, name in the package, and whether
+# a UTF-8 byte order mark goes first (the plain-text reference holds a few letters beyond
+# ASCII; the others are ASCII).
+set(ZORBEL_PACKAGE_TEXTS
+  docs/functions.md functions.md OFF
+  docs/functions.md functions.txt ON
+  examples/demo.wil demo.wil OFF
+  examples/demo.out demo.out OFF
+  packaging/INSTALL.txt INSTALL.txt OFF)
+set(ZORBEL_PACKAGE_TEXT_DIR ${CMAKE_BINARY_DIR}/package-texts)
+set(ZORBEL_PACKAGE_TEXT_FILES)
+while(ZORBEL_PACKAGE_TEXTS)
+  list(POP_FRONT ZORBEL_PACKAGE_TEXTS Source Name Bom)
+  set(Out ${ZORBEL_PACKAGE_TEXT_DIR}/${Name})
+  add_custom_command(OUTPUT ${Out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/${Source} -DOUT=${Out} -DBOM=${Bom}
+            -P ${CMAKE_SOURCE_DIR}/cmake/CrLf.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/${Source} ${CMAKE_SOURCE_DIR}/cmake/CrLf.cmake
+    COMMENT "CR LF copy of ${Source} as ${Name}" VERBATIM)
+  list(APPEND ZORBEL_PACKAGE_TEXT_FILES ${Out})
+endwhile()
+add_custom_target(zorbel_package_texts ALL DEPENDS ${ZORBEL_PACKAGE_TEXT_FILES})
+
 install(TARGETS Zorbel34i wilrun
   RUNTIME DESTINATION . COMPONENT release
   ARCHIVE DESTINATION lib COMPONENT import EXCLUDE_FROM_ALL)
-install(FILES
-  ${CMAKE_SOURCE_DIR}/docs/functions.md
-  ${CMAKE_SOURCE_DIR}/examples/demo.wil
-  ${CMAKE_SOURCE_DIR}/packaging/INSTALL.txt
-  DESTINATION . COMPONENT release)
+install(FILES ${ZORBEL_PACKAGE_TEXT_FILES} DESTINATION . COMPONENT release)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Zorbel34i)

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #if !defined(_WIN32)
 #include "../Source/portable/PortableMemory.h"
@@ -32,6 +33,13 @@ size_t ElementCount(const uint16_t WDim[5], uint8_t CDims) {
     const unsigned Dims = CDims < 5 ? CDims : 5;
     for (unsigned d = 1; d < Dims; ++d) Count *= WDim[d];
     return Count;
+}
+
+bool ArrayFits(const uint16_t WDim[5], uint8_t CDims) {
+    size_t Count = WDim[0];
+    const unsigned Dims = CDims < 5 ? CDims : 5;
+    for (unsigned d = 1; d < Dims && Count <= MaxArrayElements; ++d) Count *= WDim[d];
+    return Count <= MaxArrayElements;
 }
 
 int32_t Result::MessageNumber() const {
@@ -107,8 +115,17 @@ Interpreter::Interpreter(const Extender& LibraryIn) : Library(LibraryIn) {
     Viper.hBatData = this;
 }
 
+/* A new handle for Text, or 0 when the store would pass its limit or the process has no
+   memory for the text: the host refuses, it does not die. */
 uint32_t Interpreter::MakeString(const std::string& Text) {
-    Store.push_back(Text);
+    const size_t Cost = Text.size() + 1 + StringOverhead;
+    if (StoreUsed > StoreLimit || Cost > StoreLimit - StoreUsed || Store.size() >= UINT32_MAX - FirstHandle) return 0;
+    try {
+        Store.push_back(Text);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    StoreUsed += Cost;
     return FirstHandle + static_cast<uint32_t>(Store.size() - 1);
 }
 
@@ -148,48 +165,61 @@ vipervariable Interpreter::String(const std::string& Text) {
     return Record;
 }
 
-/* Requests 0x29 and 0x2A; a planned fault answers 0. Every other code answers 0 as well. */
+/* Request 0x29: the address of the text behind Handle, 0 for a planned fault or a handle
+   the store never gave out. */
+int32_t Interpreter::FetchRequest(uint32_t Handle) {
+    ++Count.Fetches;
+    const std::string* Text = StringOf(Handle);
+    const bool Fail = FetchFailAt > 0 && --FetchFailAt == 0;
+    Say([&] {
+        return "fetch handle " + std::to_string(Handle) + " -> " +
+               (Fail || !Text ? std::string("(fails)") : Quoted(Text->c_str()));
+    });
+    if (Fail || !Text) return 0;
+    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(Text->c_str()));
+}
+
+/* Request 0x2A: a new handle for Text, 0 when a planned fault, the store's limit or the
+   process's memory refuses it. */
+int32_t Interpreter::StoreRequest(const char* Text) {
+    ++Count.Stores;
+    const bool Fail = StoreFailAt > 0 && --StoreFailAt == 0;
+    const uint32_t New = Fail || !Text ? 0 : MakeString(Text);
+    Say([&] {
+        return "store " + Quoted(Text) + " -> " + (New ? "handle " + std::to_string(New) : std::string("(fails)"));
+    });
+    return static_cast<int32_t>(New);
+}
+
+/* Requests 0x29 and 0x2A; a planned fault answers 0. Every other code answers 0 as well.
+   Nothing thrown may cross back into the extender: a host out of memory answers 0. */
 int32_t ZORBEL_CDECL Interpreter::Services(void* hBatData, uint32_t Code, const char* Text1,
                                             const char* Text2, int32_t Number, uint32_t Handle) {
     Interpreter* Self = static_cast<Interpreter*>(hBatData);
     if (!Text1 || !Text2) ++Self->Count.NullTextArguments;
     const uint16_t Request = static_cast<uint16_t>(Code);
-    if (Request == DLLSVC_GET_STRING) {
-        ++Self->Count.Fetches;
-        const std::string* Text = Self->StringOf(Handle);
-        const bool Fail = Self->FetchFailAt > 0 && --Self->FetchFailAt == 0;
-        Self->Say([&] {
-            return "fetch handle " + std::to_string(Handle) + " -> " +
-                   (Fail || !Text ? std::string("(fails)") : Quoted(Text->c_str()));
-        });
-        if (Fail || !Text) return 0;
-        return static_cast<int32_t>(reinterpret_cast<uintptr_t>(Text->c_str()));
-    }
-    if (Request == DLLSVC_MAKE_STRING) {
-        ++Self->Count.Stores;
-        const bool Fail = Self->StoreFailAt > 0 && --Self->StoreFailAt == 0;
-        if (Fail || !Text1) {
-            Self->Say([&] { return "store " + Quoted(Text1) + " -> (fails)"; });
-            return 0;
-        }
-        const uint32_t New = Self->MakeString(Text1);
-        Self->Say([&] { return "store " + Quoted(Text1) + " -> handle " + std::to_string(New); });
-        return static_cast<int32_t>(New);
-    }
     (void)Number;
-    ++Self->Count.OtherRequests;
-    Self->Say([&] { return "request " + std::to_string(Request) + " (unknown) -> 0"; });
+    try {
+        if (Request == DLLSVC_MAKE_STRING) return Self->StoreRequest(Text1);
+        if (Request == DLLSVC_GET_STRING) return Self->FetchRequest(Handle);
+        ++Self->Count.OtherRequests;
+        Self->Say([&] { return "request " + std::to_string(Request) + " (unknown) -> 0"; });
+    } catch (const std::bad_alloc&) {
+    }
     return 0;
 }
 
+/* Returns 1 when the host took the result, 0 when it refused it (Result::Refused). */
 int32_t ZORBEL_STDCALL Interpreter::ResultCallback(int32_t Code, int32_t PassThrough,
                                                    ViperStruct* Viper, vipervariable* Return) {
     Interpreter* Self = static_cast<Interpreter*>(Viper->hBatData);
     Self->CopyResult(Code, PassThrough, Viper, Return);
-    return 1;
+    return Self->Pending && !Self->Pending->Refused.empty() ? 0 : 1;
 }
 
-/* Copies what the record points to now: after the callback it is gone. */
+/* Copies what the record points to now: after the callback it is gone. An array larger
+   than the host holds, or a copy the process has no memory for, is refused instead: the
+   result keeps its code and record, and Refused says why. */
 void Interpreter::CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* ViperIn,
                              const vipervariable* Return) {
     if (!Pending) return;
@@ -199,25 +229,43 @@ void Interpreter::CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Vip
     R.PassThrough = PassThrough;
     R.SameViperStruct = ViperIn == &Viper;
     R.Record = *Return;
-    if (Return->inittype == WIL_STRING && Return->lpstr) R.Text = Return->lpstr;
-    if (Return->inittype == WIL_ARRAY) {
-        resultants2 View;
-        std::memcpy(&View, Return, sizeof *Return);
-        std::memcpy(R.WDim, View.wDim, sizeof R.WDim);
-        R.CDims = View.cDims;
-        R.CFlags = View.cFlags;
-        const size_t N = ElementCount(View.wDim, View.cDims);
-        R.Elements.assign(View.lpBuffer, View.lpBuffer + (View.lpBuffer ? N : 0));
-        for (const arrayvariable& E : R.Elements) {
-            const std::string* Text = (E.Ainittype & WIL_STRING) ? StringOf(E.Astrptr) : nullptr;
-            R.ElementTexts.push_back(Text ? *Text : std::string());
-            R.ElementTextKnown.push_back(Text != nullptr || !(E.Ainittype & WIL_STRING));
-        }
+    try {
+        if (Return->inittype == WIL_STRING && Return->lpstr) R.Text = Return->lpstr;
+        if (Return->inittype == WIL_ARRAY) CopyArrayResult(R, Return);
+    } catch (const std::bad_alloc&) {
+        R.Text.clear();
+        R.Elements.clear();
+        R.ElementTexts.clear();
+        R.ElementTextKnown.clear();
+        R.Refused = "no memory to take the result";
     }
     Say([&] {
         return "result code " + std::to_string(Code) + ", type " + std::to_string(Return->inittype) +
-               (Return->inittype == WIL_STRING ? ", " + Quoted(Return->lpstr) : std::string());
+               (Return->inittype == WIL_STRING ? ", " + Quoted(Return->lpstr) : std::string()) +
+               (R.Refused.empty() ? std::string() : " (refused: " + R.Refused + ")");
     });
+}
+
+/* The descriptor, every element and every string element's text; nothing but the
+   descriptor when the array is larger than the host holds. */
+void Interpreter::CopyArrayResult(Result& R, const vipervariable* Return) {
+    resultants2 View;
+    std::memcpy(&View, Return, sizeof *Return);
+    std::memcpy(R.WDim, View.wDim, sizeof R.WDim);
+    R.CDims = View.cDims;
+    R.CFlags = View.cFlags;
+    if (!ArrayFits(View.wDim, View.cDims)) {
+        R.Refused = std::to_string(ElementCount(View.wDim, View.cDims)) +
+                    " elements, more than the " + std::to_string(MaxArrayElements) + " an array may hold";
+        return;
+    }
+    const size_t N = ElementCount(View.wDim, View.cDims);
+    R.Elements.assign(View.lpBuffer, View.lpBuffer + (View.lpBuffer ? N : 0));
+    for (const arrayvariable& E : R.Elements) {
+        const std::string* Text = (E.Ainittype & WIL_STRING) ? StringOf(E.Astrptr) : nullptr;
+        R.ElementTexts.push_back(Text ? *Text : std::string());
+        R.ElementTextKnown.push_back(Text != nullptr || !(E.Ainittype & WIL_STRING));
+    }
 }
 
 Result Interpreter::Call(int32_t Ident, std::vector<vipervariable>&& Args) {

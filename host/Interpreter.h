@@ -25,7 +25,9 @@ struct Extender {
 };
 
 /* Loads the library at Path (LoadLibrary and the decorated names on Windows, dlopen and
-   dlsym elsewhere). Returns false with a reason in *Why when either entry is missing. */
+   dlsym elsewhere). Returns false with a reason in *Why when it cannot be loaded ("cannot
+   load PATH: " and the system's words: FormatMessage's text and the error number on
+   Windows, dlerror's natively) or when either entry is missing. */
 bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why);
 
 /* Unloads a library LoadExtender loaded (FreeLibrary or dlclose) and clears *Library.
@@ -61,6 +63,9 @@ struct Result {
     std::vector<arrayvariable> Elements;
     std::vector<std::string> ElementTexts; /* text of each string element, "" for others */
     std::vector<bool> ElementTextKnown;    /* false when a string element's handle is unknown */
+    /* Why the host did not take the result ("" when it did): an array larger than the host
+       holds (ArrayFits), or no memory for the copy. Nothing else of the result is copied then. */
+    std::string Refused;
 
     bool IsError() const { return Code != 0; }
     int32_t Type() const { return Record.inittype; }
@@ -78,6 +83,21 @@ struct Counters {
 };
 
 class Interpreter;
+
+/* The most elements an array the host holds may have: 4,194,304 (80 MB of element records).
+   Arrays enter the host in two places, and both hold to it: a script's ArrDimension, and an
+   array result, which the result callback refuses when it is larger. */
+constexpr size_t MaxArrayElements = size_t(1) << 22;
+
+/* True when an array with these sizes has at most MaxArrayElements elements. */
+bool ArrayFits(const uint16_t WDim[5], uint8_t CDims);
+
+/* What the string store holds at most, as the interpreter's string memory would: each string
+   counts its text, its terminating zero and StringOverhead bytes of bookkeeping. A request
+   0x2A beyond it fails (the extender turns that into error 104), as does one the process has
+   no memory for. */
+constexpr size_t DefaultStoreLimit = size_t(512) << 20;
+constexpr size_t StringOverhead = 32;
 
 /* An array the interpreter owns: its descriptor and element storage. Strings are put in
    the interpreter's store and their handles written into the elements. */
@@ -113,8 +133,11 @@ public:
     Interpreter(const Interpreter&) = delete;
     Interpreter& operator=(const Interpreter&) = delete;
 
-    /* The string store. MakeString is the host's own and counts as no request. */
+    /* The string store. MakeString is the host's own and counts as no request; it returns
+       0, no handle, when the store is full or there is no memory for the text. */
     uint32_t MakeString(const std::string& Text);
+    void SetStoreLimit(size_t Bytes) { StoreLimit = Bytes; }
+    size_t StoreBytes() const { return StoreUsed; }
     const std::string* StringOf(uint32_t Handle) const;
     size_t StringCount() const { return Store.size(); }
     /* A text that stays valid as long as the interpreter: for string argument records. */
@@ -169,12 +192,17 @@ public:
 private:
     std::deque<std::string> Store;              /* handle h is Store[h - FirstHandle] */
     std::deque<std::unique_ptr<char[]>> Kept;   /* texts of string argument records */
+    size_t StoreUsed = 0;                       /* bytes counted against StoreLimit */
+    size_t StoreLimit = DefaultStoreLimit;
     int FetchFailAt = 0;
     int StoreFailAt = 0;
     Result* Pending = nullptr;                  /* the result of the call in progress */
 
     void CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Viper,
                     const vipervariable* Return);
+    void CopyArrayResult(Result& R, const vipervariable* Return);
+    int32_t FetchRequest(uint32_t Handle);
+    int32_t StoreRequest(const char* Text);
     /* Hands the line that MakeLine builds to Trace; builds nothing when nobody traces, so
        that counting requests costs no more than the requests. */
     template <typename LineMaker>

@@ -16,10 +16,31 @@ namespace host {
 
 #if defined(_WIN32)
 
+namespace {
+
+/* Windows's own words for Error, without the line end; "%1" in them (as in "%1 is not a
+   valid Win32 application.") is Path. */
+std::string SystemMessage(DWORD Error, const std::string& Path) {
+    char Text[512];
+    const DWORD Length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, Error, 0, Text, sizeof Text, nullptr);
+    std::string Message(Text, Length);
+    while (!Message.empty() && (Message.back() == '\n' || Message.back() == '\r' || Message.back() == ' '))
+        Message.pop_back();
+    const size_t Insert = Message.find("%1");
+    if (Insert != std::string::npos) Message.replace(Insert, 2, Path);
+    return Message.empty() ? "system error" : Message;
+}
+
+}  // namespace
+
 bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
     HMODULE Module = LoadLibraryA(Path.c_str());
     if (!Module) {
-        if (Why) *Why = "LoadLibrary failed for " + Path + " (error " + std::to_string(GetLastError()) + ")";
+        const DWORD Error = GetLastError();
+        if (Why)
+            *Why = "cannot load " + Path + ": " + SystemMessage(Error, Path) + " (error " +
+                   std::to_string(Error) + ")";
         return false;
     }
     Out->Module = Module;
@@ -54,7 +75,7 @@ std::string DefaultLibraryPath() {
 bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
     void* Module = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!Module) {
-        if (Why) *Why = std::string("dlopen failed: ") + dlerror();
+        if (Why) *Why = "cannot load " + Path + ": " + dlerror();
         return false;
     }
     Out->Module = Module;

@@ -8,8 +8,11 @@ find_program(ZORBEL_PYTHON3 python3 REQUIRED)
 set(WILRUN_DRIVERS ${CMAKE_CURRENT_SOURCE_DIR}/wilrun)
 set(WILRUN_COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:wilrun>)
 
+# Under the sanitizers the cases that fill hundreds of megabytes are left out (--light).
+set(WILRUN_CLI_OPTIONS $<$<BOOL:${ZORBEL_SANITIZE}>:--light>)
 add_test(NAME wilrun_cli
-  COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_cli.py $<TARGET_FILE:Zorbel34i> -- ${WILRUN_COMMAND})
+  COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_cli.py ${WILRUN_CLI_OPTIONS} $<TARGET_FILE:Zorbel34i>
+          -- ${WILRUN_COMMAND})
 
 # Every example of the function reference, and the demo script.
 add_test(NAME wilrun_docs

@@ -1,10 +1,16 @@
 /* wilrun's parts: number texts, tokens, statements, and sessions run against the real
-   library (both builds), with printed output and failures checked exactly. */
+   library (both builds), with printed output and failures checked exactly; the host's
+   limits and refusals, the command line, script encodings and the prompt. */
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <sstream>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "CommandLine.h"
 #include "Errors.h"
 #include "Lexer.h"
 #include "Parser.h"
@@ -30,6 +36,15 @@ TEST(WilrunText, FloatsPrintAsPercentG) {
         {999999.5, "1e+06"},   {0.1 + 0.2, "0.3"},   {std::numeric_limits<double>::infinity(), "inf"},
     };
     for (const FloatCase& C : Cases) EXPECT_EQ(C.Expected, FloatText(C.Value)) << "value " << C.Value;
+}
+
+TEST(WilrunText, FloatValuesPrintWithAPointWhereTheyWouldReadAsLongs) {
+    const FloatCase Cases[] = {
+        {1.0, "1.0"},       {-0.0, "-0.0"},       {0.0, "0.0"},       {2.5, "2.5"},
+        {100000.0, "100000.0"}, {-42.0, "-42.0"}, {1e6, "1e+06"},     {1e-5, "1e-05"},
+        {std::numeric_limits<double>::infinity(), "inf"}, {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const FloatCase& C : Cases) EXPECT_EQ(C.Expected, ValueFloatText(C.Value)) << "value " << C.Value;
 }
 
 TEST(WilrunText, LongsAndQuotedStrings) {
@@ -102,6 +117,9 @@ TEST(WilrunLexer, SyntaxErrorsNameTheColumn) {
         {"x = -2147483649", 5, "integer out of range"},
         {"x = 1e999.0", 5, "malformed number"},
         {"x = 1.0e999", 5, "float out of range"},
+        {"x = 1.0e309", 5, "float out of range"},
+        {"x = -1.0e309", 5, "float out of range"},
+        {"x = 1.0e-400", 5, "float out of range"},
         {"x = 1e5", 5, "malformed number"},
         {"x = 1.2.3", 5, "malformed number"},
         {"x = 12ab", 5, "malformed number"},
@@ -115,6 +133,65 @@ TEST(WilrunLexer, SyntaxErrorsNameTheColumn) {
         EXPECT_EQ(C.Column, E.Column) << C.Line;
         EXPECT_EQ(C.What, E.What) << C.Line;
         EXPECT_EQ(FailureKind::Syntax, E.Kind) << C.Line;
+    }
+}
+
+/* A NUL byte cannot stand in a string: the extender would see the text end there. Lines
+   as std::string, since they hold NUL bytes. */
+TEST(WilrunLexer, NulBytesAreRefusedAtTheString) {
+    const struct {
+        std::string Line;
+        int Column;
+        const char* What;
+    } Cases[] = {
+        {std::string("x = \"a\0b\"", 10), 5, "a NUL byte (column 7) inside a string: the interpreter's strings end at NUL"},
+        {std::string("f('ok', '\0')", 12), 9, "a NUL byte (column 10) inside a string: the interpreter's strings end at NUL"},
+        {std::string("x = 'abc\0", 9), 5, "a NUL byte (column 9) inside a string: the interpreter's strings end at NUL"},
+        {std::string("x = \0", 5), 5, "unexpected byte 0x00"},
+    };
+    for (const auto& C : Cases) {
+        const ScriptError E = FailureOf(C.Line.c_str(), [&] { Tokenize(C.Line); });
+        EXPECT_EQ(C.Column, E.Column) << C.What;
+        EXPECT_EQ(C.What, E.What) << "column " << C.Column;
+        EXPECT_EQ(FailureKind::Syntax, E.Kind) << C.What;
+    }
+}
+
+/* "f(" Depth times around "1", closed again; Bracket '[' nests element reads instead. */
+std::string Nested(int Depth, char Bracket) {
+    const std::string Open = Bracket == '(' ? "f(" : "a[";
+    const std::string Close = Bracket == '(' ? ")" : "]";
+    std::string Line = "x = ";
+    for (int i = 0; i < Depth; ++i) Line += Open;
+    Line += "1";
+    for (int i = 0; i < Depth; ++i) Line += Close;
+    return Line;
+}
+
+/* Expressions nest MaxNesting deep and no deeper; the error names the first bracket
+   past the limit, so that no depth reaches the end of the stack in either build. */
+TEST(WilrunParser, NestingStopsAtTheLimitWithASyntaxError) {
+    ASSERT_EQ(100, MaxNesting);
+    const struct {
+        int Depth;
+        char Bracket;
+        int Column; /* 0: parses */
+    } Cases[] = {
+        {1, '(', 0}, {100, '(', 0}, {100, '[', 0}, {101, '(', 4 + 100 * 2 + 2}, {101, '[', 4 + 100 * 2 + 2},
+        {5000, '(', 206}, {20000, '[', 206}, {200000, '(', 206},
+    };
+    for (const auto& C : Cases) {
+        const std::string Line = Nested(C.Depth, C.Bracket);
+        const std::string Label = std::to_string(C.Depth) + " x " + C.Bracket;
+        if (C.Column == 0) {
+            EXPECT_EQ(Statement::Assign, ParseLine(Line, 1).Is) << Label;
+            continue;
+        }
+        const ScriptError E = FailureOf(Label.c_str(), [&] { ParseLine(Line, 3); });
+        EXPECT_EQ("line 3, column " + std::to_string(C.Column) +
+                      ": syntax error: calls and subscripts nested more than 100 deep",
+                  FailureText(E))
+            << Label;
     }
 }
 
@@ -188,6 +265,21 @@ protected:
     int RunText(const std::string& Text) { return RunScript(S, Text, Out, Err); }
 };
 
+/* Runs Script in a fresh session whose string store takes Room more bytes (the whole
+   default store when Room is DefaultStoreLimit), and checks what it printed, its failure
+   line ("" for none) and its exit status. */
+void ExpectRun(const char* Label, const char* Script, const char* Printed, const std::string& Failure,
+               size_t Room = host::DefaultStoreLimit) {
+    std::ostringstream Out, Err;
+    Session Fresh(zorbeltest::Library(), Out);
+    host::Interpreter& Host = Fresh.Interpreter();
+    Host.SetStoreLimit(Room == host::DefaultStoreLimit ? Room : Host.StoreBytes() + Room);
+    const int Status = RunScript(Fresh, Script, Out, Err);
+    EXPECT_EQ(Printed, Out.str()) << Label;
+    EXPECT_EQ(Failure.empty() ? "" : Failure + "\n", Err.str()) << Label;
+    EXPECT_EQ(Failure.empty() ? 0 : 1, Status) << Label;
+}
+
 struct ScriptCase {
     const char* Label;
     const char* Script;
@@ -202,7 +294,10 @@ TEST_F(WilrunSession, ScriptsPrintAndFailAsDocumented) {
         {"numeric text as long", "ZorbelVersion('1')", "7\n", ""},
         {"variables ignore case", "Abc = 'x'\nABC\nabc = 2\naBc", "x\n2\n", ""},
         {"printed kinds", "1.5\n-3\n'text'\n''\n0.00001", "1.5\n-3\ntext\n\n1e-05\n", ""},
-        {"new array has no values", "a = ArrDimension(2)\na\na[1]\na[0] = 2.0\na", "{(none), (none)}\n{2.0, (none)}\n", ""},
+        {"new array has no values", "a = ArrDimension(2)\na\na[1]\na[0] = 2.0\na", "{(none), (none)}\n(none)\n{2.0, (none)}\n", ""},
+        {"floats print alike everywhere", "1.0\na = ArrDimension(3)\na[0] = 1.0\na[1] = -0.0\na[2] = 250.0e3\na\na[0]\na[1]\na[2]\n-0.0",
+         "1.0\n{1.0, -0.0, 250000.0}\n1.0\n-0.0\n250000.0\n-0.0\n", ""},
+        {"float as a string argument", "ArrayizeBytes(2.0)", "{\"2\", \".\", \"0\"}\n", ""},
         {"exponent needs a point", "a = ArrDimension(4)\na[0] = 1\na[1] = 'say \"x\"'\na[2] = 1e-05 ; no\na",
          "", "line 4, column 8: syntax error: malformed number"},
         {"element kinds", "a = ArrDimension(4)\na[0] = 1\na[1] = 'say \"x\"'\na[2] = 1.0e-5\na[3] = 1.0e6\na",
@@ -236,15 +331,7 @@ TEST_F(WilrunSession, ScriptsPrintAndFailAsDocumented) {
         {"ArrDimension count", "ArrDimension(1, 1, 1, 1, 1, 1)", "", "line 1: ArrDimension takes 1 to 5 arguments, 6 given"},
         {"ArrDimension limit", "ArrDimension(65535, 65535)", "", "line 1: ArrDimension: more than 4194304 elements"},
     };
-    for (const ScriptCase& C : Cases) {
-        std::ostringstream CaseOut, CaseErr;
-        Session Fresh(zorbeltest::Library(), CaseOut);
-        const int Status = RunScript(Fresh, C.Script, CaseOut, CaseErr);
-        EXPECT_EQ(C.Printed, CaseOut.str()) << C.Label;
-        const std::string Failure = C.Failure;
-        EXPECT_EQ(Failure.empty() ? "" : Failure + "\n", CaseErr.str()) << C.Label;
-        EXPECT_EQ(Failure.empty() ? 0 : 1, Status) << C.Label;
-    }
+    for (const ScriptCase& C : Cases) ExpectRun(C.Label, C.Script, C.Printed, C.Failure);
 }
 
 TEST_F(WilrunSession, TraceShowsTheCallAndTheResultCallback) {
@@ -277,6 +364,268 @@ TEST(WilrunScript, LinesSplitAtLineFeedsWithoutCarriageReturns) {
     EXPECT_EQ("b", Lines[1]);
     EXPECT_EQ("", Lines[2]);
     EXPECT_EQ("c", Lines[3]);
+}
+
+}  // namespace
+
+namespace {
+
+/* ---- the host holds to its limits and refuses instead of dying ---- */
+
+struct FitCase {
+    std::vector<uint16_t> Dims;
+    uint8_t CDims;
+    bool Fits;
+};
+
+TEST(HostLimits, OneArrayLimitOf4194304Elements) {
+    ASSERT_EQ(4194304u, host::MaxArrayElements);
+    const FitCase Cases[] = {
+        {{2048, 2048}, 2, true},          {{2049, 2048}, 2, false},       {{2048, 2049}, 2, false},
+        {{65535, 64}, 2, true},           {{65535, 65}, 2, false},        {{65535}, 1, true},
+        {{65535, 65535, 65535, 65535, 65535}, 5, false},                  {{0, 65535, 65535, 65535, 65535}, 5, true},
+        {{16, 16, 16, 16, 64}, 5, true},  {{16, 16, 16, 16, 65}, 5, false}, {{65535, 65535}, 1, true},
+        {{65535, 65535}, 0, true},        {{1, 1, 1, 1, 65535}, 7, true},
+    };
+    for (const FitCase& C : Cases) {
+        uint16_t WDim[5] = {0, 0, 0, 0, 0};
+        for (size_t d = 0; d < C.Dims.size(); ++d) WDim[d] = C.Dims[d];
+        EXPECT_EQ(C.Fits, host::ArrayFits(WDim, C.CDims))
+            << C.Dims[0] << " x ... (" << C.Dims.size() << " sizes, cDims " << int(C.CDims) << ")";
+    }
+}
+
+/* Each string costs its text, its zero and StringOverhead: the store gives a handle while
+   that fits and 0 (no handle, nothing stored) beyond. */
+TEST(HostLimits, TheStringStoreRefusesPastItsLimit) {
+    host::Interpreter Host(zorbeltest::Library());
+    EXPECT_EQ(host::DefaultStoreLimit, size_t(512) << 20);
+    const size_t Cost = 5 + 1 + host::StringOverhead;
+    Host.SetStoreLimit(2 * Cost);
+    const uint32_t First = Host.MakeString("abcde");
+    const uint32_t Second = Host.MakeString("fghij");
+    EXPECT_NE(0u, First);
+    EXPECT_NE(0u, Second);
+    EXPECT_EQ(2 * Cost, Host.StoreBytes());
+    EXPECT_EQ(0u, Host.MakeString(""));
+    EXPECT_EQ(0u, Host.MakeString("k"));
+    EXPECT_EQ(2u, Host.StringCount());
+    EXPECT_EQ(2 * Cost, Host.StoreBytes());
+    ASSERT_NE(nullptr, Host.StringOf(Second));
+    EXPECT_EQ("fghij", *Host.StringOf(Second));
+    Host.SetStoreLimit(0); /* below what is held already: still refuses, never wraps */
+    EXPECT_EQ(0u, Host.MakeString("x"));
+}
+
+/* Through the extender: request 0x2A answers 0 once the store is full, and the extender
+   turns that into error 104 with code -3. */
+TEST(HostLimits, AFullStoreIsError104ThroughTheExtender) {
+    const struct {
+        const char* Text;
+        int Room; /* strings of one byte the store still takes */
+        int32_t Code;
+        int Stores;
+    } Cases[] = {{"abcd", 4, 0, 4}, {"abcd", 3, -3, 4}, {"abcd", 0, -3, 1}, {"ab", 1, -3, 2}};
+    for (const auto& C : Cases) {
+        host::Interpreter Host(zorbeltest::Library());
+        std::vector<vipervariable> Args = {Host.String(C.Text)};
+        Host.SetStoreLimit(Host.StoreBytes() + C.Room * (2 + host::StringOverhead));
+        const host::Result R = Host.Call(zorbeltest::FN_ARRAYIZEBYTES, Args);
+        const std::string Label = std::string(C.Text) + " with room for " + std::to_string(C.Room) + ": " +
+                                  zorbeltest::Describe(R);
+        EXPECT_EQ(C.Code, R.Code) << Label;
+        EXPECT_EQ(C.Stores, Host.Count.Stores) << Label;
+        if (C.Code != 0) {
+            EXPECT_EQ("104:  Winbatch could not create an array.", R.Text) << Label;
+        }
+        EXPECT_TRUE(R.Refused.empty()) << Label;
+    }
+}
+
+/* A script in a session whose store has room for Room more bytes. */
+struct LimitCase {
+    const char* Label;
+    size_t Room;
+    const char* Script;
+    const char* Printed;
+    const char* Failure;
+};
+
+TEST(HostLimits, ScriptsMeetTheLimitsAsErrors) {
+    const size_t Plenty = host::DefaultStoreLimit;
+    const LimitCase Cases[] = {
+        {"ArrDimension at the limit", Plenty, "a = ArrDimension(2048, 2048)\n'made'", "made\n", ""},
+        {"ArrDimension past the limit", Plenty, "'ok'\na = ArrDimension(2048, 2049)", "ok\n",
+         "line 2: ArrDimension: more than 4194304 elements"},
+        {"ArrDimension past the limit in five sizes", Plenty, "a = ArrDimension(16, 16, 16, 16, 65)", "",
+         "line 1: ArrDimension: more than 4194304 elements"},
+        {"an array result past the limit", Plenty, "'ok'\nb = ArrayResize(ArrDimension(1), 7, 2049, 2048)", "ok\n",
+         "line 2: ArrayResize: the host refused the result: 4196352 elements, more than the 4194304 an array may hold"},
+        {"the store full for the extender", 3 * (2 + host::StringOverhead), "'ok'\nArrayizeBytes('abcd')", "ok\n",
+         "line 2: error -3: 104:  Winbatch could not create an array."},
+        {"the store full for an element", 10, "a = ArrDimension(1)\na[0] = 'abcdefghij'", "",
+         "line 2: the string store is full: no room for 10 more bytes"},
+        {"an element the store refused has no value", 10, "a = ArrDimension(1)\na[0] = 5\na[0] = 'abcdefghij'", "",
+         "line 3: the string store is full: no room for 10 more bytes"},
+    };
+    for (const LimitCase& C : Cases) ExpectRun(C.Label, C.Script, C.Printed, C.Failure, C.Room);
+}
+
+TEST(HostLimits, AnElementTheStoreRefusedIsLeftWithoutValue) {
+    std::ostringstream Out, Err;
+    Session S(zorbeltest::Library(), Out);
+    EXPECT_EQ(0, RunScript(S, "a = ArrDimension(1)\na[0] = 5", Out, Err));
+    S.Interpreter().SetStoreLimit(S.Interpreter().StoreBytes());
+    EXPECT_EQ(1, RunScript(S, "a[0] = 'x'", Out, Err));
+    EXPECT_EQ(0, RunScript(S, "a[0]\na", Out, Err));
+    EXPECT_EQ("(none)\n{(none)}\n", Out.str());
+}
+
+/* ---- the command line and the script's bytes ---- */
+
+struct OptionCase {
+    std::vector<std::string> Args;
+    const char* Why; /* "" when the line is right */
+    const char* Dll;
+    const char* File;
+    const char* Lines; /* the -e lines joined by '|' */
+    bool Trace, Interactive, Help;
+};
+
+std::string Joined(const std::vector<std::string>& Lines) {
+    std::string Out;
+    for (size_t i = 0; i < Lines.size(); ++i) Out += (i ? "|" : "") + Lines[i];
+    return Out;
+}
+
+TEST(WilrunCommandLine, OptionsTheirValuesAndTheirMistakes) {
+    const OptionCase Cases[] = {
+        {{}, "", "", "", "", false, false, false},
+        {{"a.wil"}, "", "", "a.wil", "", false, false, false},
+        {{"-"}, "", "", "-", "", false, false, false},
+        {{"--trace", "-i", "x.wil"}, "", "", "x.wil", "", true, true, false},
+        {{"--interactive"}, "", "", "", "", false, true, false},
+        {{"--dll", "D.dll", "-e", "1"}, "", "D.dll", "", "1", false, false, false},
+        {{"--dll=C:\\x y\\Z.dll", "f"}, "", "C:\\x y\\Z.dll", "f", "", false, false, false},
+        {{"-e", "a = 1", "-e", "a", "-e", ""}, "", "", "", "a = 1|a|", false, false, false},
+        {{"-e", "-5"}, "", "", "", "-5", false, false, false},
+        {{"--", "-e"}, "", "", "-e", "", false, false, false},
+        {{"--trace", "--", "--trace"}, "", "", "--trace", "", true, false, false},
+        {{"--help"}, "", "", "", "", false, false, true},
+        {{"-h"}, "", "", "", "", false, false, true},
+        {{"/?"}, "", "", "", "", false, false, true},
+        {{"--bogus", "/?"}, "", "", "", "", false, false, true},
+        {{"--dll"}, "--dll needs a value: --dll PATH", "", "", "", false, false, false},
+        {{"--dll="}, "--dll needs a value: --dll PATH", "", "", "", false, false, false},
+        {{"-e"}, "-e needs a value: -e TEXT", "", "", "", false, false, false},
+        {{"-e", "1", "-e"}, "-e needs a value: -e TEXT", "", "", "", false, false, false},
+        {{"--bogus"}, "unexpected argument --bogus", "", "", "", false, false, false},
+        {{"--dllx"}, "unexpected argument --dllx", "", "", "", false, false, false},
+        {{"a.wil", "b.wil"}, "one FILE only: a.wil and b.wil", "", "", "", false, false, false},
+        {{"a.wil", "--", "b.wil"}, "one FILE only: a.wil and b.wil", "", "", "", false, false, false},
+        {{"-e", "1", "a.wil"}, "give either FILE or -e TEXT, not both", "", "", "", false, false, false},
+        {{"-", "-e", "1"}, "give either FILE or -e TEXT, not both", "", "", "", false, false, false},
+    };
+    for (const OptionCase& C : Cases) {
+        Options Opt;
+        std::string Why;
+        const bool Ok = ParseOptions(C.Args, &Opt, &Why);
+        const std::string Label = "arguments " + Joined(C.Args);
+        EXPECT_EQ(std::string(C.Why).empty(), Ok) << Label;
+        EXPECT_EQ(C.Why, Why) << Label;
+        if (!Ok) continue;
+        EXPECT_EQ(C.Dll, Opt.Dll) << Label;
+        EXPECT_EQ(C.File, Opt.File) << Label;
+        EXPECT_EQ(C.Lines, Joined(Opt.Lines)) << Label;
+        EXPECT_EQ(C.Trace, Opt.Trace) << Label;
+        EXPECT_EQ(C.Interactive, Opt.Interactive) << Label;
+        EXPECT_EQ(C.Help, Opt.Help) << Label;
+    }
+}
+
+struct DecodeCase {
+    std::string Bytes;
+    bool Ok;
+    std::string Text;
+};
+
+TEST(WilrunCommandLine, ScriptEncodings) {
+    const std::string Utf16 = "the script is saved as UTF-16 (\"Unicode\"); save it as ANSI or UTF-8 and run it again";
+    const DecodeCase Cases[] = {
+        {"a = 1\n", true, "a = 1\n"},
+        {"\xEF\xBB\xBF" "a = 1\n", true, "a = 1\n"},
+        {"\xEF\xBB\xBF", true, ""},
+        {"\xEF\xBB" "x", true, "\xEF\xBB" "x"},
+        {"", true, ""},
+        {"x", true, "x"},
+        {"'\xE9'\r\n", true, "'\xE9'\r\n"},
+        {"\xFF\xFE" "a\0", false, ""},
+        {"\xFE\xFF" "\0a", false, ""},
+        {std::string("a\0=\0", 4), false, ""},
+        {std::string("\0a", 2), false, ""},
+        {std::string("ab\0", 3), true, std::string("ab\0", 3)},
+    };
+    for (const DecodeCase& C : Cases) {
+        std::string Text = C.Bytes;
+        std::string Why;
+        const bool Ok = DecodeScript(&Text, &Why);
+        const std::string Label = "bytes " + QuotedText(C.Bytes) + " (" + std::to_string(C.Bytes.size()) + ")";
+        EXPECT_EQ(C.Ok, Ok) << Label;
+        EXPECT_EQ(C.Ok ? "" : Utf16, Why) << Label;
+        if (C.Ok) {
+            EXPECT_EQ(C.Text, Text) << Label;
+        }
+    }
+}
+
+TEST(WilrunCommandLine, ScriptFilesThatCannotBeReadSayWhy) {
+    std::string Text = "untouched", Why;
+    EXPECT_FALSE(ReadScriptFile(".", &Text, &Why));
+    EXPECT_EQ("cannot read .: it is a directory", Why);
+    Why.clear();
+    EXPECT_FALSE(ReadScriptFile("no-such-folder/none.wil", &Text, &Why));
+    EXPECT_EQ(std::string("cannot read no-such-folder/none.wil: ") + std::strerror(ENOENT), Why);
+    const std::string Path = "wilrun_units_script.wil";
+    const std::string Bytes("a = 'x'\r\n\0\xFF", 11);
+    std::ofstream(Path, std::ios::binary) << Bytes;
+    Why.clear();
+    EXPECT_TRUE(ReadScriptFile(Path, &Text, &Why)) << Why;
+    EXPECT_EQ(Bytes, Text);
+    std::remove(Path.c_str());
+}
+
+/* ---- the prompt ---- */
+
+struct PromptCase {
+    const char* Label;
+    const char* Input;
+    std::string Printed;
+};
+
+TEST(WilrunPrompt, HelpCtrlZAndTheEndOfInput) {
+    const std::string Help =
+        "functions of the extender:\n  zorbelversion(long)\n  arraysort(array [, long])\n"
+        "  arraysortnc(array [, long])\n  arrayduplicate(array)\n"
+        "  arrayresize(array, any, long [, long, long, long, long])\n  arrayizebytes(string)\n"
+        "  arraytolist(array [, string])\nthe host's own: ArrDimension(size1 [, ... size5]); Exit leaves\n";
+    const PromptCase Cases[] = {
+        {"end of input ends the line", "1", "wilrun> 1\nwilrun> \n"},
+        {"empty input", "", "wilrun> \n"},
+        {"Ctrl+Z ends input", "1\n\x1a\n2\n", "wilrun> 1\nwilrun> \n"},
+        {"Ctrl+Z with more on its line", "\x1a" "abc\r\n2\n", "wilrun> \n"},
+        {"CR LF lines", "1\r\n'a'\r\n", "wilrun> 1\nwilrun> a\nwilrun> \n"},
+        {"help", "help\n", ("wilrun> " + Help + "wilrun> \n")},
+        {"HELP with blanks", " \tHELP \n1\n", ("wilrun> " + Help + "wilrun> 1\nwilrun> \n")},
+        {"help is a word of its own", "help = 2\nhelp\n", ("wilrun> wilrun> " + Help + "wilrun> \n")},
+    };
+    for (const PromptCase& C : Cases) {
+        std::ostringstream Out, Err;
+        Session S(zorbeltest::Library(), Out);
+        std::istringstream In(C.Input);
+        EXPECT_EQ(0, RunPrompt(S, In, Out, Err)) << C.Label;
+        EXPECT_EQ(C.Printed, Out.str()) << C.Label;
+        EXPECT_EQ("", Err.str()) << C.Label;
+    }
 }
 
 }  // namespace

@@ -1,44 +1,105 @@
-"""wilrun from the command line: the three ways of giving a script, the prompt, --dll,
---trace, exit statuses and the texts of failures. Only ZorbelVersion and the host's own
-ArrDimension are called, so the cases hold whatever the array functions do.
-Usage: check_cli.py LIBRARY -- WILRUN-COMMAND..."""
+"""wilrun from the command line: the ways of giving a script, the prompt, --dll, --trace,
+exit statuses and the texts of failures, the encodings a script may be saved in, and what
+the host does when a script asks for more than it holds. Only ZorbelVersion, ArrayResize,
+ArrayDuplicate, ArrayizeBytes and the host's own ArrDimension are called, in ways whose
+results do not depend on how the array functions work inside.
+Usage: check_cli.py [--light] LIBRARY -- WILRUN-COMMAND...
+--light leaves out the cases that take hundreds of megabytes (for sanitizer builds)."""
 import os
 import re
 import shutil
 import sys
 import tempfile
 
-from wilrun_driver import run, split_command
+from wilrun_driver import DEVNULL, is_windows_build, run, split_command
 
-USAGE_START = "usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT | -]\n"
+USAGE_START = "usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT ... | -]\n"
+BANNER = "wilrun: Zorbel WIL Extender 20100, 7 functions; help lists them, Exit or end of input leaves\n"
+STORE_FULL = "error -3: 104:  Winbatch could not create an array.\n"
+NESTED = "syntax error: calls and subscripts nested more than 100 deep\n"
 
-# name, arguments ({dir}: a folder with the files below, {lib}: the library), standard
-# input, expected stdout, expected stderr (a regular expression when it starts with '~'),
-# exit status.
+
+def nested(depth):
+    return "x = " + "ArrayDuplicate(" * depth + "ArrDimension(1)" + ")" * depth + "\n"
+
+
 FILES = {
-    "two.wil": "ZorbelVersion(0)\nZorbelVersion(1)\n",
-    "crlf.wil": "a = 'x'\r\na\r\nZorbelVersion(2)\r\n",
-    "stops.wil": "ZorbelVersion(0)\n; a comment\nZorbelVersion(4)\nZorbelVersion(1)\n",
+    "two.wil": b"ZorbelVersion(0)\nZorbelVersion(1)\n",
+    "crlf.wil": b"a = 'x'\r\na\r\nZorbelVersion(2)\r\n",
+    "stops.wil": b"ZorbelVersion(0)\n; a comment\nZorbelVersion(4)\nZorbelVersion(1)\n",
+    "utf8bom.wil": b"\xef\xbb\xbfa = 'caf\xc3\xa9'\r\na\r\nZorbelVersion(1)\r\n",
+    "utf16le.wil": "ZorbelVersion(1)\r\n".encode("utf-16"),
+    "utf16be.wil": b"\xfe\xff" + "ZorbelVersion(1)\r\n".encode("utf-16-be"),
+    "utf16bare.wil": "ZorbelVersion(1)\r\n".encode("utf-16-le"),
+    "zero.wil": b"x = 'ok'\nx = \"a\x00b\"\nArrayizeBytes(x)\n",
+    "deep5000.wil": nested(5000).encode(),
+    "deep20000.wil": nested(20000).encode(),
+    "deep100.wil": (nested(99) + "x\n").encode(),
+    "bigtexts.wil": ("'ok'\nx = ArrayResize(ArrDimension(1), '" + "y" * 20000 + "', 65535)\n").encode(),
+    "bad.dll": b"MZ this is no library\n",
 }
+OOM_LONGS_NATIVE = ("line 2: ArrayResize: the host refused the result: 67108864 elements, more than the "
+                    "4194304 an array may hold\n")
+# Where the two builds differ: under wine the extender's own allocation of 1.3 GB fails first.
+OOM_LONGS = {"native": OOM_LONGS_NATIVE, "win32": "line 2: error -3: 913:  Unable to allocate memory.\n"}
+LOAD_MISSING = {"native": "~^wilrun: cannot load .*none\\.dll: .*No such file or directory\n$",
+                "win32": "~^wilrun: cannot load .*none\\.dll: (Module not found\\.|The specified module "
+                         "could not be found\\.) \\(error 126\\)\n$"}
+LOAD_BAD = {"native": "~^wilrun: cannot load .*bad\\.dll: .*(invalid ELF header|file too short)\n$",
+            "win32": "~^wilrun: cannot load .*bad\\.dll: (Bad EXE format for .*bad\\.dll\\.|.*bad\\.dll is not a "
+                     "valid Win32 application\\.) \\(error 193\\)\n$"}
+UTF16 = ': the script is saved as UTF-16 ("Unicode"); save it as ANSI or UTF-8 and run it again\n'
+HELP_LINES = ("functions of the extender:\n  zorbelversion(long)\n  arraysort(array [, long])\n"
+              "  arraysortnc(array [, long])\n  arrayduplicate(array)\n"
+              "  arrayresize(array, any, long [, long, long, long, long])\n  arrayizebytes(string)\n"
+              "  arraytolist(array [, string])\n"
+              "the host's own: ArrDimension(size1 [, ... size5]); Exit leaves\n")
+
+# name, arguments ({dir}: a folder with the files above, {lib}: the library), standard
+# input, expected stdout, expected stderr (a regular expression when it starts with '~';
+# a dict by build where the builds differ), exit status.
 CASES = [
-    ("-e, two lines", ["-e", "ZorbelVersion(0)\nZorbelVersion(1)"], "", "20100\n7\n", "", 0),
+    ("-e, two lines in one", ["-e", "ZorbelVersion(0)\nZorbelVersion(1)"], "", "20100\n7\n", "", 0),
+    ("-e once per line, in order", ["-e", "a = 'one'", "-e", "ZorbelVersion(1)", "-e", "a"], "",
+     "7\none\n", "", 0),
     ("file", ["{dir}/two.wil"], "", "20100\n7\n", "", 0),
+    ("file after --", ["--", "{dir}/two.wil"], "", "20100\n7\n", "", 0),
+    ("-- makes -e a file name", ["--", "-e"], "", "", "~^wilrun: cannot read -e: No such file or directory\n$", 1),
     ("file with CR LF lines", ["{dir}/crlf.wil"], "", "x\n0\n", "", 0),
+    ("UTF-8 byte order mark", ["{dir}/utf8bom.wil"], "", "caf\xc3\xa9\n7\n", "", 0),
+    ("UTF-16 little-endian", ["{dir}/utf16le.wil"], "", "", "~^wilrun: .*utf16le\\.wil" + re.escape(UTF16) + "$", 1),
+    ("UTF-16 big-endian", ["{dir}/utf16be.wil"], "", "", "~^wilrun: .*utf16be\\.wil" + re.escape(UTF16) + "$", 1),
+    ("UTF-16 without a mark", ["{dir}/utf16bare.wil"], "", "", "~^wilrun: .*utf16bare\\.wil" + re.escape(UTF16) + "$", 1),
+    ("UTF-16 on standard input", ["-"], "\xff\xfeZ\x00", "", "wilrun: standard input" + UTF16, 1),
     ("standard input", [], "ZorbelVersion(1)\n'semi;colon' ; comment\n", "7\nsemi;colon\n", "", 0),
     ("- is standard input", ["-"], "ZorbelVersion(0)", "20100\n", "", 0),
-    ("prompt with -i", ["-i"], "x = 5\nnope\nx\n",
-     "~", None, 0),
+    ("no prompt on the null device", [], DEVNULL, "", "", 0),
+    ("prompt with -i", ["-i"], "x = 5\nnope\nx\n", "~", None, 0),
     ("prompt ends at Exit", ["-i"], "1\nExit\n2\n", "~", None, 0),
+    ("prompt ends at Ctrl+Z", ["-i"], "1\n\x1a\n2\n", "~", None, 0),
+    ("help at the prompt", ["-i"], "HELP \n", "~", None, 0),
+    ("floats and empty elements", ["-e", "1.0\n-2.50\n1.0e6\na = ArrDimension(2)\na[1] = 3.0\na[0]\na[1]\na"], "",
+     "1.0\n-2.5\n1e+06\n(none)\n3.0\n{(none), 3.0}\n", "", 0),
     ("error result stops the script", ["{dir}/stops.wil"], "", "20100\n",
      "line 3: error -1: 101:  Invalid parameter for ZorbVersion\n", 1),
     ("syntax error runs nothing", ["-e", "ZorbelVersion(0)\nx = f(1,"], "", "",
      "line 2, column 9: syntax error: expected a value, found the end of the line\n", 1),
+    ("NUL byte in a string", ["{dir}/zero.wil"], "", "",
+     "line 2, column 5: syntax error: a NUL byte (column 7) inside a string: the interpreter's strings end at NUL\n", 1),
+    ("100 levels nest", ["{dir}/deep100.wil"], "", "{(none)}\n", "", 0),
+    ("5000 levels", ["{dir}/deep5000.wil"], "", "", "line 1, column 1519: " + NESTED, 1),
+    ("20000 levels", ["{dir}/deep20000.wil"], "", "", "line 1, column 1519: " + NESTED, 1),
     ("run-time error", ["-e", "a = ArrDimension(2)\na[2] = 1"], "", "",
      "line 2: subscript 1 is 2, dimension 1 has size 2\n", 1),
+    ("ArrDimension's limit", ["-e", "'ok'\nx = ArrDimension(2048, 2049)"], "", "ok\n",
+     "line 2: ArrDimension: more than 4194304 elements\n", 1),
     ("Exit ends with 0", ["-e", "1\nExit\nZorbelVersion(9)"], "", "1\n", "", 0),
     ("--dll", ["--dll", "{lib}", "-e", "ZorbelVersion(1)"], "", "7\n", "", 0),
-    ("--dll missing", ["--dll", "{dir}/none.dll", "-e", "1"], "", "", "~^wilrun: .*none", 1),
-    ("missing file", ["{dir}/none.wil"], "", "", "~^wilrun: cannot read .*none.wil\n$", 1),
+    ("--dll=PATH", ["--dll={lib}", "-e", "ZorbelVersion(1)"], "", "7\n", "", 0),
+    ("--dll missing", ["--dll", "{dir}/none.dll", "-e", "1"], "", "", LOAD_MISSING, 1),
+    ("--dll not a library", ["--dll", "{dir}/bad.dll", "-e", "1"], "", "", LOAD_BAD, 1),
+    ("missing file", ["{dir}/none.wil"], "", "", "~^wilrun: cannot read .*none.wil: No such file or directory\n$", 1),
+    ("a directory as the script", ["{dir}"], "", "", "~^wilrun: cannot read .*: it is a directory\n$", 1),
     ("--trace", ["--trace", "-e", "ZorbelVersion(0)\nZorbelVersion(-1)"], "",
      "trace: call zorbelversion (function 10) with 1 argument\n"
      "trace: result code 0, type 1\n"
@@ -49,34 +110,54 @@ CASES = [
      "trace: WILExtender2 returned 0\n",
      "line 2: error -1: 101:  Invalid parameter for ZorbVersion\n", 1),
     ("--help", ["--help"], "", "~", "", 0),
+    ("-h", ["-h"], "", "~", "", 0),
+    ("/?", ["/?"], "", "~", "", 0),
+    ("help after other options", ["-e", "1", "--help"], "", "~", "", 0),
     ("bad option", ["--bogus"], "", "", "~^wilrun: unexpected argument --bogus\n" + re.escape(USAGE_START), 2),
-    ("file and -e", ["-e", "1", "{dir}/two.wil"], "", "", "~^wilrun: give either FILE or -e TEXT", 2),
-    ("-e without text", ["-e"], "", "", "~^wilrun: unexpected argument -e", 2),
+    ("file and -e", ["-e", "1", "{dir}/two.wil"], "", "", "~^wilrun: give either FILE or -e TEXT, not both\n", 2),
+    ("two files", ["{dir}/two.wil", "{dir}/crlf.wil"], "", "", "~^wilrun: one FILE only: .*two.wil and .*crlf.wil\n", 2),
+    ("-e without text", ["-e"], "", "", "~^wilrun: -e needs a value: -e TEXT\n" + re.escape(USAGE_START), 2),
+    ("--dll without a path", ["-e", "1", "--dll"], "", "", "~^wilrun: --dll needs a value: --dll PATH\n" + re.escape(USAGE_START), 2),
+    ("--dll= without a path", ["--dll=", "-e", "1"], "", "", "~^wilrun: --dll needs a value: --dll PATH\n", 2),
+]
+
+# The host refuses instead of dying, and what was printed before stays printed.
+HEAVY = [
+    ("16.7 M strings: the store refuses", ["-e", "'ok'", "-e", 'x = ArrayResize(ArrDimension(1), "s", 4096, 4096)'],
+     "", "ok\n", "line 2: " + STORE_FULL, 1),
+    ("65,535 strings of 20,000 bytes", ["{dir}/bigtexts.wil"], "", "ok\n", "line 2: " + STORE_FULL, 1),
+    ("an array result beyond the limit", ["-e", "'ok'\nx = ArrayResize(ArrDimension(1), 0, 4096, 4096)"], "", "ok\n",
+     "line 2: ArrayResize: the host refused the result: 16777216 elements, more than the 4194304 an array may hold\n", 1),
+    ("67 M longs", ["-e", "'ok'\nx = ArrayResize(ArrDimension(1), 0, 8192, 8192)"], "", "ok\n", OOM_LONGS, 1),
 ]
 
 PROMPTS = {
     "prompt with -i": ("wilrun> wilrun> wilrun> 5\nwilrun> \n", "line 2: undefined variable nope\n"),
     "prompt ends at Exit": ("wilrun> 1\nwilrun> ", ""),
+    "prompt ends at Ctrl+Z": ("wilrun> 1\nwilrun> \n", ""),
+    "help at the prompt": ("wilrun> " + HELP_LINES + "wilrun> \n", ""),
 }
 
 
 def matches(expected, actual):
     if expected.startswith("~"):
-        return re.search(expected[1:], actual) is not None
+        return re.search(expected[1:], actual, re.S) is not None
     return expected == actual
 
 
 def check(command, name, args, stdin, out, err, status, folder, lib):
+    build = "win32" if is_windows_build(command) else "native"
+    out, err = (e[build] if isinstance(e, dict) else e for e in (out, err))
     args = [a.replace("{dir}", folder).replace("{lib}", lib) for a in args]
     result = run(command, args, stdin)
     problems = []
     if name in PROMPTS:
         want_out, want_err = PROMPTS[name]
         banner, _, rest = result.out.partition("\n")
-        if not banner.startswith("wilrun: Zorbel WIL Extender 20100, 7 functions"):
+        if banner + "\n" != BANNER:
             problems.append("banner")
         out, err, result.out = want_out, want_err, rest
-    elif name == "--help":
+    elif out == "~":
         out = "~^" + re.escape(USAGE_START)
     if not matches(out, result.out):
         problems.append("stdout")
@@ -84,6 +165,8 @@ def check(command, name, args, stdin, out, err, status, folder, lib):
         problems.append("stderr")
     if status != result.status:
         problems.append("status")
+    if result.line_end_problem:
+        problems.append("line ends")
     if problems:
         print("FAIL %s (%s)\n%s" % (name, ", ".join(problems), result.describe()))
     return not problems
@@ -91,16 +174,18 @@ def check(command, name, args, stdin, out, err, status, folder, lib):
 
 def main():
     options, command = split_command(sys.argv)
-    lib = options[0]
+    light = "--light" in options
+    lib = [o for o in options if o not in ("--light", "")][0]
+    cases = CASES + ([] if light else HEAVY)
     folder = tempfile.mkdtemp(prefix="wilrun-cli-")
     try:
-        for file_name, text in FILES.items():
+        for file_name, data in FILES.items():
             with open(os.path.join(folder, file_name), "wb") as f:
-                f.write(text.encode("latin-1"))
-        failed = [c[0] for c in CASES if not check(command, *c, folder, lib)]
+                f.write(data)
+        failed = [c[0] for c in cases if not check(command, *c, folder, lib)]
     finally:
         shutil.rmtree(folder)
-    print("%d of %d cases passed" % (len(CASES) - len(failed), len(CASES)))
+    print("%d of %d cases passed%s" % (len(cases) - len(failed), len(cases), " (light)" if light else ""))
     return 1 if failed else 0
 
 

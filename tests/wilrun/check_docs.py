@@ -51,11 +51,12 @@ def check(command, example):
     result = run(command, options + ["-"], script)
     actual = result.out + result.err
     status = 1 if result.err else 0
-    if actual == expected and result.status == status:
+    if actual == expected and result.status == status and not result.line_end_problem:
         return None
     diff = "".join(difflib.unified_diff(expected.splitlines(True), actual.splitlines(True),
                                         "page", "wilrun"))
-    return "example at line %d: status %d (expected %d)\n%s" % (line, result.status, status, diff)
+    return "example at line %d: status %d (expected %d)%s\n%s" % (
+        line, result.status, status, "; " + result.line_end_problem if result.line_end_problem else "", diff)
 
 
 def main():

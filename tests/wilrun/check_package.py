@@ -1,6 +1,7 @@
 """The release package: makes it with cpack into a fresh folder, checks its name and its
-files, unpacks it into another folder, and runs the demo there through the packaged
-wilrun.exe, which loads the packaged DLL from its own folder.
+files, unpacks it into another folder, checks that every text file has CR LF line ends and
+the text of its source, and runs the demo there through the packaged wilrun.exe, which
+loads the packaged DLL from its own folder, against the packaged demo.out.
 Usage: check_package.py BUILD-DIR CPACK PACKAGE-NAME EXPECTED-DEMO-OUTPUT -- EMULATOR..."""
 import os
 import shutil
@@ -12,7 +13,32 @@ import zipfile
 from check_script import check
 from wilrun_driver import split_command
 
-CONTENTS = {"Zorbel34i.dll", "wilrun.exe", "functions.md", "demo.wil", "INSTALL.txt"}
+# Every file of the package; the text files with their sources in the project.
+BINARIES = {"Zorbel34i.dll", "wilrun.exe"}
+TEXTS = {"functions.md": "docs/functions.md", "functions.txt": "docs/functions.md",
+         "demo.wil": "examples/demo.wil", "demo.out": "examples/demo.out",
+         "INSTALL.txt": "packaging/INSTALL.txt"}
+CONTENTS = BINARIES | set(TEXTS)
+# Texts that begin with a UTF-8 byte order mark (Notepad then reads them as UTF-8).
+MARKED = {"functions.txt"}
+UTF8_MARK = b"\xef\xbb\xbf"
+
+
+def text_problems(unpacked, source_root):
+    """What is wrong with the packaged texts: a line feed without CR, or a text that is not
+    its source's with CR LF line ends (after the byte order mark of a MARKED one)."""
+    problems = []
+    for name, source in sorted(TEXTS.items()):
+        with open(os.path.join(unpacked, name), "rb") as f:
+            packaged = f.read()
+        with open(os.path.join(source_root, source), "rb") as f:
+            original = f.read().replace(b"\r\n", b"\n")
+        bare = packaged.replace(b"\r\n", b"").count(b"\n")
+        if bare:
+            problems.append("%s: %d line feeds without CR" % (name, bare))
+        elif packaged != (UTF8_MARK if name in MARKED else b"") + original.replace(b"\n", b"\r\n"):
+            problems.append("%s: not the text of %s" % (name, source))
+    return problems
 
 
 def make_package(build, cpack, folder):
@@ -41,14 +67,24 @@ def unpack(zip_path, name, folder):
 def main():
     options, emulator = split_command(sys.argv)
     build, cpack, name, expected = options
+    # The project's folder: EXPECTED is its examples/demo.out.
+    source_root = os.path.dirname(os.path.dirname(os.path.abspath(expected)))
     folder = tempfile.mkdtemp(prefix="wilrun-package-")
     try:
         made = make_package(build, cpack, folder)
         if made != [name + ".zip"]:
             raise SystemExit("FAIL cpack made %s, expected %s.zip" % (made, name))
         unpacked = unpack(os.path.join(folder, "out", made[0]), name, os.path.join(folder, "unpacked"))
+        problems = text_problems(unpacked, source_root)
         wilrun = os.path.join(unpacked, "wilrun.exe")
-        problem = check(emulator + [wilrun], "demo.wil", expected, cwd=unpacked)
+        with tempfile.TemporaryDirectory(prefix="wilrun-demo-out-") as lf:
+            # demo.out of the package, as LF text: what wilrun.exe prints, line ends aside
+            # (the driver checks those are CR LF).
+            demo_out = os.path.join(lf, "demo.out")
+            with open(os.path.join(unpacked, "demo.out"), "rb") as f, open(demo_out, "wb") as g:
+                g.write(f.read().replace(b"\r\n", b"\n"))
+            problems.append(check(emulator + [wilrun], "demo.wil", demo_out, cwd=unpacked))
+        problem = "; ".join(p for p in problems if p)
     finally:
         shutil.rmtree(folder)
     print("FAIL " + problem if problem else "%s.zip: contents as expected; the demo runs" % name)

@@ -12,11 +12,12 @@ def check(command, script, expected_path, cwd=None):
     with open(expected_path, encoding="latin-1", newline="") as f:
         expected = f.read()
     result = run(command, [script], cwd=cwd)
-    if result.out == expected and not result.err and result.status == 0:
+    if result.out == expected and not result.err and result.status == 0 and not result.line_end_problem:
         return None
     diff = "".join(difflib.unified_diff(expected.splitlines(True), result.out.splitlines(True),
                                         "expected", "wilrun"))
-    return "%s: status %d\n%s--- stderr ---\n%s" % (script, result.status, diff, result.err)
+    return "%s: status %d%s\n%s--- stderr ---\n%s" % (
+        script, result.status, "; " + result.line_end_problem if result.line_end_problem else "", diff, result.err)
 
 
 def main():

@@ -1,32 +1,59 @@
 """Runs wilrun (natively, or wilrun.exe under wine) the way a user does and captures what it
 prints. Output goes through files, not pipes: a wine service started on the side must not
-keep a pipe open and stall the test."""
+keep a pipe open and stall the test.
+
+wilrun.exe ends its lines with CR LF, as Windows console programs do, and the native wilrun
+with LF. The captured text is checked for the build's line ends and then compared as LF
+text, so every expected text serves both builds."""
 import os
 import subprocess
 import tempfile
 
+DEVNULL = object()  # as stdin_text: standard input is the null device
+
 
 class Run:
-    def __init__(self, status, out, err):
+    def __init__(self, status, out, err, line_end_problem=None):
         self.status = status
         self.out = out
         self.err = err
+        self.line_end_problem = line_end_problem  # None when the line ends are the build's
 
     def describe(self):
-        return "status %d\n--- stdout ---\n%s--- stderr ---\n%s" % (self.status, self.out, self.err)
+        text = "status %d\n--- stdout ---\n%s--- stderr ---\n%s" % (self.status, self.out, self.err)
+        return text + ("--- line ends ---\n%s\n" % self.line_end_problem if self.line_end_problem else "")
+
+
+def is_windows_build(command):
+    return command[-1].lower().endswith(".exe")
+
+
+def as_lf_text(data, windows):
+    """(text with LF line ends, problem or None): CR LF expected for Windows, LF otherwise."""
+    text = data.decode("latin-1")
+    if windows:
+        bare = text.replace("\r\n", "").count("\n")
+        return text.replace("\r\n", "\n"), ("%d line feeds without CR" % bare if bare else None)
+    return text, ("CR LF line ends" if "\r\n" in text else None)
 
 
 def run(command, args, stdin_text="", cwd=None, timeout=300):
     """Runs command (a list: the emulator, if any, and the program) with args."""
+    windows = is_windows_build(command)
     with tempfile.TemporaryDirectory(prefix="wilrun-run-") as work:
         paths = [os.path.join(work, name) for name in ("in", "out", "err")]
-        with open(paths[0], "wb") as f:
-            f.write(stdin_text.encode("latin-1"))
+        if stdin_text is DEVNULL:
+            paths[0] = os.devnull
+        else:
+            with open(paths[0], "wb") as f:
+                f.write(stdin_text.encode("latin-1"))
         with open(paths[0], "rb") as i, open(paths[1], "wb") as o, open(paths[2], "wb") as e:
             status = subprocess.call(list(command) + list(args), stdin=i, stdout=o, stderr=e,
                                      cwd=cwd, timeout=timeout)
-        out, err = (open(p, "rb").read().decode("latin-1") for p in paths[1:])
-    return Run(status, out, err)
+        (out, out_problem), (err, err_problem) = (as_lf_text(open(p, "rb").read(), windows)
+                                                  for p in paths[1:])
+    problem = "; ".join("%s: %s" % (name, p) for name, p in (("stdout", out_problem), ("stderr", err_problem)) if p)
+    return Run(status, out, err, problem or None)
 
 
 def split_command(argv):

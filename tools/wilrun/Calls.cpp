@@ -12,9 +12,6 @@ namespace wilrun {
 
 namespace {
 
-/* The largest array ArrDimension makes: 4194304 elements of 20 bytes. */
-constexpr size_t MaxElements = size_t(1) << 22;
-
 /* Argument kinds of the table's mask, four bits per argument. */
 enum ArgumentKind { ArgLong = 0x0, ArgString = 0x1, ArgArray = 0x3, ArgAny = 0xF };
 
@@ -73,6 +70,20 @@ vipervariable AnyRecord(host::Interpreter& Host, const Value& V) {
 
 }  // namespace
 
+std::string SignatureText(const host::FunctionInfo& F) {
+    static const char* const KindNames[] = {"long", "string", "?", "array"};
+    const int Required = F.Param1 & 0xFF;
+    const int Total = Required + ((F.Param1 >> 8) & 0xFF);
+    std::string Out = F.Name + "(";
+    for (int i = 0; i < Total; ++i) {
+        const int Kind = KindOfArgument(F, static_cast<size_t>(i));
+        if (i == Required) Out += " [";
+        if (i > 0) Out += ", ";
+        Out += Kind == ArgAny ? "any" : Kind < 4 ? KindNames[Kind] : "?";
+    }
+    return Out + (Total > Required ? "])" : ")");
+}
+
 Value Session::Call(const Expr& E) {
     if (Lowered(E.Name) == "arrdimension") return ArrDimension(E);
     const host::FunctionInfo* F = FindFunction(E.Name);
@@ -85,19 +96,18 @@ Value Session::ArrDimension(const Expr& E) {
     if (E.Parts.empty() || E.Parts.size() > MaxSubscripts)
         RuntimeError("ArrDimension takes 1 to " + std::to_string(MaxSubscripts) + " arguments, " +
                      std::to_string(E.Parts.size()) + " given");
-    std::vector<uint16_t> Sizes;
-    size_t Total = 1;
+    uint16_t Sizes[5] = {0, 0, 0, 0, 0};
     for (size_t i = 0; i < E.Parts.size(); ++i) {
         int32_t Size = 0;
         const Value V = Evaluate(E.Parts[i]);
         if (!AsLong(V, &Size) || Size < 0 || Size > 65535)
             RuntimeError(Position(E, i) + " must be a size from 0 to 65535");
-        Sizes.push_back(static_cast<uint16_t>(Size));
-        Total *= static_cast<size_t>(Size);
-        if (Total > MaxElements)
-            RuntimeError("ArrDimension: more than " + std::to_string(MaxElements) + " elements");
+        Sizes[i] = static_cast<uint16_t>(Size);
     }
-    return Value::OfArray(std::make_shared<host::HostArray>(Host, Sizes));
+    if (!host::ArrayFits(Sizes, static_cast<uint8_t>(E.Parts.size())))
+        RuntimeError("ArrDimension: more than " + std::to_string(host::MaxArrayElements) + " elements");
+    return Value::OfArray(std::make_shared<host::HostArray>(
+        Host, std::vector<uint16_t>(Sizes, Sizes + E.Parts.size())));
 }
 
 const host::FunctionInfo* Session::FindFunction(const std::string& Name) const {
@@ -120,6 +130,7 @@ Value Session::CallExtender(const host::FunctionInfo& F, const Expr& E) {
             << Arguments(static_cast<int>(Records.size())) << '\n';
     const host::Result R = Host.Call(F.Ident, Records);
     if (Tracing) Out << "trace: WILExtender2 returned " << R.Returned << '\n';
+    if (!R.Refused.empty()) RuntimeError(E.Name + ": the host refused the result: " + R.Refused);
     return ResultValue(R);
 }
 

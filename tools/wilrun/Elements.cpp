@@ -43,7 +43,11 @@ void SetElement(host::HostArray& A, size_t Index, const Value& V) {
     switch (V.Type) {
     case Kind::Long: A.SetLong(Index, V.Long); break;
     case Kind::Float: A.SetFloat(Index, V.Float); break;
-    case Kind::String: A.SetString(Index, V.Text); break;
+    case Kind::String:
+        A.SetString(Index, V.Text);
+        if (A[Index].Astrptr != 0) break;
+        A.SetNone(Index);
+        RuntimeError("the string store is full: no room for " + std::to_string(V.Text.size()) + " more bytes");
     case Kind::None: A.SetNone(Index); break;
     case Kind::Array: RuntimeError("an array cannot be an element of an array");
     }

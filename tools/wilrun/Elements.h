@@ -26,7 +26,8 @@ Kind ElementKind(const arrayvariable& E);
 Value ElementValue(const host::Interpreter& Host, const host::HostArray& A, size_t Index);
 
 /* Gives the element the value: longs, floats and strings (a new string in the store), or
-   no value. An array cannot be an element: a run-time error. */
+   no value. An array cannot be an element, and a string the store refuses leaves the
+   element without value: run-time errors. */
 void SetElement(host::HostArray& A, size_t Index, const Value& V);
 
 /* Index in storage of the element at these subscripts; a run-time error names a wrong

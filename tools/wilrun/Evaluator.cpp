@@ -1,5 +1,7 @@
 /* Statements and expressions: assignments, element assignments, printed expressions,
    variables and element reads. Function calls are in Calls.cpp. */
+#include <new>
+
 #include "Elements.h"
 #include "Errors.h"
 #include "Session.h"
@@ -23,12 +25,19 @@ void Session::SetTrace(bool On) {
     else Host.Trace = nullptr;
 }
 
+/* A statement the process has no memory for fails like any other: the host never dies of
+   a script. */
 bool Session::Run(const Statement& S) {
     try {
         return Execute(S);
     } catch (ScriptError& E) {
         if (E.Line == 0) E.Line = S.Line;
         throw;
+    } catch (const std::bad_alloc&) {
+        ScriptError E;
+        E.Line = S.Line;
+        E.What = "out of memory";
+        throw E;
     }
 }
 
@@ -57,8 +66,7 @@ void Session::AssignElement(const Statement& S) {
 }
 
 void Session::Show(const Statement& S) {
-    const Value V = Evaluate(S.Expression);
-    if (V.Type != Kind::None) Out << PrintedText(Host, V) << '\n';
+    Out << PrintedText(Host, Evaluate(S.Expression)) << '\n';
 }
 
 Value Session::Evaluate(const Expr& E) {

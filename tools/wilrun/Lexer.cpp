@@ -64,11 +64,14 @@ Token ReadNumber(const std::string& Line, size_t* Pos) {
 }
 
 /* A string token from Pos, which holds its opening quote; a doubled quote inside stands for
-   one quote character. */
+   one quote character. A NUL byte is refused: the text would end there for the extender. */
 Token ReadString(const std::string& Line, size_t* Pos) {
     Token T = TokenAt(TokenKind::String, *Pos);
     const char Quote = Line[*Pos];
     for (size_t i = *Pos + 1; i < Line.size(); ++i) {
+        if (Line[i] == '\0')
+            SyntaxError(T.Column, "a NUL byte (column " + std::to_string(i + 1) +
+                                      ") inside a string: the interpreter's strings end at NUL");
         if (Line[i] != Quote) {
             T.Text += Line[i];
         } else if (i + 1 < Line.size() && Line[i + 1] == Quote) {

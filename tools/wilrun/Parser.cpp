@@ -16,6 +16,7 @@ public:
 private:
     std::vector<Token> Tokens;
     size_t At = 0;
+    int Depth = 0; /* calls and element reads open around the token at At */
 
     const Token& Peek() const { return Tokens[At]; }
     bool Next(TokenKind K) const { return Tokens[At].Kind == K; }
@@ -24,6 +25,7 @@ private:
     Expr ParseExpression();
     Expr ParseNameUse(const Token& Name);
     std::vector<Expr> ParseList(TokenKind Close, const char* CloseText);
+    std::vector<Expr> ParseNested(TokenKind Close, const char* CloseText, int Open);
 };
 
 void LineParser::Expect(TokenKind K, const char* What) {
@@ -48,19 +50,29 @@ std::vector<Expr> LineParser::ParseList(TokenKind Close, const char* CloseText) 
     return Items;
 }
 
+/* The list inside a bracket just taken at column Open, one level deeper; a syntax error at
+   the bracket beyond MaxNesting levels. */
+std::vector<Expr> LineParser::ParseNested(TokenKind Close, const char* CloseText, int Open) {
+    if (++Depth > MaxNesting)
+        SyntaxError(Open, "calls and subscripts nested more than " + std::to_string(MaxNesting) + " deep");
+    std::vector<Expr> Items = ParseList(Close, CloseText);
+    --Depth;
+    return Items;
+}
+
 /* A name just taken: a variable, an element read "name[...]" or a call "name(...)". */
 Expr LineParser::ParseNameUse(const Token& Name) {
     Expr E;
     E.Name = Name.Text;
     E.Is = Expr::Variable;
     if (Next(TokenKind::LParen)) {
-        Take();
+        const int Open = Take().Column;
         E.Is = Expr::Call;
-        E.Parts = ParseList(TokenKind::RParen, "',' or ')'");
+        E.Parts = ParseNested(TokenKind::RParen, "',' or ')'", Open);
     } else if (Next(TokenKind::LBracket)) {
         const int Open = Take().Column;
         E.Is = Expr::Element;
-        E.Parts = ParseList(TokenKind::RBracket, "',' or ']'");
+        E.Parts = ParseNested(TokenKind::RBracket, "',' or ']'", Open);
         if (E.Parts.empty()) SyntaxError(Open, "a subscript is needed between the brackets");
         if (E.Parts.size() > MaxSubscripts) SyntaxError(Open, "at most five subscripts");
     }

@@ -48,15 +48,45 @@ int RunScript(Session& S, const std::string& Text, std::ostream& Out, std::ostre
     return 0;
 }
 
+namespace {
+
+/* "help" alone on a line, in any case. */
+bool IsHelpWord(const std::string& Line) {
+    const size_t First = Line.find_first_not_of(" \t");
+    const size_t Last = Line.find_last_not_of(" \t");
+    return First != std::string::npos && Lowered(Line.substr(First, Last - First + 1)) == "help";
+}
+
+/* The prompt's help: every function the extender listed, with its arguments, and the
+   host's own. */
+void ShowHelp(const Session& S, std::ostream& Out) {
+    Out << "functions of the extender:\n";
+    for (const host::FunctionInfo& F : S.Functions()) Out << "  " << SignatureText(F) << '\n';
+    Out << "the host's own: ArrDimension(size1 [, ... size5]); Exit leaves\n";
+}
+
+/* A line read at the prompt, without its line end. False at the end of input, which a
+   console typing in binary shows as Ctrl+Z at the start of a line. */
+bool ReadPromptLine(std::istream& In, std::string* Line) {
+    if (!std::getline(In, *Line) || (!Line->empty() && (*Line)[0] == '\x1a')) return false;
+    if (!Line->empty() && Line->back() == '\r') Line->pop_back();
+    return true;
+}
+
+}  // namespace
+
 int RunPrompt(Session& S, std::istream& In, std::ostream& Out, std::ostream& Err) {
     std::string Line;
     for (int Number = 1;; ++Number) {
         Out << "wilrun> " << std::flush;
-        if (!std::getline(In, Line)) {
+        if (!ReadPromptLine(In, &Line)) {
             Out << '\n';
             break;
         }
-        if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+        if (IsHelpWord(Line)) {
+            ShowHelp(S, Out);
+            continue;
+        }
         try {
             if (!S.Run(ParseLine(Line, Number))) break;
         } catch (const ScriptError& E) {

@@ -20,8 +20,9 @@ std::vector<std::string> SplitLines(const std::string& Text);
    after a failure. */
 int RunScript(Session& S, const std::string& Text, std::ostream& Out, std::ostream& Err);
 
-/* Prompts on Out, reads a line from In and runs it, until Exit or the end of input. A
-   failure is reported on Err and the prompt goes on, variables kept. Returns 0. */
+/* Prompts on Out, reads a line from In and runs it, until Exit or the end of input (or a
+   line that begins with Ctrl+Z). "help" alone lists the functions. A failure is reported
+   on Err and the prompt goes on, variables kept. Returns 0. */
 int RunPrompt(Session& S, std::istream& In, std::ostream& Out, std::ostream& Err);
 
 }  // namespace wilrun

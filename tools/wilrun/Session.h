@@ -28,6 +28,8 @@ public:
     bool Run(const Statement& S);
     /* The functions the extender listed. */
     const std::vector<host::FunctionInfo>& Functions() const { return Table; }
+    /* The interpreter stand-in the script runs in (its string store, its limits). */
+    host::Interpreter& Interpreter() { return Host; }
 
 private:
     host::Interpreter Host;
@@ -56,6 +58,10 @@ private:
     Value ResultValue(const host::Result& R);
     Value ArrayResult(const host::Result& R);
 };
+
+/* A function as the table declares it, for the prompt's help: its name and the kinds of
+   its arguments, the optional ones in brackets: "arraysort(array [, long])". */
+std::string SignatureText(const host::FunctionInfo& F);
 
 /* Name in lower case (ASCII letters only: script names are ASCII). */
 std::string Lowered(const std::string& Name);

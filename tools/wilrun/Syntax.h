@@ -28,6 +28,11 @@ struct Statement {
 /* Most subscripts an element reference can have: arrays have at most five dimensions. */
 constexpr size_t MaxSubscripts = 5;
 
+/* Most calls and element reads one expression may nest inside each other: parsing and
+   running an expression recurse once per level, and this keeps both far from the end of
+   the stack on every build. */
+constexpr int MaxNesting = 100;
+
 }  // namespace wilrun
 
 #endif

@@ -16,6 +16,11 @@ std::string FloatText(double F) {
     return std::string(Digits, WriteFloatText(Digits, F));
 }
 
+std::string ValueFloatText(double F) {
+    const std::string Text = FloatText(F);
+    return Text.find_first_not_of("-0123456789") == std::string::npos ? Text + ".0" : Text;
+}
+
 std::string QuotedText(const std::string& S) {
     std::string Out = "\"";
     for (char C : S) {
@@ -27,12 +32,6 @@ std::string QuotedText(const std::string& S) {
 
 namespace {
 
-/* A float inside an array: "%g", with ".0" where the text alone would read as a long. */
-std::string ElementFloatText(double F) {
-    const std::string Text = FloatText(F);
-    return Text.find_first_not_of("-0123456789") == std::string::npos ? Text + ".0" : Text;
-}
-
 std::string ElementText(const host::Interpreter& Host, const host::HostArray& A, size_t Index) {
     const arrayvariable& E = A[Index];
     switch (ElementKind(E)) {
@@ -41,7 +40,7 @@ std::string ElementText(const host::Interpreter& Host, const host::HostArray& A,
         return Text ? QuotedText(*Text) : "(unknown handle " + LongText(static_cast<int32_t>(E.Astrptr)) + ")";
     }
     case Kind::Long: return LongText(E.Ax);
-    case Kind::Float: return ElementFloatText(E.Aflt);
+    case Kind::Float: return ValueFloatText(E.Aflt);
     default: return "(none)";
     }
 }
@@ -72,10 +71,10 @@ std::string ArrayText(const host::Interpreter& Host, const host::HostArray& A) {
 std::string PrintedText(const host::Interpreter& Host, const Value& V) {
     switch (V.Type) {
     case Kind::Long: return LongText(V.Long);
-    case Kind::Float: return FloatText(V.Float);
+    case Kind::Float: return ValueFloatText(V.Float);
     case Kind::String: return V.Text;
     case Kind::Array: return ArrayText(Host, *V.Array);
-    default: return std::string();
+    default: return "(none)";
     }
 }
 

@@ -17,16 +17,20 @@ std::string LongText(int32_t L);
    (at least two exponent digits) below 1e-4 and from 1e6 up. */
 std::string FloatText(double F);
 
+/* A float as wilrun prints it, alone or in an array: "%g", with ".0" added where the text
+   alone would read as a long ("1.0", "-0.0", but "1e+06", "inf"). */
+std::string ValueFloatText(double F);
+
 /* A string as a script writes it: in double quotes, each double quote doubled. */
 std::string QuotedText(const std::string& S);
 
-/* An array in braces, one pair per dimension: longs in decimal, floats by "%g" with ".0"
-   added where that would read as a long, strings quoted, "(none)" for no value. Arrays of
+/* An array in braces, one pair per dimension: longs in decimal, floats as ValueFloatText,
+   strings quoted, "(none)" for no value. Arrays of
    two or more dimensions put each slice of the first dimension on a line of its own. */
 std::string ArrayText(const host::Interpreter& Host, const host::HostArray& A);
 
-/* What an expression statement prints: the long, the float, the string's text, or the
-   array's form. No value prints nothing (the empty text). */
+/* What an expression statement prints: the long, the float as ValueFloatText, the
+   string's text, the array's form, or "(none)" for no value, as inside an array. */
 std::string PrintedText(const host::Interpreter& Host, const Value& V);
 
 }  // namespace wilrun

@@ -1,65 +1,31 @@
 /* wilrun: runs a small subset of WIL against the extender, loaded as the interpreter loads
-   it. Usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT | -]
+   it. Usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT ... | -]
    With no FILE it reads standard input, and prompts when that is a terminal (or with -i). */
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "CommandLine.h"
 #include "Interpreter.h"
 #include "Script.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
 
 namespace {
 
-struct Options {
-    std::string Dll;
-    std::string File;    /* "-" for standard input */
-    std::string Text;    /* the script of -e */
-    bool HaveText = false;
-    bool Trace = false;
-    bool Interactive = false;
-};
-
-const char* const UsageText =
-    "usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT | -]\n"
-    "  FILE       run the script in FILE ('-': standard input)\n"
-    "  -e TEXT    run TEXT (statements separated by newlines)\n"
-    "  (none)     run standard input; prompt when it is a terminal\n"
-    "  -i         prompt even when standard input is not a terminal\n"
-    "  --dll PATH load the extender from PATH instead of beside wilrun\n"
-    "  --trace    print each call and every request the extender makes of the host\n";
-
-/* Reads the command line into *Opt. False, with a reason in *Why, when it is wrong. */
-bool ParseOptions(int argc, char** argv, Options* Opt, std::string* Why) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string Arg = argv[i];
-        const bool HasValue = i + 1 < argc;
-        if (Arg == "--trace") Opt->Trace = true;
-        else if (Arg == "-i" || Arg == "--interactive") Opt->Interactive = true;
-        else if (Arg == "--dll" && HasValue) Opt->Dll = argv[++i];
-        else if (Arg == "-e" && HasValue) Opt->Text = argv[++i], Opt->HaveText = true;
-        else if ((Arg == "-" || Arg[0] != '-') && Opt->File.empty()) Opt->File = Arg;
-        else {
-            *Why = "unexpected argument " + Arg;
-            return false;
-        }
-    }
-    if (Opt->HaveText && !Opt->File.empty()) *Why = "give either FILE or -e TEXT, not both";
-    return Why->empty();
-}
-
 /* Loads the extender and asks what the interpreter asks first: its name and version, and
    whether it speaks interface version 2. */
-bool LoadLibrary(const std::string& Path, host::Extender* Library, std::string* Banner) {
+bool OpenExtender(const std::string& Path, host::Extender* Library, std::string* Banner) {
     std::string Why;
     if (!host::LoadExtender(Path, Library, &Why)) {
         std::cerr << "wilrun: " << Why << std::endl;
@@ -77,69 +43,97 @@ bool LoadLibrary(const std::string& Path, host::Extender* Library, std::string* 
     return true;
 }
 
-bool ReadFile(const std::string& Path, std::string* Text) {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In) return false;
-    std::ostringstream All;
-    All << In.rdbuf();
-    *Text = All.str();
-    return true;
-}
-
+/* A terminal a person types at: on Windows a console (a file or a pipe, and wine's
+   stand-ins for them such as NUL, is not one), elsewhere a tty. */
 bool InputIsTerminal() {
 #if defined(_WIN32)
-    return _isatty(_fileno(stdin)) != 0;
+    DWORD Mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &Mode) != 0;
 #else
     return isatty(0) != 0;
 #endif
 }
 
-/* Line feeds stay line feeds on Windows too, so both builds print the same bytes. */
-void UseBinaryStreams() {
+/* Output follows the platform's convention for text: CR LF on Windows (the C runtime's
+   text mode turns each line feed into CR LF), LF elsewhere. A script read from standard
+   input keeps its bytes: it is read in binary, unless a console is typing it, where the
+   text mode makes Ctrl+Z the end of input. */
+void SetUpStreams() {
 #if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
+    if (!InputIsTerminal()) _setmode(_fileno(stdin), _O_BINARY);
 #endif
 }
 
+/* The whole of standard input. */
+std::string ReadStandardInput() {
+    std::ostringstream All;
+    All << std::cin.rdbuf();
+    return All.str();
+}
+
+/* The script the options name (-e lines, a file or standard input) in *Text. False, with
+   the message already written, when it cannot be had. */
+bool ScriptText(const wilrun::Options& Opt, std::string* Text) {
+    std::string Why;
+    const bool FromFile = !Opt.File.empty() && Opt.File != "-";
+    if (!Opt.Lines.empty()) {
+        for (const std::string& Line : Opt.Lines) *Text += Line + "\n";
+        return true;
+    }
+    if (FromFile && !wilrun::ReadScriptFile(Opt.File, Text, &Why)) {
+        std::cerr << "wilrun: " << Why << std::endl;
+        return false;
+    }
+    if (!FromFile) *Text = ReadStandardInput();
+    if (wilrun::DecodeScript(Text, &Why)) return true;
+    std::cerr << "wilrun: " << (FromFile ? Opt.File : std::string("standard input")) << ": " << Why << std::endl;
+    return false;
+}
+
 /* Runs what the options name in the session; returns the exit status. */
-int RunInput(wilrun::Session& S, const Options& Opt, const std::string& Banner) {
-    std::string Text = Opt.Text;
-    if (!Opt.HaveText && Opt.File.empty() && (Opt.Interactive || InputIsTerminal())) {
+int RunInput(wilrun::Session& S, const wilrun::Options& Opt, const std::string& Banner) {
+    if (Opt.Lines.empty() && Opt.File.empty() && (Opt.Interactive || InputIsTerminal())) {
         std::cout << "wilrun: " << Banner << ", " << S.Functions().size()
-                  << " functions; Exit or end of input leaves" << std::endl;
+                  << " functions; help lists them, Exit or end of input leaves" << std::endl;
         return wilrun::RunPrompt(S, std::cin, std::cout, std::cerr);
     }
-    if (!Opt.HaveText && (Opt.File.empty() || Opt.File == "-")) {
-        std::ostringstream All;
-        All << std::cin.rdbuf();
-        Text = All.str();
-    } else if (!Opt.HaveText && !ReadFile(Opt.File, &Text)) {
-        std::cerr << "wilrun: cannot read " << Opt.File << std::endl;
-        return 1;
-    }
+    std::string Text;
+    if (!ScriptText(Opt, &Text)) return 1;
     return wilrun::RunScript(S, Text, std::cout, std::cerr);
+}
+
+int Main(int argc, char** argv) {
+    SetUpStreams();
+    wilrun::Options Opt;
+    std::string Why;
+    if (!wilrun::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &Opt, &Why)) {
+        std::cerr << "wilrun: " << Why << '\n' << wilrun::UsageText << std::flush;
+        return 2;
+    }
+    if (Opt.Help) {
+        std::cout << wilrun::UsageText << std::flush;
+        return 0;
+    }
+    host::Extender Library;
+    std::string Banner;
+    if (!OpenExtender(Opt.Dll.empty() ? host::DefaultLibraryPath() : Opt.Dll, &Library, &Banner)) return 1;
+    wilrun::Session S(Library, std::cout);
+    S.SetTrace(Opt.Trace);
+    return RunInput(S, Opt, Banner);
 }
 
 }  // namespace
 
+/* Whatever happens, what was printed reaches standard output before an error line, and no
+   failure leaves the process without a message and a status. */
 int main(int argc, char** argv) {
-    UseBinaryStreams();
-    Options Opt;
-    std::string Why;
-    if (argc > 1 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        std::cout << UsageText;
-        return 0;
+    int Status = 1;
+    try {
+        Status = Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        std::cerr << "wilrun: out of memory" << std::endl;
     }
-    if (!ParseOptions(argc, argv, &Opt, &Why)) {
-        std::cerr << "wilrun: " << Why << '\n' << UsageText;
-        return 2;
-    }
-    host::Extender Library;
-    std::string Banner;
-    if (!LoadLibrary(Opt.Dll.empty() ? host::DefaultLibraryPath() : Opt.Dll, &Library, &Banner)) return 1;
-    wilrun::Session S(Library, std::cout);
-    S.SetTrace(Opt.Trace);
-    return RunInput(S, Opt, Banner);
+    std::cout.flush();
+    return Status;
 }

@@ -1,0 +1,136 @@
+/* The command line's options, script files and their encodings. */
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace wilrun {
+
+const char* const UsageText =
+    "usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT ... | -]\n"
+    "  FILE        run the script in FILE ('-': standard input)\n"
+    "  -e TEXT     run TEXT as a line of the script; each further -e adds a line\n"
+    "  (none)      run standard input; prompt when it is a terminal\n"
+    "  -i          prompt even when standard input is not a terminal\n"
+    "  --dll PATH  load the extender from PATH instead of beside wilrun (or --dll=PATH)\n"
+    "  --trace     print each call and every request the extender makes of the host\n"
+    "  --          the argument after it is FILE, even when it starts with '-'\n"
+    "  --help, -h, /?  print this text\n";
+
+namespace {
+
+bool IsHelp(const std::string& Arg) { return Arg == "--help" || Arg == "-h" || Arg == "/?"; }
+
+/* The value of an option that needs one: "--dll=PATH" in the argument itself, or the next
+   argument. False, with the reason, when there is none. */
+bool OptionValue(const std::vector<std::string>& Args, size_t* At, const std::string& Name,
+                 const char* ValueName, std::string* Value, std::string* Why) {
+    const std::string& Arg = Args[*At];
+    if (Arg.size() > Name.size()) {
+        *Value = Arg.substr(Name.size() + 1);
+    } else if (*At + 1 < Args.size()) {
+        *Value = Args[++*At];
+    } else {
+        *Why = Name + " needs a value: " + Name + " " + ValueName;
+        return false;
+    }
+    if (!Value->empty()) return true;
+    *Why = Name + " needs a value: " + Name + " " + ValueName;
+    return false;
+}
+
+/* A FILE argument; false for a second one. */
+bool TakeFile(const std::string& Arg, Options* Opt, std::string* Why) {
+    if (!Opt->File.empty()) {
+        *Why = "one FILE only: " + Opt->File + " and " + Arg;
+        return false;
+    }
+    Opt->File = Arg;
+    return true;
+}
+
+/* One argument at *At (options with a value take the next one as well). */
+bool TakeArgument(const std::vector<std::string>& Args, size_t* At, Options* Opt, std::string* Why) {
+    const std::string& Arg = Args[*At];
+    std::string Value;
+    if (Arg == "--trace") Opt->Trace = true;
+    else if (Arg == "-i" || Arg == "--interactive") Opt->Interactive = true;
+    else if (Arg == "--dll" || Arg.compare(0, 6, "--dll=") == 0) {
+        if (!OptionValue(Args, At, "--dll", "PATH", &Value, Why)) return false;
+        Opt->Dll = Value;
+    } else if (Arg == "-e") {
+        if (*At + 1 >= Args.size()) {
+            *Why = "-e needs a value: -e TEXT";
+            return false;
+        }
+        Opt->Lines.push_back(Args[++*At]);
+    } else if (Arg == "-" || Arg.empty() || Arg[0] != '-') {
+        return TakeFile(Arg, Opt, Why);
+    } else {
+        *Why = "unexpected argument " + Arg;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& Args, Options* Opt, std::string* Why) {
+    for (const std::string& Arg : Args)
+        if (IsHelp(Arg)) {
+            Opt->Help = true;
+            return true;
+        }
+    for (size_t At = 0; At < Args.size(); ++At) {
+        if (Args[At] == "--") {
+            for (++At; At < Args.size(); ++At)
+                if (!TakeFile(Args[At], Opt, Why)) return false;
+            break;
+        }
+        if (!TakeArgument(Args, &At, Opt, Why)) return false;
+    }
+    if (!Opt->Lines.empty() && !Opt->File.empty()) {
+        *Why = "give either FILE or -e TEXT, not both";
+        return false;
+    }
+    return true;
+}
+
+bool ReadScriptFile(const std::string& Path, std::string* Text, std::string* Why) {
+    struct stat Info;
+    if (stat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode)) {
+        *Why = "cannot read " + Path + ": it is a directory";
+        return false;
+    }
+    std::FILE* In = std::fopen(Path.c_str(), "rb");
+    if (!In) {
+        *Why = "cannot read " + Path + ": " + std::strerror(errno);
+        return false;
+    }
+    char Chunk[65536];
+    size_t Got = 0;
+    Text->clear();
+    while ((Got = std::fread(Chunk, 1, sizeof Chunk, In)) > 0) Text->append(Chunk, Got);
+    const bool Failed = std::ferror(In) != 0;
+    const int Error = errno;
+    std::fclose(In);
+    if (Failed) *Why = "cannot read " + Path + ": " + std::strerror(Error);
+    return !Failed;
+}
+
+bool DecodeScript(std::string* Text, std::string* Why) {
+    const std::string& T = *Text;
+    const bool Utf16Mark = T.size() >= 2 && ((T[0] == '\xFF' && T[1] == '\xFE') || (T[0] == '\xFE' && T[1] == '\xFF'));
+    const bool Utf16Text = T.size() >= 2 && (T[0] == '\0') != (T[1] == '\0');
+    if (Utf16Mark || Utf16Text) {
+        *Why = "the script is saved as UTF-16 (\"Unicode\"); save it as ANSI or UTF-8 and run it again";
+        return false;
+    }
+    if (T.compare(0, 3, "\xEF\xBB\xBF") == 0) Text->erase(0, 3);
+    return true;
+}
+
+}  // namespace wilrun
