@@ -35,9 +35,6 @@ constexpr uint32_t PowersOfFive[14] = {
 constexpr int LargestPowerOfFive = 13;
 static_assert(sizeof PowersOfFive == 56, "the only table: fourteen 32-bit powers of five");
 
-/* The largest scaled whole part that still has room for one more digit. */
-constexpr uint32_t SevenDigits = 10000000;
-
 /* floor(log10(2^Power2)) for Power2 in -1126..1023, with integers: 78913 / 2^18 lies just
    below log10(2), close enough that no power of two in that range comes out one low. */
 int DecimalExponentOfPowerOfTwo(int Power2) {
@@ -70,10 +67,11 @@ void MultiplyWide(uint64_t A, uint64_t B, uint64_t* High, uint64_t* Low) {
     *High = P11 + (P01 >> 32) + (P10 >> 32) + (Middle >> 32);
 }
 
-/* Mantissa * 2^Exponent * 10^Power for Power in 0..26, the value below 10^6 and at least
-   10^-21: the exact product Mantissa * 5^Power needs at most 114 bits, and what lies below
-   2^-(Exponent + Power) of it is the fraction. Returns false, leaving Out alone, where the
-   shift falls outside the 128 bits or the whole part would not be at most seven digits. */
+/* Mantissa * 2^Exponent * 10^Power for Power in 0..26 (the estimated decimal exponent
+   5 - Power in -21..5, binary exponents -69..19 of the value): the exact product Mantissa *
+   5^Power has at most 114 bits, and its lowest -(Exponent + Power) bits, 33 to 95 of them
+   for these exponents, are the fraction. Returns false, leaving Out alone, for any other
+   Power. */
 bool ScaleByMultiplying(uint64_t Mantissa, int Exponent, int Power, Scaled* Out) {
     if (Power > 2 * LargestPowerOfFive) return false;
     const uint64_t Five = Power <= LargestPowerOfFive
@@ -82,43 +80,30 @@ bool ScaleByMultiplying(uint64_t Mantissa, int Exponent, int Power, Scaled* Out)
     uint64_t High, Low;
     MultiplyWide(Mantissa, Five, &High, &Low);
     const int Shift = -(Exponent + Power);
-    if (Shift <= 0 || Shift >= 128) return false;
     uint64_t Whole, FractionHigh, FractionLow;
     if (Shift >= 64) {
-        const int Up = 128 - Shift;  /* 1..64 */
+        const int Up = 128 - Shift;  /* 33..64 */
         Whole = High >> (Shift - 64);
-        FractionHigh = Up == 64 ? Low : (High << Up | Low >> (64 - Up));
+        FractionHigh = Up == 64 ? Low : High << Up | Low >> (64 - Up);
         FractionLow = Up == 64 ? 0 : Low << Up;
     } else {
         Whole = High << (64 - Shift) | Low >> Shift;
-        if (High >> Shift != 0) return false;
         FractionHigh = Low << (64 - Shift);
         FractionLow = 0;
     }
-    if (Whole >= SevenDigits) return false;
     *Out = {static_cast<uint32_t>(Whole), FractionOfBits(FractionHigh, FractionLow)};
     return true;
 }
 
-/* Mantissa * 2^Exponent / 10^Places for Places in 1..13 (values from 10^6 to about 10^19):
-   one exact division of 64-bit integers, Mantissa * 2^(Exponent - Places) by 5^Places, the
-   power of two going to whichever side keeps both below 2^63. Returns false, leaving Out
-   alone, where one of them would not fit or the whole part would not be at most seven
-   digits. */
+/* Mantissa * 2^Exponent / 10^Places for Places in 1..13 (the estimated decimal exponent
+   in 6..18, binary exponents 20..63 of the value): one exact division of 64-bit integers,
+   Mantissa by 5^Places * 2^(Places - Exponent), a divisor of at most 36 bits for these
+   exponents. Returns false, leaving Out alone, for more Places. */
 bool ScaleByDividing(uint64_t Mantissa, int Exponent, int Places, Scaled* Out) {
     if (Places > LargestPowerOfFive) return false;
-    uint64_t Dividend = Mantissa, Divisor = PowersOfFive[Places];
-    const int Twos = Exponent - Places;
-    if (Twos >= 0) {
-        if (Twos > 10) return false;  /* Mantissa < 2^53 */
-        Dividend <<= Twos;
-    } else {
-        if (-Twos > 62 || Divisor >> (63 + Twos) != 0) return false;
-        Divisor <<= -Twos;
-    }
-    const uint64_t Whole = Dividend / Divisor;
-    if (Whole >= SevenDigits) return false;
-    *Out = {static_cast<uint32_t>(Whole), FractionOfRemainder(Dividend - Whole * Divisor, Divisor)};
+    const uint64_t Divisor = static_cast<uint64_t>(PowersOfFive[Places]) << (Places - Exponent);
+    const uint64_t Whole = Mantissa / Divisor;
+    *Out = {static_cast<uint32_t>(Whole), FractionOfRemainder(Mantissa - Whole * Divisor, Divisor)};
     return true;
 }
 
