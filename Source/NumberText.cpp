@@ -123,10 +123,11 @@ uint32_t LimbOf(const Wide& Number, int At) {
     return At < Number.Count ? Number.Limb[At] : 0;
 }
 
+/* Number = Value, which is not zero. */
 void SetWide(Wide* Number, uint64_t Value) {
     Number->Limb[0] = static_cast<uint32_t>(Value);
     Number->Limb[1] = static_cast<uint32_t>(Value >> 32);
-    Number->Count = Number->Limb[1] != 0 ? 2 : Number->Limb[0] != 0 ? 1 : 0;
+    Number->Count = Number->Limb[1] != 0 ? 2 : 1;
 }
 
 /* Drops the zero limbs at the top of Number. */
