@@ -35,8 +35,9 @@ constexpr uint32_t PowersOfFive[14] = {
 constexpr int LargestPowerOfFive = 13;
 static_assert(sizeof PowersOfFive == 56, "the only table: fourteen 32-bit powers of five");
 
-/* floor(log10(2^Power2)) for Power2 in -1126..1023, with integers: 78913 / 2^18 lies just
-   below log10(2), close enough that no power of two in that range comes out one low. */
+/* floor(log10(2^Power2)) for Power2 in -1074..1023, with integers: 78913 / 2^18 lies just
+   below log10(2), close enough that no power of two in that range comes out one low
+   (checked for each, and by the tests of every binade's edges). */
 int DecimalExponentOfPowerOfTwo(int Power2) {
     return (Power2 * 78913) >> 18;
 }
@@ -58,7 +59,7 @@ Fraction FractionOfBits(uint64_t High, uint64_t Low) {
 
 /* The 128-bit product of two 64-bit numbers, from four 32-bit products (i686 has no wider
    multiplication). */
-void MultiplyWide(uint64_t A, uint64_t B, uint64_t* High, uint64_t* Low) {
+void Multiply128(uint64_t A, uint64_t B, uint64_t* High, uint64_t* Low) {
     const uint64_t A0 = static_cast<uint32_t>(A), A1 = A >> 32;
     const uint64_t B0 = static_cast<uint32_t>(B), B1 = B >> 32;
     const uint64_t P00 = A0 * B0, P01 = A0 * B1, P10 = A1 * B0, P11 = A1 * B1;
@@ -78,7 +79,7 @@ bool ScaleByMultiplying(uint64_t Mantissa, int Exponent, int Power, Scaled* Out)
         ? PowersOfFive[Power]
         : static_cast<uint64_t>(PowersOfFive[LargestPowerOfFive]) * PowersOfFive[Power - LargestPowerOfFive];
     uint64_t High, Low;
-    MultiplyWide(Mantissa, Five, &High, &Low);
+    Multiply128(Mantissa, Five, &High, &Low);
     const int Shift = -(Exponent + Power);
     uint64_t Whole, FractionHigh, FractionLow;
     if (Shift >= 64) {
@@ -254,8 +255,8 @@ Decimal RoundToSixDigits(Scaled Value, int Exponent) {
 /* The six digits of a finite, non-zero double of the given biased exponent and stored
    mantissa bits. A subnormal is first brought to a full 53-bit mantissa, so that the value
    is Mantissa * 2^Exponent with 2^52 <= Mantissa < 2^53. The decimal exponent estimated
-   from the binary one is exact or one low; the scaling takes the first path that can
-   decide exactly. */
+   from the binary one is exact or one low; the scaling takes the quick way of the value's
+   range (1e-21..1e19) or the exact path. */
 Decimal ToDecimal(uint64_t Mantissa, int BiasedExponent) {
     int Exponent = BiasedExponent - 1075;
     if (BiasedExponent != 0) {
