@@ -279,24 +279,27 @@ Decimal ToDecimal(uint64_t Mantissa, int BiasedExponent) {
 
 /* ---- The text ---- */
 
-/* Writes the digits of Digits (six of them, 100000..999999) at Out with a point after the
-   first Whole of them (1..6; 0 when they follow a point already written), leaving out the
-   zeros that end the fraction and the point if no fraction is left. Writes nothing after
-   the text; returns the position after it. */
-char* WriteDigits(char* Out, uint32_t Digits, int Whole) {
+/* Writes Zeros zeros and the digits of Digits (six of them, 100000..999999) at Out, with a
+   point after the first Whole digits (1..6; 0 when they follow a point already written),
+   leaving out the zeros that end the fraction and the point if no fraction is left. The
+   leading zeros come out of the same loop as the digits (what is left of Digits is then
+   0), so that no loop stores a constant. Writes nothing after the text; returns the
+   position after it. */
+char* WriteDigits(char* Out, uint32_t Digits, int Whole, int Zeros) {
     int Kept = 6;
     while (Kept > Whole && Digits % 10 == 0) {
         Digits /= 10;
         --Kept;
     }
     const bool Point = Kept > Whole && Whole > 0;
-    for (int Place = Kept - 1; Place >= 0; --Place) {
+    const int Count = Zeros + Kept;
+    for (int Place = Count - 1; Place >= 0; --Place) {
         Out[Place + (Point && Place >= Whole ? 1 : 0)] = static_cast<char>('0' + Digits % 10);
         Digits /= 10;
     }
-    if (!Point) return Out + Kept;
+    if (!Point) return Out + Count;
     Out[Whole] = '.';
-    return Out + Kept + 1;
+    return Out + Count + 1;
 }
 
 /* "e", the sign and at least two digits of Exponent (-324..308). */
@@ -318,12 +321,11 @@ char* WriteExponent(char* Out, int Exponent) {
    before the digits when it is negative). */
 char* WriteDecimal(char* Out, Decimal Value) {
     if (Value.Exponent < -4 || Value.Exponent >= 6)
-        return WriteExponent(WriteDigits(Out, Value.Digits, 1), Value.Exponent);
-    if (Value.Exponent >= 0) return WriteDigits(Out, Value.Digits, Value.Exponent + 1);
-    *Out++ = '0';
-    *Out++ = '.';
-    for (int Zeros = -1 - Value.Exponent; Zeros > 0; --Zeros) *Out++ = '0';
-    return WriteDigits(Out, Value.Digits, 0);
+        return WriteExponent(WriteDigits(Out, Value.Digits, 1, 0), Value.Exponent);
+    if (Value.Exponent >= 0) return WriteDigits(Out, Value.Digits, Value.Exponent + 1, 0);
+    Out[0] = '0';
+    Out[1] = '.';
+    return WriteDigits(Out + 2, Value.Digits, 0, -1 - Value.Exponent);
 }
 
 /* The three letters of Word. */
