@@ -35,11 +35,9 @@ constexpr uint32_t PowersOfFive[14] = {
 constexpr int LargestPowerOfFive = 13;
 static_assert(sizeof PowersOfFive == 56, "the only table: fourteen 32-bit powers of five");
 
-/* The largest scaled whole part that still has room for one more digit. */
-constexpr uint32_t SevenDigits = 10000000;
-
-/* floor(log10(2^Power2)) for Power2 in -1126..1023, with integers: 78913 / 2^18 lies just
-   below log10(2), close enough that no power of two in that range comes out one low. */
+/* floor(log10(2^Power2)) for Power2 in -1074..1023, with integers: 78913 / 2^18 lies just
+   below log10(2), close enough that no power of two in that range comes out one low
+   (checked for each, and by the tests of every binade's edges). */
 int DecimalExponentOfPowerOfTwo(int Power2) {
     return (Power2 * 78913) >> 18;
 }
@@ -61,7 +59,7 @@ Fraction FractionOfBits(uint64_t High, uint64_t Low) {
 
 /* The 128-bit product of two 64-bit numbers, from four 32-bit products (i686 has no wider
    multiplication). */
-void MultiplyWide(uint64_t A, uint64_t B, uint64_t* High, uint64_t* Low) {
+void Multiply128(uint64_t A, uint64_t B, uint64_t* High, uint64_t* Low) {
     const uint64_t A0 = static_cast<uint32_t>(A), A1 = A >> 32;
     const uint64_t B0 = static_cast<uint32_t>(B), B1 = B >> 32;
     const uint64_t P00 = A0 * B0, P01 = A0 * B1, P10 = A1 * B0, P11 = A1 * B1;
@@ -70,55 +68,43 @@ void MultiplyWide(uint64_t A, uint64_t B, uint64_t* High, uint64_t* Low) {
     *High = P11 + (P01 >> 32) + (P10 >> 32) + (Middle >> 32);
 }
 
-/* Mantissa * 2^Exponent * 10^Power for Power in 0..26, the value below 10^6 and at least
-   10^-21: the exact product Mantissa * 5^Power needs at most 114 bits, and what lies below
-   2^-(Exponent + Power) of it is the fraction. Returns false, leaving Out alone, where the
-   shift falls outside the 128 bits or the whole part would not be at most seven digits. */
+/* Mantissa * 2^Exponent * 10^Power for Power in 0..26 (the estimated decimal exponent
+   5 - Power in -21..5, binary exponents -69..19 of the value): the exact product Mantissa *
+   5^Power has at most 114 bits, and its lowest -(Exponent + Power) bits, 33 to 95 of them
+   for these exponents, are the fraction. Returns false, leaving Out alone, for any other
+   Power. */
 bool ScaleByMultiplying(uint64_t Mantissa, int Exponent, int Power, Scaled* Out) {
     if (Power > 2 * LargestPowerOfFive) return false;
     const uint64_t Five = Power <= LargestPowerOfFive
         ? PowersOfFive[Power]
         : static_cast<uint64_t>(PowersOfFive[LargestPowerOfFive]) * PowersOfFive[Power - LargestPowerOfFive];
     uint64_t High, Low;
-    MultiplyWide(Mantissa, Five, &High, &Low);
+    Multiply128(Mantissa, Five, &High, &Low);
     const int Shift = -(Exponent + Power);
-    if (Shift <= 0 || Shift >= 128) return false;
     uint64_t Whole, FractionHigh, FractionLow;
     if (Shift >= 64) {
-        const int Up = 128 - Shift;  /* 1..64 */
+        const int Up = 128 - Shift;  /* 33..64 */
         Whole = High >> (Shift - 64);
-        FractionHigh = Up == 64 ? Low : (High << Up | Low >> (64 - Up));
+        FractionHigh = Up == 64 ? Low : High << Up | Low >> (64 - Up);
         FractionLow = Up == 64 ? 0 : Low << Up;
     } else {
         Whole = High << (64 - Shift) | Low >> Shift;
-        if (High >> Shift != 0) return false;
         FractionHigh = Low << (64 - Shift);
         FractionLow = 0;
     }
-    if (Whole >= SevenDigits) return false;
     *Out = {static_cast<uint32_t>(Whole), FractionOfBits(FractionHigh, FractionLow)};
     return true;
 }
 
-/* Mantissa * 2^Exponent / 10^Places for Places in 1..13 (values from 10^6 to about 10^19):
-   one exact division of 64-bit integers, Mantissa * 2^(Exponent - Places) by 5^Places, the
-   power of two going to whichever side keeps both below 2^63. Returns false, leaving Out
-   alone, where one of them would not fit or the whole part would not be at most seven
-   digits. */
+/* Mantissa * 2^Exponent / 10^Places for Places in 1..13 (the estimated decimal exponent
+   in 6..18, binary exponents 20..63 of the value): one exact division of 64-bit integers,
+   Mantissa by 5^Places * 2^(Places - Exponent), a divisor of at most 36 bits for these
+   exponents. Returns false, leaving Out alone, for more Places. */
 bool ScaleByDividing(uint64_t Mantissa, int Exponent, int Places, Scaled* Out) {
     if (Places > LargestPowerOfFive) return false;
-    uint64_t Dividend = Mantissa, Divisor = PowersOfFive[Places];
-    const int Twos = Exponent - Places;
-    if (Twos >= 0) {
-        if (Twos > 10) return false;  /* Mantissa < 2^53 */
-        Dividend <<= Twos;
-    } else {
-        if (-Twos > 62 || Divisor >> (63 + Twos) != 0) return false;
-        Divisor <<= -Twos;
-    }
-    const uint64_t Whole = Dividend / Divisor;
-    if (Whole >= SevenDigits) return false;
-    *Out = {static_cast<uint32_t>(Whole), FractionOfRemainder(Dividend - Whole * Divisor, Divisor)};
+    const uint64_t Divisor = static_cast<uint64_t>(PowersOfFive[Places]) << (Places - Exponent);
+    const uint64_t Whole = Mantissa / Divisor;
+    *Out = {static_cast<uint32_t>(Whole), FractionOfRemainder(Mantissa - Whole * Divisor, Divisor)};
     return true;
 }
 
@@ -138,10 +124,11 @@ uint32_t LimbOf(const Wide& Number, int At) {
     return At < Number.Count ? Number.Limb[At] : 0;
 }
 
+/* Number = Value, which is not zero. */
 void SetWide(Wide* Number, uint64_t Value) {
     Number->Limb[0] = static_cast<uint32_t>(Value);
     Number->Limb[1] = static_cast<uint32_t>(Value >> 32);
-    Number->Count = Number->Limb[1] != 0 ? 2 : Number->Limb[0] != 0 ? 1 : 0;
+    Number->Count = Number->Limb[1] != 0 ? 2 : 1;
 }
 
 /* Drops the zero limbs at the top of Number. */
@@ -268,8 +255,8 @@ Decimal RoundToSixDigits(Scaled Value, int Exponent) {
 /* The six digits of a finite, non-zero double of the given biased exponent and stored
    mantissa bits. A subnormal is first brought to a full 53-bit mantissa, so that the value
    is Mantissa * 2^Exponent with 2^52 <= Mantissa < 2^53. The decimal exponent estimated
-   from the binary one is exact or one low; the scaling takes the first path that can
-   decide exactly. */
+   from the binary one is exact or one low; the scaling takes the quick way of the value's
+   range (1e-21..1e19) or the exact path. */
 Decimal ToDecimal(uint64_t Mantissa, int BiasedExponent) {
     int Exponent = BiasedExponent - 1075;
     if (BiasedExponent != 0) {
@@ -292,24 +279,27 @@ Decimal ToDecimal(uint64_t Mantissa, int BiasedExponent) {
 
 /* ---- The text ---- */
 
-/* Writes the digits of Digits (six of them, 100000..999999) at Out with a point after the
-   first Whole of them (1..6; 0 when they follow a point already written), leaving out the
-   zeros that end the fraction and the point if no fraction is left. Writes nothing after
-   the text; returns the position after it. */
-char* WriteDigits(char* Out, uint32_t Digits, int Whole) {
+/* Writes Zeros zeros and the digits of Digits (six of them, 100000..999999) at Out, with a
+   point after the first Whole digits (1..6; 0 when they follow a point already written),
+   leaving out the zeros that end the fraction and the point if no fraction is left. The
+   leading zeros come out of the same loop as the digits (what is left of Digits is then
+   0), so that no loop stores a constant. Writes nothing after the text; returns the
+   position after it. */
+char* WriteDigits(char* Out, uint32_t Digits, int Whole, int Zeros) {
     int Kept = 6;
     while (Kept > Whole && Digits % 10 == 0) {
         Digits /= 10;
         --Kept;
     }
     const bool Point = Kept > Whole && Whole > 0;
-    for (int Place = Kept - 1; Place >= 0; --Place) {
+    const int Count = Zeros + Kept;
+    for (int Place = Count - 1; Place >= 0; --Place) {
         Out[Place + (Point && Place >= Whole ? 1 : 0)] = static_cast<char>('0' + Digits % 10);
         Digits /= 10;
     }
-    if (!Point) return Out + Kept;
+    if (!Point) return Out + Count;
     Out[Whole] = '.';
-    return Out + Kept + 1;
+    return Out + Count + 1;
 }
 
 /* "e", the sign and at least two digits of Exponent (-324..308). */
@@ -331,12 +321,11 @@ char* WriteExponent(char* Out, int Exponent) {
    before the digits when it is negative). */
 char* WriteDecimal(char* Out, Decimal Value) {
     if (Value.Exponent < -4 || Value.Exponent >= 6)
-        return WriteExponent(WriteDigits(Out, Value.Digits, 1), Value.Exponent);
-    if (Value.Exponent >= 0) return WriteDigits(Out, Value.Digits, Value.Exponent + 1);
-    *Out++ = '0';
-    *Out++ = '.';
-    for (int Zeros = -1 - Value.Exponent; Zeros > 0; --Zeros) *Out++ = '0';
-    return WriteDigits(Out, Value.Digits, 0);
+        return WriteExponent(WriteDigits(Out, Value.Digits, 1, 0), Value.Exponent);
+    if (Value.Exponent >= 0) return WriteDigits(Out, Value.Digits, Value.Exponent + 1, 0);
+    Out[0] = '0';
+    Out[1] = '.';
+    return WriteDigits(Out + 2, Value.Digits, 0, -1 - Value.Exponent);
 }
 
 /* The three letters of Word. */
