@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ArrayView.h"
+
 #if !defined(_WIN32)
-#include "../Source/portable/PortableMemory.h"
+#include "PortableMemory.h"
 #endif
 
 namespace host {
@@ -28,10 +30,11 @@ std::string Quoted(const char* Text) {
 }  // namespace
 
 size_t ElementCount(const uint16_t WDim[5], uint8_t CDims) {
-    size_t Count = WDim[0];
-    const unsigned Dims = CDims < 5 ? CDims : 5;
-    for (unsigned d = 1; d < Dims; ++d) Count *= WDim[d];
-    return Count;
+    resultants2 View;
+    std::memset(&View, 0, sizeof View);
+    std::memcpy(View.wDim, WDim, sizeof View.wDim);
+    View.cDims = CDims;
+    return static_cast<size_t>(ArrayElementCount(&View));
 }
 
 int32_t Result::MessageNumber() const {
@@ -92,9 +95,8 @@ vipervariable HostArray::Record() {
     for (int d = 0; d < 5; ++d) View.wDim[d] = WDim[d];
     View.cDims = CDims;
     View.cFlags = CFlags;
-    View.inittype = WIL_ARRAY;
     View.lpBuffer = Elements.empty() ? nullptr : Elements.data();
-    std::memcpy(&Record, &View, sizeof Record);
+    WriteArrayRecord(&View, &Record);
     return Record;
 }
 
@@ -202,7 +204,7 @@ void Interpreter::CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Vip
     if (Return->inittype == WIL_STRING && Return->lpstr) R.Text = Return->lpstr;
     if (Return->inittype == WIL_ARRAY) {
         resultants2 View;
-        std::memcpy(&View, Return, sizeof *Return);
+        ReadArrayRecord(Return, &View);
         std::memcpy(R.WDim, View.wDim, sizeof R.WDim);
         R.CDims = View.cDims;
         R.CFlags = View.cFlags;
@@ -263,7 +265,7 @@ std::vector<FunctionInfo> Interpreter::Functions() {
         Info.Mask = Row.ulMask;
         Info.Param1 = Row.param1;
         Info.Size = Row.size;
-        Info.Name.assign(Row.delim, strnlen(Row.delim, sizeof Row.delim));
+        Info.Name.assign(Row.delim, strnlen(Row.delim, sizeof Row.delim)); /* delim: the name */
         Rows.push_back(Info);
     }
     return Rows;

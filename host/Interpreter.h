@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../Source/HostRecords.h"
+#include "HostRecords.h"
 
 namespace host {
 

@@ -15,7 +15,7 @@ export ASAN_OPTIONS="quarantine_size_mb=16:malloc_context_size=8${ASAN_OPTIONS:+
 
 FLAGS=(-m32 -std=c++17 -g -O1 -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -ISource -Ihost -Itests/fuzz)
+       -ISource -ISource/shared -Ihost -Itests/fuzz)
 LIBRARY=(Source/*.cpp Source/portable/PortableSystem.cpp Source/portable/PortableMemory.cpp
          host/Interpreter.cpp)
 
