@@ -6,11 +6,8 @@ if(NOT WIN32)
   return()
 endif()
 
-# The release number is the version resource's file version text, e.g. 2.01.00.
-file(STRINGS ${CMAKE_SOURCE_DIR}/Source/ZorbelStrings.h ZORBEL_FILEVERSION_LINE
-     REGEX "^#define VER_FILEVERSION_STR ")
-string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" ZORBEL_RELEASE_VERSION "${ZORBEL_FILEVERSION_LINE}")
-
+# The release number is the version resource's file version text, e.g. 2.01.00
+# (ZORBEL_RELEASE_VERSION, cmake/Version.cmake).
 install(TARGETS Zorbel34i wilrun
   RUNTIME DESTINATION . COMPONENT release
   ARCHIVE DESTINATION lib COMPONENT import EXCLUDE_FROM_ALL)

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "TestHost.h"
-#include "../Source/portable/PortableMemory.h"
+#include "PortableMemory.h"
 
 using zorbeltest::Library;
 
