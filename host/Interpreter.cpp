@@ -6,11 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AllocatorHook.h"
 #include "ArrayView.h"
-
-#if !defined(_WIN32)
-#include "PortableMemory.h"
-#endif
 
 namespace host {
 
@@ -279,35 +276,14 @@ int32_t Interpreter::FindFunction(const std::string& Name) {
 }
 
 bool Interpreter::FailAllocationAt(int K) {
-#if defined(_WIN32)
-    return K == 0;
-#else
-    PortableFailAllocationAt(K);
+    AllocatorFailAt(K);
     return true;
-#endif
 }
 
-int Interpreter::BlocksOutstanding() {
-#if defined(_WIN32)
-    return -1;
-#else
-    return PortableBlocksOutstanding();
-#endif
-}
-
-int Interpreter::AllocationCount() {
-#if defined(_WIN32)
-    return -1;
-#else
-    return PortableAllocationCount();
-#endif
-}
-
-void Interpreter::ResetAllocations() {
-#if !defined(_WIN32)
-    PortableMemoryReset();
-#endif
-}
+void Interpreter::SetAllocationLimit(uint32_t Bytes) { AllocatorSetLimit(Bytes); }
+int Interpreter::BlocksOutstanding() { return AllocatorBlocksOutstanding(); }
+int Interpreter::AllocationCount() { return AllocatorBlocksTaken(); }
+void Interpreter::ResetAllocations() { AllocatorReset(); }
 
 void Interpreter::ClearFaults() {
     FetchFailAt = StoreFailAt = 0;
