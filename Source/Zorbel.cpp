@@ -158,22 +158,23 @@ struct CommandEntry {
 
 constexpr int32_t TABLE_END = -1;
 
+/* The argument kinds of each row, named; ulMask is composed from them. */
+constexpr int64_t VERSION_ARGS = ArgumentMask(ARG_LONG);
+constexpr int64_t SORT_ARGS = ArgumentMask(ARG_ARRAY, ARG_LONG);
+constexpr int64_t DUPLICATE_ARGS = ArgumentMask(ARG_ARRAY);
+constexpr int64_t RESIZE_ARGS =
+    ArgumentMask(ARG_ARRAY, ARG_ANY, ARG_LONG, ARG_LONG, ARG_LONG, ARG_LONG, ARG_LONG);
+constexpr int64_t BYTES_ARGS = ArgumentMask(ARG_STRING);
+constexpr int64_t LIST_ARGS = ArgumentMask(ARG_ARRAY, ARG_STRING);
+
 const CommandEntry CommandExtTable[] = {
-    {{10, ROW_FUNCTION, ArgumentMask(ARG_LONG), ArgumentCounts(1, 0), 0, "ZorbelVersion"},
-     VersionPath, 1},
-    {{11, ROW_FUNCTION, ArgumentMask(ARG_ARRAY, ARG_LONG), ArgumentCounts(1, 1), 0, "ArraySort"},
-     SortPath, 1},
-    {{12, ROW_FUNCTION, ArgumentMask(ARG_ARRAY, ARG_LONG), ArgumentCounts(1, 1), 0, "ArraySortNC"},
-     SortNoCasePath, 1},
-    {{13, ROW_FUNCTION, ArgumentMask(ARG_ARRAY), ArgumentCounts(1, 0), 0, "ArrayDuplicate"},
-     DuplicatePath, 1},
-    {{14, ROW_FUNCTION, ArgumentMask(ARG_ARRAY, ARG_ANY, ARG_LONG, ARG_LONG, ARG_LONG, ARG_LONG, ARG_LONG),
-      ArgumentCounts(3, 4), 0, "ArrayResize"},
-     ResizePath, 0},
-    {{15, ROW_FUNCTION, ArgumentMask(ARG_STRING), ArgumentCounts(1, 0), 0, "ArrayizeBytes"},
-     ArrayizeBytesPath, 1},
-    {{16, ROW_FUNCTION, ArgumentMask(ARG_ARRAY, ARG_STRING), ArgumentCounts(1, 1), 0, "ArrayToList"},
-     ArrayToListPath, 1},
+    {{10, ROW_FUNCTION, VERSION_ARGS, ArgumentCounts(1, 0), 0, "ZorbelVersion"}, VersionPath, 1},
+    {{11, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySort"}, SortPath, 1},
+    {{12, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySortNC"}, SortNoCasePath, 1},
+    {{13, ROW_FUNCTION, DUPLICATE_ARGS, ArgumentCounts(1, 0), 0, "ArrayDuplicate"}, DuplicatePath, 1},
+    {{14, ROW_FUNCTION, RESIZE_ARGS, ArgumentCounts(3, 4), 0, "ArrayResize"}, ResizePath, 0},
+    {{15, ROW_FUNCTION, BYTES_ARGS, ArgumentCounts(1, 0), 0, "ArrayizeBytes"}, ArrayizeBytesPath, 1},
+    {{16, ROW_FUNCTION, LIST_ARGS, ArgumentCounts(1, 1), 0, "ArrayToList"}, ArrayToListPath, 1},
     {{TABLE_END, 0, 0, 0, 0, ""}, nullptr, 0},
 };
 constexpr int32_t TableRows = sizeof CommandExtTable / sizeof CommandExtTable[0];

@@ -47,7 +47,8 @@ void Patch(DWORD* Slot, void* Replacement) {
 /* Patches the slots of one imported module's descriptor by the names its lookup table
    gives; returns how many it patched. */
 int PatchKernelImports(unsigned char* Base, const IMAGE_IMPORT_DESCRIPTOR* Import) {
-    const DWORD Lookup = Import->OriginalFirstThunk ? Import->OriginalFirstThunk : Import->FirstThunk;
+    const DWORD Lookup =
+        Import->OriginalFirstThunk ? Import->OriginalFirstThunk : Import->FirstThunk;
     const IMAGE_THUNK_DATA32* Name = reinterpret_cast<const IMAGE_THUNK_DATA32*>(Base + Lookup);
     IMAGE_THUNK_DATA32* Slot = reinterpret_cast<IMAGE_THUNK_DATA32*>(Base + Import->FirstThunk);
     int Patched = 0;
@@ -55,9 +56,11 @@ int PatchKernelImports(unsigned char* Base, const IMAGE_IMPORT_DESCRIPTOR* Impor
         if (Name->u1.Ordinal & IMAGE_ORDINAL_FLAG32) continue;
         const char* Function = reinterpret_cast<const char*>(
             reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(Base + Name->u1.AddressOfData)->Name);
-        void* Replacement = std::strcmp(Function, "GlobalAlloc") == 0  ? reinterpret_cast<void*>(&CountedGlobalAlloc)
-                            : std::strcmp(Function, "GlobalFree") == 0 ? reinterpret_cast<void*>(&CountedGlobalFree)
-                                                                       : nullptr;
+        void* Replacement = nullptr;
+        if (std::strcmp(Function, "GlobalAlloc") == 0)
+            Replacement = reinterpret_cast<void*>(&CountedGlobalAlloc);
+        if (std::strcmp(Function, "GlobalFree") == 0)
+            Replacement = reinterpret_cast<void*>(&CountedGlobalFree);
         if (!Replacement) continue;
         Patch(&Slot->u1.Function, Replacement);
         ++Patched;
@@ -70,8 +73,10 @@ int PatchKernelImports(unsigned char* Base, const IMAGE_IMPORT_DESCRIPTOR* Impor
 bool HookAllocator(void* Module) {
     unsigned char* Base = static_cast<unsigned char*>(Module);
     const IMAGE_DOS_HEADER* Dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(Base);
-    const IMAGE_NT_HEADERS32* Nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(Base + Dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& Imports = Nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_NT_HEADERS32* Nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS32*>(Base + Dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& Imports =
+        Nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (Imports.VirtualAddress == 0) return false;
     int Patched = 0;
     for (const IMAGE_IMPORT_DESCRIPTOR* Import =
