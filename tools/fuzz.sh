@@ -19,7 +19,7 @@ FLAGS=(-m32 -std=c++17 -g -O1 -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -ISource -ISource/shared -Ibuild/native/generated -ISource/portable -Ihost -Itests/fuzz)
 LIBRARY=(Source/*.cpp Source/portable/PortableSystem.cpp Source/portable/PortableMemory.cpp
-         host/Interpreter.cpp)
+         host/Interpreter.cpp host/AllocatorHook.cpp)
 
 for target in extender2 query; do
   echo "=== fuzz_$target: build"
