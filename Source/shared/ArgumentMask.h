@@ -39,11 +39,9 @@ constexpr int32_t ArgumentCounts(int32_t Required, int32_t Optional) {
     return (Required & 0xFF) | ((Optional & 0xFF) << 8);
 }
 
-/* The kind declared for argument Index (from 0); a long beyond the sixteen slots. */
+/* The kind declared for argument Index, 0 to MaskSlots - 1 (every later one is a long). */
 constexpr ArgKind DeclaredKind(int64_t Mask, int Index) {
-    return Index < 0 || Index >= MaskSlots
-               ? ARG_LONG
-               : static_cast<ArgKind>((static_cast<uint64_t>(Mask) >> (4 * Index)) & 0xFu);
+    return static_cast<ArgKind>((static_cast<uint64_t>(Mask) >> (4 * Index)) & 0xFu);
 }
 
 /* The arguments a call must give, and the further ones it may give, by param1. */
