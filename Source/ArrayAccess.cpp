@@ -1,8 +1,6 @@
 /* Element addressing and the string requests to the interpreter. */
 #include "ArrayAccess.h"
 
-#include <cstring>
-
 #include "ZorbelStrings.h"
 
 namespace {
@@ -10,25 +8,11 @@ namespace {
 const char EmptyText[] = "";
 }  // namespace
 
-void ReadArrayRecord(const vipervariable* Record, resultants2* Array) {
-    std::memset(Array, 0, sizeof *Array);
-    std::memcpy(Array, Record, sizeof *Record);
-}
-
 uint32_t NextStringElement(const arrayvariable* Records, uint32_t Stride, uint32_t Start,
                            uint32_t Count) {
     uint32_t k = Start;
     while (k < Count && !(Records[k * Stride].Ainittype & WIL_STRING)) ++k;
     return k;
-}
-
-uint64_t ArrayElementCount(const resultants2* arr) {
-    uint64_t Count = arr->wDim[0];
-    for (unsigned d = 1; d < CountedDims(arr); ++d) {
-        const uint64_t Size = arr->wDim[d];
-        Count = Size != 0 && Count > UINT64_MAX / Size ? UINT64_MAX : Count * Size;
-    }
-    return Count;
 }
 
 arrayvariable* ArrayElement(const resultants2* arr, uint16_t s0, uint16_t s1, uint16_t s2,

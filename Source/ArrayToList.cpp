@@ -31,15 +31,13 @@ struct KeptText {
     uint32_t Length;
 };
 
-/* The items of ArrIn: the elements (i, 0, 0, 0, 0) for i below the first size. None when a
-   counted dimension after the first has size 0, for then the array has no element record;
-   no element is read here. */
-ItemRun ListItems(const resultants2* ArrIn) {
-    ItemRun Items = {ArrIn->lpBuffer, 0, ArrIn->wDim[0]};
-    if (ArrayElementCount(ArrIn) == 0) Items.Count = 0;
-    if (Items.Count == 0) return Items;
-    const arrayvariable* Second = ArrayElement(ArrIn, 1, 0, 0, 0, 0);
-    Items.Stride = Second ? static_cast<uint32_t>(Second - ArrIn->lpBuffer) : 0;
+/* The items of Array: the elements (i, 0, 0, 0, 0) for i below the first size, a slice
+   apart. None when a counted dimension after the first has size 0, for then the array has
+   no element record; no element is read here. */
+ItemRun ListItems(const resultants2* Array) {
+    ItemRun Items = {Array->lpBuffer, 0, Array->wDim[0]};
+    if (ArrayElementCount(Array) == 0) Items.Count = 0;
+    if (Items.Count != 0) Items.Stride = static_cast<uint32_t>(SliceRecords(Array));
     return Items;
 }
 
@@ -104,17 +102,18 @@ void WriteItems(const ItemRun* Items, const KeptText* Kept, char Delim, char* Bu
 
 }  // namespace
 
-/* Needs the array's sizes to describe its storage. Returns the joined text in a scratch
+/* Needs the array's sizes to describe its storage, an array without dimensions already
+   seen as one of no items (ItemsView). Returns the joined text in a scratch
    buffer of the call (the empty text when there is no item), or null with the error
    recorded: 913/915 for a buffer, 913 also for a text larger than one buffer can hold,
    103 for a string item whose text the interpreter did not give. */
-char* ArrayToList(xCommonStruct* Common, resultants2* ArrIn, char Delim) {
-    const ItemRun Items = ListItems(ArrIn);
+char* ArrayToList(xCommonStruct* Common, const resultants2* Items, char Delim) {
+    const ItemRun Run = ListItems(Items);
     KeptText* Kept = nullptr;
     uint64_t ListLength = 0;
-    if (!MeasureItems(Common, &Items, &Kept, &ListLength)) return nullptr;
+    if (!MeasureItems(Common, &Run, &Kept, &ListLength)) return nullptr;
     char* Buffer = static_cast<char*>(GetBufferOfItems(Common, ListLength, 1));
     if (!Buffer) return nullptr;
-    WriteItems(&Items, Kept, Delim, Buffer);
+    WriteItems(&Run, Kept, Delim, Buffer);
     return Buffer;
 }

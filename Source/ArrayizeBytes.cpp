@@ -16,40 +16,38 @@ constexpr int32_t MaxDimensionSize = 0xFFFF;
 const char EmptyTextStandIn[] = " ";
 
 /* Gives each of the Length elements at Elements a new string of the byte of Text at its
-   position. Returns false at the first failed store (104), leaving the error recorded. */
-bool StoreEachByte(xCommonStruct* Common, const char* Text, arrayvariable* Elements,
+   position. Stops at the first failed store (104), leaving the error recorded. */
+void StoreEachByte(xCommonStruct* Common, const char* Text, arrayvariable* Elements,
                    int32_t Length) {
     char OneByte[2] = {0, 0};
     for (int32_t i = 0; i < Length; ++i) {
         OneByte[0] = Text[i];
-        if (!PutArrayString(Common, &Elements[i], OneByte)) return false;
+        if (!PutArrayString(Common, &Elements[i], OneByte)) return;
     }
-    return true;
 }
 
 }  // namespace
 
-/* Needs a zero-terminated TheString. Leaves 'A' and the array in Common->Array only when
-   every element was stored; otherwise the error: 102 (code -1) for a text longer than a
-   dimension can hold, before anything is made; 913/915 for either buffer, before any
-   request; 104 from the store that failed, later bytes not tried. */
-void ArrayizeBytes(xCommonStruct* Common, const char* TheString) {
-    if (TheString[0] == 0) TheString = EmptyTextStandIn;
-    const int32_t Length = lstrlenA(TheString);
+/* Needs a zero-terminated Text. Fills *Bytes with the array; the result is an error when an
+   element was not stored: 102 (code -1) for a text longer than a dimension can hold,
+   before anything is made; 913/915 for either buffer, before any request; 104 from the
+   store that failed, later bytes not tried. */
+void ArrayizeBytes(xCommonStruct* Common, const char* Text, resultants2* Bytes) {
+    if (Text[0] == 0) Text = EmptyTextStandIn;
+    const int32_t Length = lstrlenA(Text);
     if (Length > MaxDimensionSize) {
         RecordError(Common, IDS_BAD_DIMENSIONS, ERRTYPE_SCRIPT);
         return;
     }
-    char* Buffer = static_cast<char*>(GetBufferOfItems(Common, Length + 1u, 1));
-    if (!Buffer) return;
-    lstrcpyA(Buffer, TheString);
-    resultants2* ArrOut = &Common->Array;
-    ArrOut->lpBuffer =
+    char* Copy = static_cast<char*>(GetBufferOfItems(Common, Length + 1u, 1));
+    if (!Copy) return;
+    lstrcpyA(Copy, Text);
+    Bytes->lpBuffer =
         static_cast<arrayvariable*>(GetBufferOfItems(Common, Length, sizeof(arrayvariable)));
-    if (!ArrOut->lpBuffer) return;
-    ArrOut->wDim[0] = static_cast<uint16_t>(Length);
-    for (int d = 1; d < MaxDims; ++d) ArrOut->wDim[d] = 0;
-    ArrOut->cDims = 1;
-    ArrOut->cFlags = 0;
-    if (StoreEachByte(Common, Buffer, ArrOut->lpBuffer, Length)) Common->Type = RESULT_ARRAY;
+    if (!Bytes->lpBuffer) return;
+    Bytes->wDim[0] = static_cast<uint16_t>(Length);
+    for (int d = 1; d < MaxDims; ++d) Bytes->wDim[d] = 0;
+    Bytes->cDims = 1;
+    Bytes->cFlags = 0;
+    StoreEachByte(Common, Copy, Bytes->lpBuffer, Length);
 }

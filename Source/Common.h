@@ -1,5 +1,6 @@
 /* The per-call working record that the dispatcher keeps on its stack and hands, first, to
-   every worker and helper; and the one way to record an error in it. */
+   every worker and helper; the one way to record an error in it, and the test of whether
+   one has been recorded. The call's value is set by the dispatcher alone (Zorbel.cpp). */
 #ifndef ZORBEL_COMMON_H
 #define ZORBEL_COMMON_H
 
@@ -21,7 +22,7 @@ enum : int32_t {
 
 /* Codes the result callback receives with an error. */
 enum : int32_t {
-    ERRTYPE_SCRIPT = -1,  /* wrong use by the script: the dispatcher's preset */
+    ERRTYPE_SCRIPT = -1,  /* wrong use by the script */
     ERRTYPE_SERVICE = -3, /* memory or the interpreter's services failed; internal errors */
 };
 
@@ -38,12 +39,16 @@ struct xCommonStruct {
     void* ToFree[ToFreeMAX];
 };
 
-/* Makes the call's result the error with message number Message. ErrorType is written only
-   for failures of memory or services (ERRTYPE_SERVICE); script errors keep the preset -1. */
+/* Makes the call's result the error with message number Message and callback code
+   ErrorType, replacing any error recorded before it. */
 inline void RecordError(xCommonStruct* Common, int32_t Message, int32_t ErrorType) {
     Common->Type = RESULT_ERROR;
     Common->Long = Message;
-    if (ErrorType != ERRTYPE_SCRIPT) Common->ErrorType = ErrorType;
+    Common->ErrorType = ErrorType;
 }
+
+/* Whether an error has been recorded in this call: the call then delivers it, whatever
+   value its worker made. */
+inline bool ErrorRecorded(const xCommonStruct* Common) { return Common->Type == RESULT_ERROR; }
 
 #endif

@@ -11,10 +11,10 @@ constexpr unsigned char LowerOf(unsigned Byte) {
     return static_cast<unsigned char>(Byte);
 }
 
-inline unsigned char Fold(unsigned char C, int32_t NoCase) { return NoCase ? LowerTable[C] : C; }
+inline unsigned char Fold(unsigned char C, bool NoCase) { return NoCase ? LowerTable[C] : C; }
 
 /* After one text has ended: the rest of Tail is equal to nothing if it holds only spaces. */
-int32_t CompareTail(const unsigned char* Tail, int32_t NoCase, int32_t IfNotSpace) {
+int32_t CompareTail(const unsigned char* Tail, bool NoCase, int32_t IfNotSpace) {
     for (;; ++Tail) {
         const unsigned char C = Fold(*Tail, NoCase);
         if (C == 0) return CMP_EQUAL;
@@ -59,7 +59,7 @@ const unsigned char LowerTable[256] = {
 #undef LOWER16
 #undef LOWER4
 
-int32_t CompareStrings(const char* A, const char* B, int32_t NoCase) {
+int32_t CompareStrings(const char* A, const char* B, bool NoCase) {
     const unsigned char* Ap = reinterpret_cast<const unsigned char*>(A);
     const unsigned char* Bp = reinterpret_cast<const unsigned char*>(B);
     for (;; ++Ap, ++Bp) {

@@ -16,9 +16,9 @@ enum : int32_t {
 /* Each byte's lower-case form (Windows code page 1252 letters). */
 extern const unsigned char LowerTable[256];
 
-/* A against B, byte by byte as unsigned values, folded through LowerTable when NoCase is
-   not 0; trailing spaces of either text are ignored. Neither text is read past its zero. */
-int32_t CompareStrings(const char* A, const char* B, int32_t NoCase);
+/* A against B, byte by byte as unsigned values, folded through LowerTable when NoCase;
+   trailing spaces of either text are ignored. Neither text is read past its zero. */
+int32_t CompareStrings(const char* A, const char* B, bool NoCase);
 
 /* The long L against the text S: a numeric text (blanks, one sign, digits, nothing else)
    by its value, wrapping modulo 2^32; any other text ranks above every long. */

@@ -39,18 +39,16 @@ void CopyElements(xCommonStruct* Common, const arrayvariable* From, arrayvariabl
 
 }  // namespace
 
-/* Needs ArrIn's sizes to describe its storage. Leaves 'A' and the copy in Common->Array;
-   on failure the error of the buffer (913, 915: nothing copied, no request made), of the
-   last failed fetch (103), or of the store that ended the walk (104). */
-void ArrayDuplicate(xCommonStruct* Common, resultants2* ArrIn) {
-    Common->Type = RESULT_ARRAY;
-    const uint64_t ItemCount = ArrayElementCount(ArrIn);
-    resultants2* ArrOut = &Common->Array;
-    std::memcpy(ArrOut->wDim, ArrIn->wDim, sizeof ArrOut->wDim);
-    ArrOut->cDims = ArrIn->cDims;
-    ArrOut->cFlags = ArrIn->cFlags;
-    ArrOut->lpBuffer = static_cast<arrayvariable*>(
+/* Needs Source's sizes to describe its storage. Fills *Copy with Source's shape and the new
+   storage; on failure the error of the buffer (913, 915: nothing copied, no request made),
+   of the last failed fetch (103), or of the store that ended the walk (104). */
+void ArrayDuplicate(xCommonStruct* Common, const resultants2* Source, resultants2* Copy) {
+    const uint64_t ItemCount = ArrayElementCount(Source);
+    std::memcpy(Copy->wDim, Source->wDim, sizeof Copy->wDim);
+    Copy->cDims = Source->cDims;
+    Copy->cFlags = Source->cFlags;
+    Copy->lpBuffer = static_cast<arrayvariable*>(
         GetBufferOfItems(Common, ItemCount, sizeof(arrayvariable)));
-    if (!ArrOut->lpBuffer) return;
-    CopyElements(Common, ArrIn->lpBuffer, ArrOut->lpBuffer, ItemCount);
+    if (!Copy->lpBuffer) return;
+    CopyElements(Common, Source->lpBuffer, Copy->lpBuffer, ItemCount);
 }

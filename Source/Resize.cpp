@@ -1,6 +1,6 @@
 /* ArrayResize: a re-dimensioned copy of an array. An element whose subscripts exist in both
    the old and the new shape is copied (a string gets a handle of its own); every other
-   element gets the initial value. The argument records and the old array are only read. */
+   element gets the initial value. The old array is only read. */
 #include <cstring>
 
 #include "ArrayAccess.h"
@@ -10,20 +10,13 @@
 
 namespace {
 
-/* Where the arguments are: the old array, the initial value, then the sizes. */
-constexpr int32_t OLD_ARRAY_ARG = 0;
-constexpr int32_t INITIAL_ARG = 1;
-constexpr int32_t FIRST_SIZE_ARG = 2;
-
-/* The new sizes from the size records into Shape: the low 16 bits of x, unsigned, a
-   missing record counting as 0; cDims the number of sizes before the first 0. */
-void ReadNewShape(int32_t nArgCount, const vipervariable* lpvvArg, resultants2* Shape) {
+/* The new shape from Sizes into Shape: cDims the number of sizes before the first 0. */
+void TakeNewShape(const uint16_t Sizes[MaxDims], resultants2* Shape) {
     Shape->cDims = 0;
     bool Counting = true;
     for (int32_t d = 0; d < MaxDims; ++d) {
-        const int32_t Arg = FIRST_SIZE_ARG + d;
-        Shape->wDim[d] = Arg < nArgCount ? static_cast<uint16_t>(lpvvArg[Arg].x) : 0;
-        Counting = Counting && Shape->wDim[d] != 0;
+        Shape->wDim[d] = Sizes[d];
+        Counting = Counting && Sizes[d] != 0;
         if (Counting) ++Shape->cDims;
     }
 }
@@ -121,31 +114,12 @@ bool CopySharedElements(xCommonStruct* Common, const resultants2* Old, resultant
     return true;
 }
 
-/* The initial value as the fill writes it, its kind decided once from the record's type
-   bits, tested string, float, long: a long keeps the record's bits; any other kind is the
-   long 0 of type 1. */
-struct InitialValue {
-    int32_t Kind; /* WIL_STRING, WIL_FLOAT or WIL_LONG */
-    int32_t Type; /* the type bits a long is written with */
-    int32_t Long;
-    double Float;
-    const char* Text;
-};
-
-InitialValue ReadInitialValue(const vipervariable* Record) {
-    const int32_t Bits = Record->inittype;
-    if (Bits & WIL_STRING) return {WIL_STRING, WIL_STRING, 0, 0.0, Record->lpstr};
-    if (Bits & WIL_FLOAT) return {WIL_FLOAT, WIL_FLOAT, 0, Record->flt, nullptr};
-    if (Bits & WIL_LONG) return {WIL_LONG, Bits, Record->x, 0.0, nullptr};
-    return {WIL_LONG, WIL_LONG, 0, 0.0, nullptr};
-}
-
 /* Sets Count elements to Init, writing only the fields of its kind: a new string handle
    each (Ainittype 2, Astrptr), Ainittype 0x20 and Aflt, or Ainittype and Ax. Returns false
    at the first failed store (104). */
-bool FillRange(xCommonStruct* Common, const InitialValue* Init, arrayvariable* Elements,
+bool FillRange(xCommonStruct* Common, const AnyValue* Init, arrayvariable* Elements,
                uint32_t Count) {
-    const InitialValue Value = *Init;
+    const AnyValue Value = *Init;
     if (Value.Kind == WIL_STRING) {
         for (uint32_t i = 0; i < Count; ++i)
             if (!PutArrayString(Common, &Elements[i], Value.Text)) return false;
@@ -156,7 +130,7 @@ bool FillRange(xCommonStruct* Common, const InitialValue* Init, arrayvariable* E
         }
     } else {
         for (uint32_t i = 0; i < Count; ++i) {
-            Elements[i].Ainittype = Value.Type;
+            Elements[i].Ainittype = Value.TypeBits;
             Elements[i].Ax = Value.Long;
         }
     }
@@ -174,7 +148,7 @@ uint32_t CopiedInRow(const SharedBox* Box, const uint16_t S[], unsigned Last) {
 
 /* Sets every element outside Box, the ones the copy did not fill, to the initial value,
    row by row in storage order. Returns at the first failed store (104). */
-void FillOutsideBox(xCommonStruct* Common, const InitialValue* Init, resultants2* New,
+void FillOutsideBox(xCommonStruct* Common, const AnyValue* Init, resultants2* New,
                     const SharedBox* Box) {
     const unsigned Last = New->cDims - 1u;
     const uint32_t Width = New->wDim[Last];
@@ -189,28 +163,24 @@ void FillOutsideBox(xCommonStruct* Common, const InitialValue* Init, resultants2
 
 }  // namespace
 
-/* Needs the records the interpreter gave, nArgCount of them. Leaves 'A' and the new array
-   in Common->Array (cFlags that of the old array), or an error: 102 (code -1) when the
-   sizes give no element or more than one buffer can hold, before anything is allocated;
-   913/915 for the storage; 103/104 from the copy, which then ends without a fill; 104
-   from the fill. Every element is written by the copy or by the fill, never both. */
-void ArrayResize(xCommonStruct* Common, int32_t nArgCount, const vipervariable* lpvvArg) {
-    Common->Type = RESULT_ARRAY;
-    resultants2* New = &Common->Array;
-    ReadNewShape(nArgCount, lpvvArg, New);
+/* Needs Old's sizes to describe its storage. Fills *New with the new array (cFlags that of
+   the old array); the result is an error instead: 102 (code -1) when the sizes give no
+   element or more than one buffer can hold, before anything is allocated; 913/915 for the
+   storage; 103/104 from the copy, which then ends without a fill; 104 from the fill. Every
+   element is written by the copy or by the fill, never both. */
+void ArrayResize(xCommonStruct* Common, const resultants2* Old, const AnyValue* Initial,
+                 const uint16_t Sizes[MaxDims], resultants2* New) {
+    TakeNewShape(Sizes, New);
     const uint64_t Total = ArrayElementCount(New);
     if (Total < 1 || Total > MaxBufferBytes / sizeof(arrayvariable)) {
         RecordError(Common, IDS_BAD_DIMENSIONS, ERRTYPE_SCRIPT);
         return;
     }
-    resultants2 Old;
-    ReadArrayRecord(&lpvvArg[OLD_ARRAY_ARG], &Old);
-    New->cFlags = Old.cFlags;
+    New->cFlags = Old->cFlags;
     New->lpBuffer =
         static_cast<arrayvariable*>(GetBufferOfItems(Common, Total, sizeof(arrayvariable)));
     if (!New->lpBuffer) return;
-    const SharedBox Box = BoxOf(&Old, New);
-    if (!CopySharedElements(Common, &Old, New, &Box)) return;
-    const InitialValue Init = ReadInitialValue(&lpvvArg[INITIAL_ARG]);
-    FillOutsideBox(Common, &Init, New, &Box);
+    const SharedBox Box = BoxOf(Old, New);
+    if (!CopySharedElements(Common, Old, New, &Box)) return;
+    FillOutsideBox(Common, Initial, New, &Box);
 }

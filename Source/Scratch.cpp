@@ -1,4 +1,6 @@
-/* Scratch buffers from the platform's global allocator (fixed memory: handle = address). */
+/* Scratch buffers from the platform's global allocator (fixed memory: handle = address).
+   The only code of the library that calls GlobalAlloc and GlobalFree, so a host that
+   points those two imports at an allocator of its own sees, and can fail, every block. */
 #include "Scratch.h"
 
 #include "Platform.h"

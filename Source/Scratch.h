@@ -1,5 +1,5 @@
 /* Per-call scratch buffers, at most ToFreeMAX a call, released together by the dispatcher
-   after the result callback; and AppendToString, the chain copy used to build texts. */
+   after the result callback; and AppendToString, a copy of one text behind another. */
 #ifndef ZORBEL_SCRATCH_H
 #define ZORBEL_SCRATCH_H
 

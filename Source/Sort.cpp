@@ -136,7 +136,7 @@ void SortByScan(SortWork* Work) {
    Sizes whose storage could not exist in a 32-bit address space give 913 before any
    address is computed from them. On an error (913, or 103 for a missing text) the array is
    as it was: nothing moves before every key has been read. */
-void ArraySorter(xCommonStruct* Common, resultants2* Array, int32_t Descending, int32_t NoCase) {
+void ArraySorter(xCommonStruct* Common, const resultants2* Array, int32_t Descending, bool NoCase) {
     if (CountedDims(Array) == 0 || Array->wDim[0] < 2) return;
     const uint32_t Bytes = WorkBytes(Array);
     if (Bytes == 0) {

@@ -1,9 +1,11 @@
-/* The extender's two exports, its function table and the request dispatcher: the boundary
-   where the interpreter's argument records become worker parameters. Each call of a script
-   function gets one xCommonStruct, one result callback, and the release of its buffers. */
+/* The extender's two exports, its function table and the request dispatcher: the one place
+   that reads the interpreter's argument records and writes its result record. Each call of
+   a script function gets one xCommonStruct, its arguments read and checked, one worker,
+   one delivery of the result through the callback, and the release of its buffers. */
 #include <cstring>
 
-#include "ArrayAccess.h"
+#include "ArgumentMask.h"
+#include "ArrayView.h"
 #include "Common.h"
 #include "Compare.h"
 #include "Dispatcher.h"
@@ -22,11 +24,117 @@
 
 namespace {
 
-/* The arguments of one call, as the interpreter handed them over. */
+/* ---- argument readers: the only code that reads the interpreter's argument records ---- */
+
+/* The arguments of one call: the records as the interpreter handed them over, and the
+   descriptor of the array argument (argument 0 of every function that takes an array), read
+   once, by the check, and zero when there is none. */
 struct CallArgs {
     const vipervariable* Records;
     int32_t Count;
+    resultants2 Array;
 };
+
+/* An array the workers can read: the array bit, at most five dimensions, and element
+   storage whenever the sizes count an element (the first size always counts). */
+bool IsReadableArray(const resultants2* Array) {
+    if (!(Array->inittype & WIL_ARRAY) || Array->cDims > MaxDims) return false;
+    return Array->lpBuffer != nullptr || ArrayElementCount(Array) == 0;
+}
+
+/* A record whose text is read: the string bit and a text. */
+bool IsReadableString(const vipervariable* Record) {
+    return (Record->inittype & WIL_STRING) && Record->lpstr != nullptr;
+}
+
+/* Whether record Index may be read as Kind; an array is read into Args->Array when it is
+   argument 0. A long is read from x of any record; a value of any kind has its text read
+   when it has the string bit. */
+bool RecordFits(ArgKind Kind, int32_t Index, CallArgs* Args) {
+    const vipervariable* Record = &Args->Records[Index];
+    resultants2 Later;
+    resultants2* Array = Index == 0 ? &Args->Array : &Later;
+    switch (Kind) {
+        case ARG_STRING: return IsReadableString(Record);
+        case ARG_ARRAY: ReadArrayRecord(Record, Array); return IsReadableArray(Array);
+        case ARG_ANY: return !(Record->inittype & WIL_STRING) || Record->lpstr != nullptr;
+        default: return true;
+    }
+}
+
+/* Takes Count records at Records (a missing list holds none) for a function whose row
+   declares Mask and whose path reads the first AlwaysRead records whatever Count says.
+   Returns false, having read no further, at the first record that is not of its declared
+   kind, or when fewer than AlwaysRead are given. Only records below Count are looked at;
+   the mask declares no argument beyond its sixteen slots, and no path reads one. */
+bool TakeArguments(const vipervariable* Records, int32_t Count, int64_t Mask,
+                   int32_t AlwaysRead, CallArgs* Args) {
+    Args->Records = Records;
+    Args->Count = Records ? Count : 0;
+    std::memset(&Args->Array, 0, sizeof Args->Array);
+    if (Args->Count < AlwaysRead) return false;
+    for (int32_t i = 0; i < Args->Count && i < MaskSlots; ++i)
+        if (!RecordFits(DeclaredKind(Mask, i), i, Args)) return false;
+    return true;
+}
+
+/* x of argument Index, whatever its kind; Default when the call gives fewer records. */
+int32_t OptionalLong(const CallArgs* Args, int32_t Index, int32_t Default) {
+    return Index < Args->Count ? Args->Records[Index].x : Default;
+}
+
+/* The first byte of argument Index's text (0 for the empty text); Default when the call
+   gives fewer records. The check has made sure that a given record has a text. */
+char OptionalDelimiter(const CallArgs* Args, int32_t Index, char Default) {
+    return Index < Args->Count ? Args->Records[Index].lpstr[0] : Default;
+}
+
+/* The text of argument Index, which the check has made sure is there. */
+const char* StringArgument(const CallArgs* Args, int32_t Index) {
+    return Args->Records[Index].lpstr;
+}
+
+/* Argument Index as a value of any kind, its kind decided from the type bits, tested
+   string, float, long: a long keeps the record's bits; any other kind, and a missing
+   record, is the long 0 of type 1. */
+AnyValue AnyArgument(const CallArgs* Args, int32_t Index) {
+    if (Index >= Args->Count) return {WIL_LONG, WIL_LONG, 0, 0.0, nullptr};
+    const vipervariable* Record = &Args->Records[Index];
+    const int32_t Bits = Record->inittype;
+    if (Bits & WIL_STRING) return {WIL_STRING, WIL_STRING, 0, 0.0, Record->lpstr};
+    if (Bits & WIL_FLOAT) return {WIL_FLOAT, WIL_FLOAT, 0, Record->flt, nullptr};
+    if (Bits & WIL_LONG) return {WIL_LONG, Bits, Record->x, 0.0, nullptr};
+    return {WIL_LONG, WIL_LONG, 0, 0.0, nullptr};
+}
+
+/* ArrayResize's sizes from argument First on: the low 16 bits of x, unsigned, a missing
+   record counting as 0. */
+void SizeList(const CallArgs* Args, int32_t First, uint16_t Sizes[MaxDims]) {
+    for (int32_t d = 0; d < MaxDims; ++d)
+        Sizes[d] = static_cast<uint16_t>(OptionalLong(Args, First + d, 0));
+}
+
+/* ---- the call's value: set here alone, and only when no error has been recorded ---- */
+
+void GiveLong(xCommonStruct* Common, int32_t Value) {
+    if (ErrorRecorded(Common)) return;
+    Common->Type = RESULT_LONG;
+    Common->Long = Value;
+}
+
+void GiveString(xCommonStruct* Common, char* Text) {
+    if (ErrorRecorded(Common)) return;
+    Common->Type = RESULT_STRING;
+    Common->String = Text;
+}
+
+void GiveArray(xCommonStruct* Common, const resultants2* Array) {
+    if (ErrorRecorded(Common)) return;
+    Common->Type = RESULT_ARRAY;
+    Common->Array = *Array;
+}
+
+/* ---- the function table and the paths ---- */
 
 typedef void (*FunctionPath)(xCommonStruct* Common, const CallArgs* Args);
 
@@ -38,9 +146,10 @@ void ResizePath(xCommonStruct* Common, const CallArgs* Args);
 void ArrayizeBytesPath(xCommonStruct* Common, const CallArgs* Args);
 void ArrayToListPath(xCommonStruct* Common, const CallArgs* Args);
 
-/* One row of the library's function table: what the interpreter is told, the path that
-   runs the function, and how many leading records the path reads whatever nArgCount says
-   (ArrayResize counts a missing record as a size of 0 and needs none). */
+/* One row of the library's function table: what the interpreter is told (tableinfo.delim
+   holds the function's name), the path that runs the function, and how many leading
+   records the path reads whatever nArgCount says (ArrayResize counts a missing record as
+   a size of 0 and needs none). */
 struct CommandEntry {
     tableinfo Info;
     FunctionPath Path;
@@ -48,19 +157,24 @@ struct CommandEntry {
 };
 
 constexpr int32_t TABLE_END = -1;
-/* Row kinds whose counts ZorbelVersion reports for arguments 1 and 2; their meaning is the
-   interpreter's. */
-constexpr int32_t ROW_TYPE_FUNCTION = 2;
-constexpr int32_t ROW_TYPE_THREE = 3;
+
+/* The argument kinds of each row, named; ulMask is composed from them. */
+constexpr int64_t VERSION_ARGS = ArgumentMask(ARG_LONG);
+constexpr int64_t SORT_ARGS = ArgumentMask(ARG_ARRAY, ARG_LONG);
+constexpr int64_t DUPLICATE_ARGS = ArgumentMask(ARG_ARRAY);
+constexpr int64_t RESIZE_ARGS =
+    ArgumentMask(ARG_ARRAY, ARG_ANY, ARG_LONG, ARG_LONG, ARG_LONG, ARG_LONG, ARG_LONG);
+constexpr int64_t BYTES_ARGS = ArgumentMask(ARG_STRING);
+constexpr int64_t LIST_ARGS = ArgumentMask(ARG_ARRAY, ARG_STRING);
 
 const CommandEntry CommandExtTable[] = {
-    {{10, 2, 0x00, 0x0001, 0, "ZorbelVersion"}, VersionPath, 1},
-    {{11, 2, 0x03, 0x0101, 0, "ArraySort"}, SortPath, 1},
-    {{12, 2, 0x03, 0x0101, 0, "ArraySortNC"}, SortNoCasePath, 1},
-    {{13, 2, 0x03, 0x0001, 0, "ArrayDuplicate"}, DuplicatePath, 1},
-    {{14, 2, 0xF3, 0x0403, 0, "ArrayResize"}, ResizePath, 0},
-    {{15, 2, 0x01, 0x0001, 0, "ArrayizeBytes"}, ArrayizeBytesPath, 1},
-    {{16, 2, 0x13, 0x0101, 0, "ArrayToList"}, ArrayToListPath, 1},
+    {{10, ROW_FUNCTION, VERSION_ARGS, ArgumentCounts(1, 0), 0, "ZorbelVersion"}, VersionPath, 1},
+    {{11, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySort"}, SortPath, 1},
+    {{12, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySortNC"}, SortNoCasePath, 1},
+    {{13, ROW_FUNCTION, DUPLICATE_ARGS, ArgumentCounts(1, 0), 0, "ArrayDuplicate"}, DuplicatePath, 1},
+    {{14, ROW_FUNCTION, RESIZE_ARGS, ArgumentCounts(3, 4), 0, "ArrayResize"}, ResizePath, 0},
+    {{15, ROW_FUNCTION, BYTES_ARGS, ArgumentCounts(1, 0), 0, "ArrayizeBytes"}, ArrayizeBytesPath, 1},
+    {{16, ROW_FUNCTION, LIST_ARGS, ArgumentCounts(1, 1), 0, "ArrayToList"}, ArrayToListPath, 1},
     {{TABLE_END, 0, 0, 0, 0, ""}, nullptr, 0},
 };
 constexpr int32_t TableRows = sizeof CommandExtTable / sizeof CommandExtTable[0];
@@ -80,117 +194,54 @@ int32_t CountRowsOfType(int32_t Type) {
     return Count;
 }
 
-/* Sorting and joining step through the first dimension; an array without dimensions has
-   none, so they see it as a one-dimensional array of no elements. */
-void ItemsArgument(const vipervariable* Record, resultants2* Array) {
-    ReadArrayRecord(Record, Array);
-    if (Array->cDims == 0) {
-        Array->cDims = 1;
-        Array->wDim[0] = 0;
-    }
-}
-
-/* Kinds of argument a row declares in ulMask, four bits per argument, the first lowest. */
-enum : unsigned { ARG_LONG = 0x0, ARG_STRING = 0x1, ARG_ARRAY = 0x3, ARG_ANY = 0xF };
-constexpr int32_t MaskSlots = 16;
-
-/* The kind declared for argument Index, 0 to MaskSlots - 1. */
-unsigned DeclaredKind(const tableinfo* Row, int32_t Index) {
-    const uint64_t Mask = static_cast<uint64_t>(Row->ulMask);
-    return static_cast<unsigned>(Mask >> (4 * Index)) & 0xFu;
-}
-
-/* An array record the workers can read: the array bit, at most five dimensions, and
-   element storage whenever the sizes count an element (the first size always counts). */
-bool IsReadableArray(const vipervariable* Record) {
-    resultants2 Array;
-    ReadArrayRecord(Record, &Array);
-    if (!(Array.inittype & WIL_ARRAY) || Array.cDims > MaxDims) return false;
-    return Array.lpBuffer != nullptr || ArrayElementCount(&Array) == 0;
-}
-
-/* A record whose text is read: the string bit and a text. */
-bool IsReadableString(const vipervariable* Record) {
-    return (Record->inittype & WIL_STRING) && Record->lpstr != nullptr;
-}
-
-/* Whether Record may be read as Kind. A long is read from x of any record; a value of any
-   kind has its text read when it has the string bit. */
-bool RecordFits(unsigned Kind, const vipervariable* Record) {
-    switch (Kind) {
-        case ARG_STRING: return IsReadableString(Record);
-        case ARG_ARRAY: return IsReadableArray(Record);
-        case ARG_ANY: return !(Record->inittype & WIL_STRING) || Record->lpstr != nullptr;
-        default: return true;
-    }
-}
-
-/* Whether the call gives every record its path reads unconditionally, and every record it
-   gives is of the kind the row declares. Only records below Args->Count are looked at;
-   the mask declares no argument beyond its sixteen slots, and no path reads one. */
-bool ArgumentsFit(const CommandEntry* Entry, const CallArgs* Args) {
-    if (Args->Count < Entry->AlwaysRead) return false;
-    for (int32_t i = 0; i < Args->Count && i < MaskSlots; ++i)
-        if (!RecordFits(DeclaredKind(&Entry->Info, i), &Args->Records[i])) return false;
-    return true;
-}
-
+/* ZorbelVersion(0) the version number, (1) the functions, (2) the rows of the other kind;
+   any other argument is error 101. */
 void VersionPath(xCommonStruct* Common, const CallArgs* Args) {
-    switch (Args->Records[0].x) {
-        case 0:
-            Common->Type = RESULT_LONG;
-            Common->Long = VersionNumber();
-            break;
-        case 1:
-            Common->Type = RESULT_LONG;
-            Common->Long = CountRowsOfType(ROW_TYPE_FUNCTION);
-            break;
-        case 2:
-            Common->Type = RESULT_LONG;
-            Common->Long = CountRowsOfType(ROW_TYPE_THREE);
-            break;
-        default:
-            RecordError(Common, IDS_BAD_VERSION_ARG, ERRTYPE_SCRIPT);
-            break;
+    switch (OptionalLong(Args, 0, 0)) {
+        case 0: GiveLong(Common, VersionNumber()); break;
+        case 1: GiveLong(Common, CountRowsOfType(ROW_FUNCTION)); break;
+        case 2: GiveLong(Common, CountRowsOfType(ROW_OTHER_KIND)); break;
+        default: RecordError(Common, IDS_BAD_VERSION_ARG, ERRTYPE_SCRIPT); break;
     }
 }
 
-/* Both sorts return the long 1 unless the worker records an error. */
-void RunSort(xCommonStruct* Common, const CallArgs* Args, int32_t NoCase) {
-    Common->Type = RESULT_LONG;
-    Common->Long = 1;
-    const int32_t Descending = Args->Count > 1 ? Args->Records[1].x : 0;
-    resultants2 Array;
-    ItemsArgument(&Args->Records[0], &Array);
-    ArraySorter(Common, &Array, Descending, NoCase);
+/* Both sorts give the long 1 unless the worker records an error. */
+void RunSort(xCommonStruct* Common, const CallArgs* Args, bool NoCase) {
+    const resultants2 Items = ItemsView(&Args->Array);
+    ArraySorter(Common, &Items, OptionalLong(Args, 1, 0), NoCase);
+    GiveLong(Common, 1);
 }
 
-void SortPath(xCommonStruct* Common, const CallArgs* Args) { RunSort(Common, Args, 0); }
-void SortNoCasePath(xCommonStruct* Common, const CallArgs* Args) { RunSort(Common, Args, 1); }
+void SortPath(xCommonStruct* Common, const CallArgs* Args) { RunSort(Common, Args, false); }
+void SortNoCasePath(xCommonStruct* Common, const CallArgs* Args) { RunSort(Common, Args, true); }
 
 void DuplicatePath(xCommonStruct* Common, const CallArgs* Args) {
-    resultants2 Array;
-    ReadArrayRecord(&Args->Records[0], &Array);
-    ArrayDuplicate(Common, &Array);
+    resultants2 Copy = {};
+    ArrayDuplicate(Common, &Args->Array, &Copy);
+    GiveArray(Common, &Copy);
 }
 
+/* ArrayResize(array, initial, size1 [, ... size5]). */
 void ResizePath(xCommonStruct* Common, const CallArgs* Args) {
-    ArrayResize(Common, Args->Count, Args->Records);
+    uint16_t Sizes[MaxDims];
+    SizeList(Args, 2, Sizes);
+    const AnyValue Initial = AnyArgument(Args, 1);
+    resultants2 New = {};
+    ArrayResize(Common, &Args->Array, &Initial, Sizes, &New);
+    GiveArray(Common, &New);
 }
 
 void ArrayizeBytesPath(xCommonStruct* Common, const CallArgs* Args) {
-    ArrayizeBytes(Common, Args->Records[0].lpstr);
+    resultants2 Bytes = {};
+    ArrayizeBytes(Common, StringArgument(Args, 0), &Bytes);
+    GiveArray(Common, &Bytes);
 }
 
+/* ArrayToList(array [, delimiter]): the tab when no delimiter is given. */
 void ArrayToListPath(xCommonStruct* Common, const CallArgs* Args) {
-    const char Delim = Args->Count > 1 ? Args->Records[1].lpstr[0] : '\t';
-    resultants2 Array;
-    ItemsArgument(&Args->Records[0], &Array);
-    char* TheList = ArrayToList(Common, &Array, Delim);
-    if (TheList) {
-        Common->Type = RESULT_STRING;
-        Common->String = TheList;
-    }
+    const resultants2 Items = ItemsView(&Args->Array);
+    char* TheList = ArrayToList(Common, &Items, OptionalDelimiter(Args, 1, '\t'));
+    GiveString(Common, TheList);
 }
 
 /* Request -2: fills Table with row Index, its name lower-cased and measured. Returns 1 for a
@@ -199,6 +250,7 @@ int32_t EnumerateRow(tableinfo* Table, int32_t Index) {
     if (Index < 0 || Index >= TableRows) return 0;
     const tableinfo& Row = CommandExtTable[Index].Info;
     if (Row.ident == TABLE_END) return 0;
+    /* delim holds the function's name, delivered lower-cased with its length in size. */
     if (!Table) return 1;
     Table->ident = Row.ident;
     Table->type = Row.type;
@@ -225,9 +277,7 @@ void Deliver(xCommonStruct* Common, RESULTCALLBACK lpfnResult, int32_t lPassThro
     int32_t Code = 0;
     switch (Common->Type) {
         case RESULT_ARRAY:
-            std::memcpy(lpViperReturn, &Common->Array, 12);
-            lpViperReturn->inittype = WIL_ARRAY;
-            lpViperReturn->lpstr = reinterpret_cast<char*>(Common->Array.lpBuffer);
+            WriteArrayRecord(&Common->Array, lpViperReturn);
             break;
         case RESULT_LONG:
             lpViperReturn->inittype = WIL_LONG;
@@ -302,12 +352,11 @@ extern "C" ZORBEL_EXPORT int32_t ZORBEL_STDCALL WILExtender2(
     Common.Array.lpBuffer = nullptr;
     Common.Type = 0;
 
-    /* A missing list of records holds none. */
-    const CallArgs Args = {lpvvArg, lpvvArg ? nArgCount : 0};
+    CallArgs Args;
     const CommandEntry* Entry = FindFunction(Ident);
     if (!Entry)
         RecordError(&Common, IDS_UNKNOWN_FUNCTION, ERRTYPE_SCRIPT);
-    else if (!ArgumentsFit(Entry, &Args))
+    else if (!TakeArguments(lpvvArg, nArgCount, Entry->Info.ulMask, Entry->AlwaysRead, &Args))
         RecordError(&Common, IDS_BAD_PARAMETER, ERRTYPE_SCRIPT);
     else
         Entry->Path(&Common, &Args);

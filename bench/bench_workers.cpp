@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../Source/Platform.h"
+#include "PortableWindows.h"
 #include "Bench.h"
 
 namespace bench {

@@ -7,10 +7,8 @@ if(NOT WIN32)
   return()
 endif()
 
-# The release number is the version resource's file version text, e.g. 2.01.00.
-file(STRINGS ${CMAKE_SOURCE_DIR}/Source/ZorbelStrings.h ZORBEL_FILEVERSION_LINE
-     REGEX "^#define VER_FILEVERSION_STR ")
-string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" ZORBEL_RELEASE_VERSION "${ZORBEL_FILEVERSION_LINE}")
+# The release number is the version resource's file version text, e.g. 2.01.00
+# (ZORBEL_RELEASE_VERSION, cmake/Version.cmake).
 
 # The text files as the package holds them: source file, name in the package, and whether
 # a UTF-8 byte order mark goes first (the plain-text reference holds a few letters beyond

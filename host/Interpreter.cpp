@@ -7,9 +7,8 @@
 #include <cstring>
 #include <new>
 
-#if !defined(_WIN32)
-#include "../Source/portable/PortableMemory.h"
-#endif
+#include "AllocatorHook.h"
+#include "ArrayView.h"
 
 namespace host {
 
@@ -29,10 +28,11 @@ std::string Quoted(const char* Text) {
 }  // namespace
 
 size_t ElementCount(const uint16_t WDim[5], uint8_t CDims) {
-    size_t Count = WDim[0];
-    const unsigned Dims = CDims < 5 ? CDims : 5;
-    for (unsigned d = 1; d < Dims; ++d) Count *= WDim[d];
-    return Count;
+    resultants2 View;
+    std::memset(&View, 0, sizeof View);
+    std::memcpy(View.wDim, WDim, sizeof View.wDim);
+    View.cDims = CDims;
+    return static_cast<size_t>(ArrayElementCount(&View));
 }
 
 bool ArrayFits(const uint16_t WDim[5], uint8_t CDims) {
@@ -100,9 +100,8 @@ vipervariable HostArray::Record() {
     for (int d = 0; d < 5; ++d) View.wDim[d] = WDim[d];
     View.cDims = CDims;
     View.cFlags = CFlags;
-    View.inittype = WIL_ARRAY;
     View.lpBuffer = Elements.empty() ? nullptr : Elements.data();
-    std::memcpy(&Record, &View, sizeof Record);
+    WriteArrayRecord(&View, &Record);
     return Record;
 }
 
@@ -250,7 +249,7 @@ void Interpreter::CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Vip
    descriptor when the array is larger than the host holds. */
 void Interpreter::CopyArrayResult(Result& R, const vipervariable* Return) {
     resultants2 View;
-    std::memcpy(&View, Return, sizeof *Return);
+    ReadArrayRecord(Return, &View);
     std::memcpy(R.WDim, View.wDim, sizeof R.WDim);
     R.CDims = View.cDims;
     R.CFlags = View.cFlags;
@@ -311,7 +310,7 @@ std::vector<FunctionInfo> Interpreter::Functions() {
         Info.Mask = Row.ulMask;
         Info.Param1 = Row.param1;
         Info.Size = Row.size;
-        Info.Name.assign(Row.delim, strnlen(Row.delim, sizeof Row.delim));
+        Info.Name.assign(Row.delim, strnlen(Row.delim, sizeof Row.delim)); /* delim: the name */
         Rows.push_back(Info);
     }
     return Rows;
@@ -325,35 +324,14 @@ int32_t Interpreter::FindFunction(const std::string& Name) {
 }
 
 bool Interpreter::FailAllocationAt(int K) {
-#if defined(_WIN32)
-    return K == 0;
-#else
-    PortableFailAllocationAt(K);
+    AllocatorFailAt(K);
     return true;
-#endif
 }
 
-int Interpreter::BlocksOutstanding() {
-#if defined(_WIN32)
-    return -1;
-#else
-    return PortableBlocksOutstanding();
-#endif
-}
-
-int Interpreter::AllocationCount() {
-#if defined(_WIN32)
-    return -1;
-#else
-    return PortableAllocationCount();
-#endif
-}
-
-void Interpreter::ResetAllocations() {
-#if !defined(_WIN32)
-    PortableMemoryReset();
-#endif
-}
+void Interpreter::SetAllocationLimit(uint32_t Bytes) { AllocatorSetLimit(Bytes); }
+int Interpreter::BlocksOutstanding() { return AllocatorBlocksOutstanding(); }
+int Interpreter::AllocationCount() { return AllocatorBlocksTaken(); }
+void Interpreter::ResetAllocations() { AllocatorReset(); }
 
 void Interpreter::ClearFaults() {
     FetchFailAt = StoreFailAt = 0;

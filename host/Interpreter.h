@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../Source/HostRecords.h"
+#include "HostRecords.h"
 
 namespace host {
 
@@ -166,12 +166,16 @@ public:
     void ResetCounters() { Count = Counters(); }
 
     /* Faults, counted from now: the k-th fetch, store or scratch allocation fails (1 = the
-       next one; 0 = none). Allocation faults exist in the native build only: returns false
-       where they cannot be planned. */
+       next one; 0 = none). Allocation faults are planned in both builds (AllocatorHook.h);
+       returns whether they can be. */
     void FailFetchAt(int K) { FetchFailAt = K; }
     void FailStoreAt(int K) { StoreFailAt = K; }
     static bool FailAllocationAt(int K);
-    /* Scratch blocks not given back, counted by the native platform layer (-1 elsewhere). */
+    /* Scratch allocations larger than Bytes fail, as on a machine without memory to spare
+       (0: no ceiling); cleared by ResetAllocations. */
+    static void SetAllocationLimit(uint32_t Bytes);
+    /* Scratch blocks the library took and did not give back, and blocks taken, since the
+       last ResetAllocations. */
     static int BlocksOutstanding();
     static int AllocationCount();
     static void ResetAllocations();

@@ -2,6 +2,7 @@
    decorated names on Windows, dlopen and dlsym natively. */
 #include <string>
 
+#include "AllocatorHook.h"
 #include "Interpreter.h"
 
 #if defined(_WIN32)
@@ -50,6 +51,11 @@ bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
         reinterpret_cast<void*>(GetProcAddress(Module, "_WILExtender2@40")));
     if (!Out->Query || !Out->Call) {
         if (Why) *Why = Path + " lacks _WILExtenderQuery@12 or _WILExtender2@40";
+        return false;
+    }
+    /* Scratch blocks are counted, and their faults planned, through its allocator imports. */
+    if (!HookAllocator(Module)) {
+        if (Why) *Why = Path + " imports neither GlobalAlloc nor GlobalFree from KERNEL32";
         return false;
     }
     return true;

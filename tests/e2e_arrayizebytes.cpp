@@ -1,7 +1,7 @@
 /* ArrayizeBytes through the export: one one-byte string per byte of the text, bytes taken
    as they are, a blank for the empty text, the 16-bit limit of a dimension, and the errors
    of the two buffers and of the stores. */
-#include "../Source/ZorbelStrings.h"
+#include "ZorbelStrings.h"
 #include "TestHost.h"
 
 using zorbeltest::Describe;

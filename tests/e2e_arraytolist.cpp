@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "../Source/ZorbelStrings.h"
+#include "ZorbelStrings.h"
 #include "TestHost.h"
 
 using zorbeltest::Describe;

@@ -3,7 +3,7 @@
    fetches, stores or allocations fail (a failed fetch goes on, a failed store stops). */
 #include <functional>
 
-#include "../Source/ZorbelStrings.h"
+#include "ZorbelStrings.h"
 #include "TestHost.h"
 
 using zorbeltest::Describe;

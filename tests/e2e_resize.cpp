@@ -3,7 +3,7 @@
    which error wins when sizes, storage, fetches or stores fail. */
 #include <functional>
 
-#include "../Source/ZorbelStrings.h"
+#include "ZorbelStrings.h"
 #include "TestHost.h"
 
 using zorbeltest::Describe;

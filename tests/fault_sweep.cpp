@@ -4,14 +4,14 @@
    deliver exactly one result (the fault's own error, or the clean result when k lies past
    the last use), give back every scratch block, leave the source arrays, their texts and
    the argument records as they were, and leave a sorted array a permutation of its slices.
-   Native build (allocation faults need the portable layer); CI also runs it under ASan. */
+   Both builds (allocation faults through the host's allocator hook); CI also runs it under
+   ASan. */
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
 
 #include "TestHost.h"
-#include "../Source/portable/PortableMemory.h"
 
 using zorbeltest::Library;
 
@@ -155,8 +155,56 @@ std::vector<Scenario> Scenarios() {
 
 /* ---- what a run leaves ---- */
 
-/* The result in words: kind, code, text, and every element by kind and value. Handles are
-   left out (they differ with the faults before them); texts are put in. */
+/* One element of a delivered array as a run compares it: its type bits and the value of
+   its kind (a string by its text, not its handle). */
+struct ElementOutcome {
+    int32_t Type;
+    bool TextKnown;
+    std::string Text;
+    int32_t Long;
+    double Float;
+
+    bool operator==(const ElementOutcome& O) const {
+        if (Type != O.Type) return false;
+        if (Type & WIL_STRING) return TextKnown == O.TextKnown && Text == O.Text;
+        if (Type & WIL_LONG) return Long == O.Long;
+        if (Type & WIL_FLOAT) return Float == O.Float || (std::isnan(Float) && std::isnan(O.Float));
+        return Long == O.Long;
+    }
+};
+
+/* What a run delivered, field by field. Handles are left out (they differ with the faults
+   before them); texts are put in. */
+struct Outcome {
+    int Callbacks;
+    int32_t Code, Type, Long;
+    std::string Text;
+    std::vector<uint16_t> Dims;
+    uint8_t CDims, CFlags;
+    std::vector<ElementOutcome> Elements;
+
+    bool operator==(const Outcome& O) const {
+        return Callbacks == O.Callbacks && Code == O.Code && Type == O.Type && Long == O.Long &&
+               Text == O.Text && Dims == O.Dims && CDims == O.CDims && CFlags == O.CFlags &&
+               Elements == O.Elements;
+    }
+};
+
+Outcome OutcomeOf(const host::Result& R) {
+    Outcome O = {R.Callbacks, R.Code, R.Record.inittype, R.Record.x, R.Text, {}, 0, 0, {}};
+    if (R.Record.inittype != WIL_ARRAY || R.IsError()) return O;
+    O.Dims.assign(R.WDim, R.WDim + 5);
+    O.CDims = R.CDims;
+    O.CFlags = R.CFlags;
+    for (size_t i = 0; i < R.Elements.size(); ++i) {
+        const arrayvariable& E = R.Elements[i];
+        O.Elements.push_back({E.Ainittype, R.ElementTextKnown[i], R.ElementTexts[i], E.Ax, E.Aflt});
+    }
+    return O;
+}
+
+/* The result in words, for failure messages: kind, code, text, and every element by kind
+   and value. */
 std::string Summary(const host::Result& R) {
     std::string Out = Describe(R);
     if (R.Record.inittype != WIL_ARRAY || R.IsError()) return Out;
@@ -241,8 +289,8 @@ struct Totals {
 };
 
 /* One run of the scenario, with a fault of Kind at K (0: none). Checks everything a run
-   must show and returns its summary. */
-std::string RunOnce(const Scenario& S, FaultKind Kind, int K, int* Fetches, int* Stores, int* Allocations) {
+   must show and returns what it delivered. */
+host::Result RunOnce(const Scenario& S, FaultKind Kind, int K, int* Fetches, int* Stores, int* Allocations) {
     HostSide R(Library());
     Records Args = S.Build(R);
     Args.shrink_to_fit(); /* reading past the last record is then caught by ASan */
@@ -268,23 +316,31 @@ std::string RunOnce(const Scenario& S, FaultKind Kind, int K, int* Fetches, int*
     if (Fetches) *Fetches = R.Host.Count.Fetches;
     if (Stores) *Stores = R.Host.Count.Stores;
     if (Allocations) *Allocations = Allocated;
-    return Summary(Res);
+    return Res;
 }
 
 /* Sweeps one kind of fault over k = 1 .. Uses + 1. */
-void SweepKind(const Scenario& S, FaultKind Kind, int Uses, const std::string& Clean, Totals* T) {
+/* Sweeps one kind of fault over k = 1 .. Uses + 1: each fault point delivers the fault's
+   error (code -3, a string, x still the interpreter's 0xA5 fill, the message's number and
+   colon first); a fault past the last use delivers what the clean run did, field by field. */
+void SweepKind(const Scenario& S, FaultKind Kind, int Uses, const host::Result& Clean, Totals* T) {
+    const std::string Prefix = std::to_string(FaultMessages[Kind]) + ":";
     for (int K = 1; K <= Uses + 1; ++K) {
-        const std::string Got = RunOnce(S, Kind, K, nullptr, nullptr, nullptr);
+        const host::Result Got = RunOnce(S, Kind, K, nullptr, nullptr, nullptr);
         ++T->Runs;
         const std::string Label = S.Name + ", " + FaultNames[Kind] + " " + std::to_string(K) + " of " + std::to_string(Uses);
         if (K > Uses) {
-            EXPECT_EQ(Clean, Got) << Label << ": a fault past the last use changes nothing";
+            EXPECT_TRUE(OutcomeOf(Clean) == OutcomeOf(Got))
+                << Label << ": a fault past the last use changes nothing; clean " << Summary(Clean)
+                << ", got " << Summary(Got);
             continue;
         }
         ++T->Points;
-        EXPECT_NE(std::string::npos, Got.find("code -3, inittype 0x2, x -1515870811, text \"" +
-                                              std::to_string(FaultMessages[Kind]) + ":"))
-            << Label << ": expected error " << FaultMessages[Kind] << ", got " << Got;
+        const bool IsTheFault = Got.Code == -3 && Got.Record.inittype == WIL_STRING &&
+                                Got.Record.x == static_cast<int32_t>(0xA5A5A5A5) &&
+                                Got.Text.compare(0, Prefix.size(), Prefix) == 0;
+        EXPECT_TRUE(IsTheFault) << Label << ": expected error " << FaultMessages[Kind] << ", got "
+                                << Summary(Got);
     }
 }
 
@@ -292,7 +348,7 @@ TEST(FaultSweep, EveryFaultPointOfEveryFunction) {
     Totals T;
     for (const Scenario& S : Scenarios()) {
         int Uses[3] = {0, 0, 0};
-        const std::string Clean = RunOnce(S, FETCH, 0, &Uses[FETCH], &Uses[STORE], &Uses[ALLOCATION]);
+        const host::Result Clean = RunOnce(S, FETCH, 0, &Uses[FETCH], &Uses[STORE], &Uses[ALLOCATION]);
         std::printf("%-48s fetches %5d, stores %5d, allocations %d\n", S.Name.c_str(), Uses[FETCH],
                     Uses[STORE], Uses[ALLOCATION]);
         for (FaultKind Kind : {FETCH, STORE, ALLOCATION}) SweepKind(S, Kind, Uses[Kind], Clean, &T);
@@ -321,7 +377,7 @@ TEST(FaultSweep, AMachineShortOfMemoryGives913) {
         RunOnce(S, FETCH, 0, nullptr, nullptr, &Before);
         if (Before == 0) continue;
         host::Interpreter::ResetAllocations();
-        PortableSetAllocationLimit(16);
+        host::Interpreter::SetAllocationLimit(16);
         const host::Result Res = R.Host.Call(S.Ident, Args);
         const int Outstanding = host::Interpreter::BlocksOutstanding();
         host::Interpreter::ResetAllocations();

@@ -8,7 +8,7 @@
 #include "Platform.h"
 #include "Resources.h"
 #include "ZorbelStrings.h"
-#include "portable/PortableMemory.h"
+#include "PortableMemory.h"
 
 namespace {
 

@@ -26,9 +26,9 @@ if(WIN32)
   add_test(NAME guest_image_refuses_newer_windows COMMAND ${GUEST_CHECK_VISTA})
 endif()
 
-# Load, call and unload, thousands of times, on the side of the process (not e2e_: the
-# valgrind run of the end-to-end programs would take minutes over it).
+# Load, call and unload, thousands of times, and measure the process around it (label
+# guest, not e2e: under valgrind's memcheck of the end-to-end cases it would take minutes).
 add_executable(load_cycles load_cycles.cpp)
 target_link_libraries(load_cycles PRIVATE zorbelhost GTest::gtest GTest::gtest_main)
 add_dependencies(load_cycles Zorbel34i)
-add_test(NAME load_cycles COMMAND load_cycles)
+zorbel_gtest_cases(load_cycles guest)

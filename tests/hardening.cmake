@@ -1,10 +1,8 @@
 # Hardening: the boundary checks through the exports (both builds), the dispatcher's delivery
-# paths, and the fault sweep over every function (native, also under the sanitizers).
+# paths, and the fault sweep over every function (both builds, also under the sanitizers).
 zorbel_e2e_test(e2e_arguments e2e_arguments.cpp)
 zorbel_unit_test(unit_delivery unit_delivery.cpp)
-if(NOT WIN32)
-  zorbel_e2e_test(fault_sweep fault_sweep.cpp)
-endif()
+zorbel_e2e_test(fault_sweep fault_sweep.cpp)
 zorbel_unit_test(fault_sweep_platform fault_sweep_platform.cpp)
 
 # The fuzz targets' seed corpus, replayed without libFuzzer as a regression test.

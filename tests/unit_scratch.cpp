@@ -6,7 +6,7 @@
 
 #include "Scratch.h"
 #include "ZorbelStrings.h"
-#include "portable/PortableMemory.h"
+#include "PortableMemory.h"
 
 namespace {
 

@@ -23,9 +23,9 @@ add_test(NAME wilrun_demo
 
 # The release package, made with cpack into a folder of its own, unpacked, and its demo run
 # through the packaged wilrun.exe and DLL under wine. The name is the one the release has
-# to have: the version resource's file version text, 2.01.00.
+# to have: the version resource's file version text (2.01.00 for project version 2.1.0).
 if(WIN32)
   add_test(NAME wilrun_package
     COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_package.py ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND}
-            Zorbel34i-2.01.00-win32 ${CMAKE_SOURCE_DIR}/examples/demo.out -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+            Zorbel34i-${ZORBEL_RELEASE_VERSION}-win32 ${CMAKE_SOURCE_DIR}/examples/demo.out -- ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()

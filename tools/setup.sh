@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake make g++ g++-multilib gcc-multilib
+  cmake ninja-build make g++ g++-multilib gcc-multilib
   mingw-w64 binutils-mingw-w64-i686
   wine wine32 libwine:i386
   googletest

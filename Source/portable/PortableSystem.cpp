@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "../Resources.h"
-#include "../ZorbelStrings.h"
+#include "ZorbelStrings.h"
 #include "PortableWindows.h"
 
 namespace {

@@ -3,6 +3,7 @@
    description and passed as value records (arrays as the script's own storage). */
 #include <cstring>
 
+#include "ArgumentMask.h"
 #include "Elements.h"
 #include "Errors.h"
 #include "Session.h"
@@ -12,11 +13,11 @@ namespace wilrun {
 
 namespace {
 
-/* Argument kinds of the table's mask, four bits per argument. */
-enum ArgumentKind { ArgLong = 0x0, ArgString = 0x1, ArgArray = 0x3, ArgAny = 0xF };
+/* Argument kinds of the table's mask, decoded as the library decodes it. */
+enum ArgumentKind { ArgLong = ARG_LONG, ArgString = ARG_STRING, ArgArray = ARG_ARRAY, ArgAny = ARG_ANY };
 
 int KindOfArgument(const host::FunctionInfo& F, size_t Index) {
-    return Index < 16 ? static_cast<int>((static_cast<uint64_t>(F.Mask) >> (4 * Index)) & 0xF) : ArgLong;
+    return Index < static_cast<size_t>(MaskSlots) ? static_cast<int>(DeclaredKind(F.Mask, static_cast<int>(Index))) : ArgLong;
 }
 
 std::string Arguments(int Count) {
@@ -30,8 +31,8 @@ std::string Position(const Expr& E, size_t Index) {
 /* The number of arguments the table allows: the low byte of param1 must be given, the
    high byte more may be. */
 void CheckArgumentCount(const host::FunctionInfo& F, const Expr& E) {
-    const int Required = F.Param1 & 0xFF;
-    const int Optional = (F.Param1 >> 8) & 0xFF;
+    const int Required = RequiredArguments(F.Param1);
+    const int Optional = OptionalArguments(F.Param1);
     const int Given = static_cast<int>(E.Parts.size());
     if (Given >= Required && Given <= Required + Optional) return;
     const std::string Allowed = Optional == 0 ? Arguments(Required)

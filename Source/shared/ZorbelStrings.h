@@ -1,9 +1,12 @@
 /* The extender's own wording and numbers, in one place.
    Included by the resource script (windres runs the C preprocessor over it) and by the
    C++ sources and the portable string table, so the two builds can never disagree.
-   Keep this file to plain #define lines: windres understands nothing else. */
+   Keep this file to plain #define lines: windres understands nothing else. The version
+   comes from project(VERSION), through the generated ZorbelVersion.h. */
 #ifndef ZORBEL_STRINGS_H
 #define ZORBEL_STRINGS_H
+
+#include "ZorbelVersion.h"
 
 /* String table numbers. */
 #define IDS_UNKNOWN_FUNCTION   100
@@ -29,13 +32,13 @@
 #define TXT_NO_MEMORY          "913:  Unable to allocate memory."
 #define TXT_TOO_MANY_BUFFERS   "915:  Unable to allocate memory: Allocated too many buffers."
 #define TXT_EXTENDER_NAME      "Zorbel WIL Extender"
-#define TXT_VERSION_NUMBER     "20100"
+#define TXT_VERSION_NUMBER     ZORBEL_VERSION_NUMBER_TEXT
 
 /* Version resource. The file version's major number is the version number above;
    the product version is older and deliberately different. */
-#define VER_FILEVERSION        20100,0,0,0
+#define VER_FILEVERSION        ZORBEL_FILEVERSION
 #define VER_PRODUCTVERSION     10300,0,0,0
-#define VER_FILEVERSION_STR    "2.01.00"
+#define VER_FILEVERSION_STR    ZORBEL_RELEASE_TEXT
 #define VER_PRODUCTVERSION_STR "2.01.00,  Feb. 2003"
 #define VER_DESCRIPTION_STR    "Zorbel Extender"
 #define VER_ORIGINALNAME_STR   "Zorbel34i.dll"

@@ -39,8 +39,8 @@ struct tableinfo {
     int32_t type;
     int64_t ulMask;
     int32_t param1;
-    int16_t size;
-    char delim[31];
+    int16_t size;   /* the length of the name in delim */
+    char delim[31]; /* the function's name, zero-terminated */
 };
 
 /* Services entry: caller removes the arguments. The code travels in a 32-bit slot. */

@@ -61,8 +61,7 @@ inline bool SameElementBytes(const std::vector<arrayvariable>& A,
            (A.empty() || std::memcmp(A.data(), B.data(), A.size() * sizeof A[0]) == 0);
 }
 
-/* True when the native platform layer reports every scratch block given back (always true
-   where it cannot count). */
+/* True when the host's allocator counts every scratch block given back. */
 inline bool AllScratchReleased() {
     const int Outstanding = host::Interpreter::BlocksOutstanding();
     return Outstanding <= 0;
@@ -114,7 +113,8 @@ struct WorkerFault {
 /* Calls Ident with Args under the faults of C, counters reset before and faults cleared
    after, and checks the outcome: one callback, code -3, C.Message as the text (so no array
    or list was delivered), the requests counted, every scratch block released. A case with
-   an allocation fault is passed over where those cannot be planned (under wine). */
+   an allocation fault is passed over where those cannot be planned (the host plans them in
+   both builds). */
 inline void ExpectFaultOutcome(host::Interpreter& Host, int32_t Ident,
                                std::vector<vipervariable>& Args, const WorkerFault& C) {
     host::Interpreter::ResetAllocations();
