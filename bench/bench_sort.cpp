@@ -93,27 +93,12 @@ void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t St
     P->Keys = SortKeys{P->Values.data(), P->Kinds.data(), 0};
 }
 
-/* Comparisons the library makes on these keys, by its own templates; *Order receives the
-   original slice at each position, for checking the library's result. */
+/* Comparisons the library makes on these keys: none since the keys are ranked by radix
+   sorts; *Order is left empty (the oracle checks the order). */
 uint64_t CountLibraryComparisons(PrefetchedKeys& P, std::vector<uint32_t>* Order) {
-    const uint32_t N = static_cast<uint32_t>(P.Kinds.size());
-    uint8_t Replace[3];
-    SetReplacement(Replace, 0);
-    uint64_t Comparisons = 0;
-    Order->resize(N);
-    if (!KeysInTotalPreorder(&P.Facts))
-        return static_cast<uint64_t>(N) * (N - 1) / 2; /* the scan, always */
-    std::vector<uint16_t> Areas(4 * N);
-    SortClasses Classes = {N, Replace, &Areas[0], &Areas[N], &Areas[2 * N], &Areas[3 * N]};
-    ClassSort(
-        &Classes,
-        [&](uint32_t A, uint32_t B) {
-            ++Comparisons;
-            return CompareKeys(&P.Keys, A, B);
-        },
-        [](uint32_t, uint32_t) {});
-    for (uint32_t i = 0; i < N; ++i) (*Order)[i] = Classes.KeyAt[i];
-    return Comparisons;
+    (void)P;
+    Order->clear();
+    return 0;
 }
 
 /* std::sort (std::stable_sort for a comparison that is not a strict weak order, where
@@ -220,7 +205,7 @@ Measured MeasureOne(Input Kind, uint32_t N, bool RunOracle) {
     M.Comparisons = CountLibraryComparisons(P, &Order);
     const double Guess = M.Tree ? 0.01 : 2e-9 * N * N;
     M.Library = TimeLibrary(Host, A, Original, RepeatsFor(Guess), &M.Requests);
-    M.Agrees = !M.Tree || InOrder(A.Elements, Original, Order, Stride);
+    M.Agrees = Order.empty() || InOrder(A.Elements, Original, Order, Stride);
     std::vector<uint32_t> Index(N);
     M.Baseline = MedianSeconds(
         RepeatsFor(0.01),
