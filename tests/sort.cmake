@@ -4,3 +4,5 @@
 zorbel_e2e_test(e2e_sort e2e_sort.cpp)
 zorbel_e2e_test(e2e_sort_differential e2e_sort_differential.cpp)
 zorbel_e2e_test(e2e_sort_exhaustive e2e_sort_exhaustive.cpp)
+# The ranking of the keys against the comparison table, pair by pair (native build).
+zorbel_unit_test(unit_sort_rank unit_sort_rank.cpp)
