@@ -121,13 +121,24 @@ inline bool InPositionOrder(const SortClasses* Work, const uint16_t* Items, uint
     return true;
 }
 
+/* The end of the last class of Order that holds more than one key; 0 when there is none.
+   Past it every class is a single key, which the scan puts at its own position in Order
+   whatever the earlier exchanges left where, so no exchange needs replaying there. */
+template <class SameClassFn>
+uint32_t LastSharedClass(const SortClasses* Work, SameClassFn& SameClass) {
+    for (uint32_t End = Work->Count; End > 1; --End)
+        if (SameClass(Work->Order[End - 2], Work->Order[End - 1])) return End;
+    return 0;
+}
+
 /* The scan's order when the comparison is a total preorder on the keys, Order holding them
    class by class, the best first (SameClass(A, B) for neighbours A, B of one class). The
    scan's candidate then ends as the earliest-standing key of the best class left. While a
    class is placed its keys stay where they stand, since the key taken from position I never
    belongs to it (it would have been the earliest), so the class goes to its positions in
    the order of the positions it holds when its turn comes. Leaves in KeyAt the key that the
-   selection sort puts at each position; makes no comparison of keys. */
+   selection sort puts at each position; makes no comparison of keys. After the last class
+   of several keys the rest of Order is copied as it stands. */
 template <class SameClassFn>
 void ReplayClasses(SortClasses* Work, SameClassFn&& SameClass) {
     for (uint32_t Key = 0; Key < Work->Count; ++Key)
@@ -136,7 +147,8 @@ void ReplayClasses(SortClasses* Work, SameClassFn&& SameClass) {
     auto StandsEarlier = [PositionOf](uint16_t A, uint16_t B) {
         return PositionOf[A] < PositionOf[B];
     };
-    for (uint32_t First = 0, End; First < Work->Count; First = End) {
+    const uint32_t Last = LastSharedClass(Work, SameClass);
+    for (uint32_t First = 0, End; First < Last; First = End) {
         End = First + 1;
         while (End < Work->Count && SameClass(Work->Order[End - 1], Work->Order[End])) ++End;
         uint16_t* Class = Work->Order + First;
@@ -144,6 +156,7 @@ void ReplayClasses(SortClasses* Work, SameClassFn&& SameClass) {
             MergeSortItems(Class, Work->Spare, End - First, StandsEarlier);
         for (uint32_t k = First; k < End; ++k) PlaceKey(Work, Work->Order[k], k);
     }
+    for (uint32_t k = Last; k < Work->Count; ++k) Work->KeyAt[k] = Work->Order[k];
 }
 
 #endif

@@ -64,10 +64,72 @@ inline void ScatterByByte(const RadixPairs* From, RadixPairs* To, uint32_t Count
     }
 }
 
+/* Bits of a narrow digit, and the counts of the three digits of 32-bit keys. */
+constexpr uint32_t NarrowBits = 11;
+constexpr uint32_t NarrowValues = 1u << NarrowBits;
+
+struct NarrowCounts {
+    uint32_t Of[3][NarrowValues];
+};
+
+inline uint32_t NarrowDigit(uint64_t Key, uint32_t Digit) {
+    return (static_cast<uint32_t>(Key) >> (NarrowBits * Digit)) & (NarrowValues - 1);
+}
+
+/* One stable pass over keys whose high halves are all equal, by narrow digit Digit. */
+inline void ScatterByNarrowDigit(const RadixPairs* From, RadixPairs* To, uint32_t Count,
+                                 uint32_t Digit, const uint32_t Counts[NarrowValues]) {
+    uint32_t Next[NarrowValues];
+    for (uint32_t Value = 0, Sum = 0; Value < NarrowValues; ++Value) {
+        Next[Value] = Sum;
+        Sum += Counts[Value];
+    }
+    const uint32_t Shift = NarrowBits * Digit;
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint64_t Key = From->Key[i];
+        const uint32_t Slot = Next[(static_cast<uint32_t>(Key) >> Shift) & (NarrowValues - 1)]++;
+        To->Key[Slot] = Key;
+        To->Item[Slot] = From->Item[i];
+    }
+}
+
+/* Whether every key has the high half of the first. */
+inline bool HighHalvesEqual(const uint64_t* Key, uint32_t Count) {
+    const uint32_t High = static_cast<uint32_t>(Key[0] >> 32);
+    uint32_t Differ = 0;
+    for (uint32_t i = 1; i < Count; ++i) Differ |= static_cast<uint32_t>(Key[i] >> 32) ^ High;
+    return Differ == 0;
+}
+
+/* The sort of keys whose high halves are equal: three passes of eleven bits at most. */
+inline RadixPairs* NarrowRadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
+    NarrowCounts Counts;
+    for (uint32_t Digit = 0; Digit < 3; ++Digit)
+        for (uint32_t Value = 0; Value < NarrowValues; ++Value) Counts.Of[Digit][Value] = 0;
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint32_t Low = static_cast<uint32_t>(First->Key[i]);
+        ++Counts.Of[0][Low & (NarrowValues - 1)];
+        ++Counts.Of[1][(Low >> NarrowBits) & (NarrowValues - 1)];
+        ++Counts.Of[2][Low >> (2 * NarrowBits)];
+    }
+    const uint64_t Any = First->Key[0];
+    for (uint32_t Digit = 0; Digit < 3; ++Digit) {
+        if (Counts.Of[Digit][NarrowDigit(Any, Digit)] == Count) continue;
+        ScatterByNarrowDigit(First, Second, Count, Digit, Counts.Of[Digit]);
+        RadixPairs* Done = Second;
+        Second = First;
+        First = Done;
+    }
+    return First;
+}
+
 /* Sorts the Count pairs of *First by key, stable, with *Second as room for as many pairs.
-   Returns whichever of the two holds the sorted pairs; the other holds nothing of use. */
+   Returns whichever of the two holds the sorted pairs; the other holds nothing of use.
+   Keys that differ only in their low 32 bits take three passes of eleven bits; others
+   eight passes of eight, less those whose byte is the same in every key. */
 inline RadixPairs* RadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
     if (Count < 2) return First;
+    if (HighHalvesEqual(First->Key, Count)) return NarrowRadixSort(First, Second, Count);
     RadixCounts Counts;
     CountKeyBytes(First->Key, Count, &Counts);
     const uint64_t Any = First->Key[0];
