@@ -64,72 +64,90 @@ inline void ScatterByByte(const RadixPairs* From, RadixPairs* To, uint32_t Count
     }
 }
 
-/* Bits of a narrow digit, and the counts of the three digits of 32-bit keys. */
-constexpr uint32_t NarrowBits = 11;
-constexpr uint32_t NarrowValues = 1u << NarrowBits;
+/* Keys whose low 16 bits are zero are sorted packed: item number in those bits, one 64-bit
+   word a pair, by digits of PackedBits over bits 16 to 63. */
+constexpr uint32_t PackedBits = 11;
+constexpr uint32_t PackedValues = 1u << PackedBits;
+constexpr uint32_t PackedDigits = (48 + PackedBits - 1) / PackedBits;
 
-struct NarrowCounts {
-    uint32_t Of[3][NarrowValues];
-};
-
-inline uint32_t NarrowDigit(uint64_t Key, uint32_t Digit) {
-    return (static_cast<uint32_t>(Key) >> (NarrowBits * Digit)) & (NarrowValues - 1);
+template <uint32_t Digit>
+inline uint32_t PackedDigit(uint64_t Packed) {
+    constexpr uint32_t Shift = 16 + PackedBits * Digit;
+    const uint32_t Word = Shift < 32 ? static_cast<uint32_t>(Packed) : static_cast<uint32_t>(Packed >> 32);
+    constexpr uint32_t InWord = Shift % 32;
+    uint32_t Value = Word >> InWord;
+    if (Shift < 32 && InWord + PackedBits > 32)
+        Value |= static_cast<uint32_t>(Packed >> 32) << (32 - InWord);
+    return Value & (PackedValues - 1);
 }
 
-/* One stable pass over keys whose high halves are all equal, by narrow digit Digit. */
-inline void ScatterByNarrowDigit(const RadixPairs* From, RadixPairs* To, uint32_t Count,
-                                 uint32_t Digit, const uint32_t Counts[NarrowValues]) {
-    uint32_t Next[NarrowValues];
-    for (uint32_t Value = 0, Sum = 0; Value < NarrowValues; ++Value) {
+/* One stable pass over packed pairs by digit Digit, from From into To: the digit's counts,
+   then the pairs to their places. */
+template <uint32_t Digit>
+void ScatterPacked(const uint64_t* From, uint64_t* To, uint32_t Count) {
+    uint32_t Next[PackedValues];
+    for (uint32_t Value = 0; Value < PackedValues; ++Value) Next[Value] = 0;
+    for (uint32_t i = 0; i < Count; ++i) ++Next[PackedDigit<Digit>(From[i])];
+    for (uint32_t Value = 0, Sum = 0; Value < PackedValues; ++Value) {
+        const uint32_t Here = Next[Value];
         Next[Value] = Sum;
-        Sum += Counts[Value];
+        Sum += Here;
     }
-    const uint32_t Shift = NarrowBits * Digit;
-    for (uint32_t i = 0; i < Count; ++i) {
-        const uint64_t Key = From->Key[i];
-        const uint32_t Slot = Next[(static_cast<uint32_t>(Key) >> Shift) & (NarrowValues - 1)]++;
-        To->Key[Slot] = Key;
-        To->Item[Slot] = From->Item[i];
+    for (uint32_t i = 0; i < Count; ++i) To[Next[PackedDigit<Digit>(From[i])]++] = From[i];
+}
+
+inline void ScatterPackedDigit(uint32_t Digit, const uint64_t* From, uint64_t* To, uint32_t Count) {
+    static_assert(PackedDigits == 5, "one case for each digit");
+    switch (Digit) {
+        case 0: ScatterPacked<0>(From, To, Count); break;
+        case 1: ScatterPacked<1>(From, To, Count); break;
+        case 2: ScatterPacked<2>(From, To, Count); break;
+        case 3: ScatterPacked<3>(From, To, Count); break;
+        default: ScatterPacked<4>(From, To, Count); break;
     }
 }
 
-/* Whether every key has the high half of the first. */
-inline bool HighHalvesEqual(const uint64_t* Key, uint32_t Count) {
-    const uint32_t High = static_cast<uint32_t>(Key[0] >> 32);
-    uint32_t Differ = 0;
-    for (uint32_t i = 1; i < Count; ++i) Differ |= static_cast<uint32_t>(Key[i] >> 32) ^ High;
-    return Differ == 0;
+/* Whether every key's low 16 bits are zero; *Varying gets the bits in which keys differ. */
+inline bool LowBitsFree(const uint64_t* Key, uint32_t Count, uint64_t* Varying) {
+    uint32_t OrLow = 0, OrHigh = 0, AndLow = ~0u, AndHigh = ~0u;
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint32_t Low = static_cast<uint32_t>(Key[i]), High = static_cast<uint32_t>(Key[i] >> 32);
+        OrLow |= Low;
+        AndLow &= Low;
+        OrHigh |= High;
+        AndHigh &= High;
+    }
+    *Varying = (static_cast<uint64_t>(OrHigh & ~AndHigh) << 32) | (OrLow & ~AndLow);
+    return (OrLow & 0xFFFFu) == 0;
 }
 
-/* The sort of keys whose high halves are equal: three passes of eleven bits at most. */
-inline RadixPairs* NarrowRadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
-    NarrowCounts Counts;
-    for (uint32_t Digit = 0; Digit < 3; ++Digit)
-        for (uint32_t Value = 0; Value < NarrowValues; ++Value) Counts.Of[Digit][Value] = 0;
-    for (uint32_t i = 0; i < Count; ++i) {
-        const uint32_t Low = static_cast<uint32_t>(First->Key[i]);
-        ++Counts.Of[0][Low & (NarrowValues - 1)];
-        ++Counts.Of[1][(Low >> NarrowBits) & (NarrowValues - 1)];
-        ++Counts.Of[2][Low >> (2 * NarrowBits)];
-    }
-    const uint64_t Any = First->Key[0];
-    for (uint32_t Digit = 0; Digit < 3; ++Digit) {
-        if (Counts.Of[Digit][NarrowDigit(Any, Digit)] == Count) continue;
-        ScatterByNarrowDigit(First, Second, Count, Digit, Counts.Of[Digit]);
+/* The sort of keys whose low 16 bits are zero: each pair packed into its key word, a pass
+   for each digit in which keys differ, unpacked at the end. */
+inline RadixPairs* PackedRadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count,
+                                   uint64_t Varying) {
+    for (uint32_t i = 0; i < Count; ++i) First->Key[i] |= First->Item[i];
+    for (uint32_t Digit = 0; Digit < PackedDigits; ++Digit) {
+        if (((Varying >> (16 + PackedBits * Digit)) & (PackedValues - 1)) == 0) continue;
+        ScatterPackedDigit(Digit, First->Key, Second->Key, Count);
         RadixPairs* Done = Second;
         Second = First;
         First = Done;
+    }
+    for (uint32_t i = 0; i < Count; ++i) {
+        First->Item[i] = static_cast<uint16_t>(First->Key[i]);
+        First->Key[i] &= ~0xFFFFull;
     }
     return First;
 }
 
 /* Sorts the Count pairs of *First by key, stable, with *Second as room for as many pairs.
    Returns whichever of the two holds the sorted pairs; the other holds nothing of use.
-   Keys that differ only in their low 32 bits take three passes of eleven bits; others
-   eight passes of eight, less those whose byte is the same in every key. */
+   Keys whose low 16 bits are zero go packed, eleven bits a pass; others take eight passes
+   of eight bits, less those whose byte is the same in every key. */
 inline RadixPairs* RadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
     if (Count < 2) return First;
-    if (HighHalvesEqual(First->Key, Count)) return NarrowRadixSort(First, Second, Count);
+    uint64_t Varying;
+    if (LowBitsFree(First->Key, Count, &Varying)) return PackedRadixSort(First, Second, Count, Varying);
     RadixCounts Counts;
     CountKeyBytes(First->Key, Count, &Counts);
     const uint64_t Any = First->Key[0];

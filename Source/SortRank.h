@@ -18,8 +18,9 @@
 /* A rank that no key holds: "no value" in ValueRank, "never replaces" in a scan view. */
 constexpr uint16_t NoRank = 0xFFFF;
 
-/* Bytes of a text folded into its prefix key: eight, the first in the highest byte. */
-constexpr uint32_t PrefixBytes = 8;
+/* Bytes of a text folded into its prefix key: six, the first in the highest byte, the low
+   16 bits free for the radix sort's packing. */
+constexpr uint32_t PrefixBytes = 6;
 
 /* The keys of one call and their ranks, every array indexed by key number (the position
    the key had at the start). */
@@ -78,7 +79,7 @@ inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
 inline uint32_t FoldByte(unsigned char C, int32_t NoCase) { return NoCase ? LowerTable[C] : C; }
 
 /* Notes the text of key Key as it is first read: its folded prefix key (the text's first
-   eight folded bytes, zeros after its end) goes to Pairs[0] in position order, with its
+   six folded bytes, zeros after its end) goes to Pairs[0] in position order, with its
    length and the length of its core. */
 inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(Text);
@@ -97,7 +98,7 @@ inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
     R->CoreLength[Key] = Core;
 }
 
-/* Whether the folded text A, from its ninth byte on, comes before B's (both at least eight
+/* Whether the folded text A, from its seventh byte on, comes before B's (both at least six
    bytes long): the tie-break of texts with equal prefix keys. */
 inline bool TailBefore(const char* A, const char* B, int32_t NoCase) {
     const unsigned char* Ap = reinterpret_cast<const unsigned char*>(A) + PrefixBytes;
@@ -120,7 +121,7 @@ inline void BreakPrefixTies(const SortRanking* R, const RadixPairs* Sorted, uint
     for (uint32_t First = 0, End; First < R->Texts; First = End) {
         End = First + 1;
         while (End < R->Texts && Sorted->Key[End] == Sorted->Key[First]) ++End;
-        if (End - First > 1 && (Sorted->Key[First] & 0xFFu) != 0)
+        if (End - First > 1 && (Sorted->Key[First] & 0xFF0000u) != 0)
             MergeSortItems(Sorted->Item + First, Spare, End - First, Before);
     }
 }
@@ -133,7 +134,7 @@ inline uint32_t CommonPrefix(const SortRanking* R, uint16_t A, uint16_t B, uint6
     const uint32_t High = static_cast<uint32_t>(Differ >> 32), Low = static_cast<uint32_t>(Differ);
     if (High) return static_cast<uint32_t>(__builtin_clz(High)) / 8;
     if (Low) return 4 + static_cast<uint32_t>(__builtin_clz(Low)) / 8;
-    if ((KeyA & 0xFFu) == 0) return R->Length[A]; /* equal texts shorter than the prefix */
+    if ((KeyA & 0xFF0000u) == 0) return R->Length[A]; /* equal texts shorter than the prefix */
     const unsigned char* Ap = reinterpret_cast<const unsigned char*>(R->Value[A].Text);
     const unsigned char* Bp = reinterpret_cast<const unsigned char*>(R->Value[B].Text);
     uint32_t i = PrefixBytes;
@@ -203,10 +204,10 @@ inline bool IsNotANumber(double D) {
 }
 
 /* A long's key on the line of values: its ordered double when floats share the line, else
-   its biased 32-bit value. */
+   its biased 32-bit value above 16 free bits (which the radix sort packs). */
 inline uint64_t LongKey(int32_t Long, bool Doubles) {
     if (Doubles) return DoubleKey(static_cast<double>(Long));
-    return static_cast<uint32_t>(Long) ^ 0x80000000u;
+    return static_cast<uint64_t>(static_cast<uint32_t>(Long) ^ 0x80000000u) << 16;
 }
 
 /* Whether key k has a place on the line of values (a long, a float that is a number, a
