@@ -112,8 +112,9 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     SortClasses Classes;
     BindClassWork(&Classes, Work->Region, Work->Count);
     Classes.Order = R->Order;
+    Classes.Joins = R->Joins;
     Classes.KeyAt = R->KeyAt;
-    ReplayClasses(&Classes, [R](uint16_t A, uint16_t B) { return SameClass(R, A, B); });
+    ReplayClasses(&Classes);
 }
 
 /* By the scan over the ranked keys: each exchange it makes is recorded in KeyAt. */

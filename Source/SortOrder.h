@@ -87,6 +87,7 @@ void MergeSortItems(uint16_t* Items, uint16_t* Spare, uint32_t Count, BetterFn&&
 struct SortClasses {
     uint32_t Count;       /* keys, 2 to 65535 */
     uint16_t* Order;      /* Count key numbers, the best class first, equal keys together */
+    const uint8_t* Joins; /* Joins[i] 1 when Order[i] is of the class of Order[i - 1] */
     uint16_t* Spare;      /* Count entries for the merges */
     uint16_t* PositionOf; /* Count keys: the position where key k stands now */
     uint16_t* KeyAt;      /* Count positions: the key standing there */
@@ -110,8 +111,7 @@ inline void PlaceKey(SortClasses* Work, uint16_t Key, uint32_t I) {
     const uint16_t Moved = Work->KeyAt[I];
     Work->KeyAt[I] = Key;
     Work->KeyAt[Place] = Moved;
-    Work->PositionOf[Key] = static_cast<uint16_t>(I);
-    Work->PositionOf[Moved] = Place;
+    Work->PositionOf[Moved] = Place; /* Key's own stays behind: it is placed for good */
 }
 
 /* Whether the keys Items[0..Count) stand in increasing positions already. */
@@ -124,33 +124,31 @@ inline bool InPositionOrder(const SortClasses* Work, const uint16_t* Items, uint
 /* The end of the last class of Order that holds more than one key; 0 when there is none.
    Past it every class is a single key, which the scan puts at its own position in Order
    whatever the earlier exchanges left where, so no exchange needs replaying there. */
-template <class SameClassFn>
-uint32_t LastSharedClass(const SortClasses* Work, SameClassFn& SameClass) {
+inline uint32_t LastSharedClass(const SortClasses* Work) {
     for (uint32_t End = Work->Count; End > 1; --End)
-        if (SameClass(Work->Order[End - 2], Work->Order[End - 1])) return End;
+        if (Work->Joins[End - 1]) return End;
     return 0;
 }
 
 /* The scan's order when the comparison is a total preorder on the keys, Order holding them
-   class by class, the best first (SameClass(A, B) for neighbours A, B of one class). The
-   scan's candidate then ends as the earliest-standing key of the best class left. While a
-   class is placed its keys stay where they stand, since the key taken from position I never
-   belongs to it (it would have been the earliest), so the class goes to its positions in
-   the order of the positions it holds when its turn comes. Leaves in KeyAt the key that the
-   selection sort puts at each position; makes no comparison of keys. After the last class
-   of several keys the rest of Order is copied as it stands. */
-template <class SameClassFn>
-void ReplayClasses(SortClasses* Work, SameClassFn&& SameClass) {
+   class by class, the best first, with Joins marking the keys of a class after its first.
+   The scan's candidate then ends as the earliest-standing key of the best class left.
+   While a class is placed its keys stay where they stand, since the key taken from
+   position I never belongs to it (it would have been the earliest), so the class goes to
+   its positions in the order of the positions it holds when its turn comes. Leaves in
+   KeyAt the key that the selection sort puts at each position; makes no comparison of
+   keys. After the last class of several keys the rest of Order is copied as it stands. */
+inline void ReplayClasses(SortClasses* Work) {
     for (uint32_t Key = 0; Key < Work->Count; ++Key)
         Work->PositionOf[Key] = Work->KeyAt[Key] = static_cast<uint16_t>(Key);
     const uint16_t* PositionOf = Work->PositionOf;
     auto StandsEarlier = [PositionOf](uint16_t A, uint16_t B) {
         return PositionOf[A] < PositionOf[B];
     };
-    const uint32_t Last = LastSharedClass(Work, SameClass);
+    const uint32_t Last = LastSharedClass(Work);
     for (uint32_t First = 0, End; First < Last; First = End) {
-        End = First + 1;
-        while (End < Work->Count && SameClass(Work->Order[End - 1], Work->Order[End])) ++End;
+        for (End = First + 1; End < Work->Count && Work->Joins[End]; ++End) {
+        }
         uint16_t* Class = Work->Order + First;
         if (!InPositionOrder(Work, Class, End - First))
             MergeSortItems(Class, Work->Spare, End - First, StandsEarlier);

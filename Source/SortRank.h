@@ -36,6 +36,7 @@ struct SortRanking {
     uint16_t* Core;        /* texts: id of the folded core; equal ids, equal cores */
     uint16_t* Order;       /* the fast path's keys, the best class first */
     uint16_t* KeyAt;       /* the key the selection sort puts at each position */
+    uint8_t* Joins;        /* the fast path: Joins[i] 1 when Order[i] equals Order[i - 1] */
     RadixPairs Pairs[2];   /* the radix sorts' work, in the call's scratch region */
     uint32_t Texts;        /* text keys; their prefixes are gathered in Pairs[0] as read */
     uint32_t Nones;        /* keys without value */
@@ -47,9 +48,10 @@ struct SortRanking {
 };
 
 /* Bytes of the ranking's own areas for Count keys, a multiple of 8: the values (8), the
-   text lengths (8), five arrays of 16-bit numbers (10) and the kinds (1), 27 a key. */
+   text lengths (8), five arrays of 16-bit numbers (10), the kinds and the joins (2), 28 a
+   key. */
 inline uint32_t RankAreasBytes(uint32_t Count) {
-    return (Count * (sizeof(KeyValue) + 2 * sizeof(uint32_t) + 5 * sizeof(uint16_t) + 1) + 7u) & ~7u;
+    return (Count * (sizeof(KeyValue) + 2 * sizeof(uint32_t) + 5 * sizeof(uint16_t) + 2) + 7u) & ~7u;
 }
 
 /* Places those areas in Buffer (8-byte aligned, RankAreasBytes(Count) bytes), widest first. */
@@ -65,6 +67,7 @@ inline void BindRankAreas(SortRanking* R, void* Buffer, uint32_t Count) {
     R->Order = R->Core + Count;
     R->KeyAt = R->Order + Count;
     R->Kind = reinterpret_cast<uint8_t*>(R->KeyAt + Count);
+    R->Joins = R->Kind + Count;
 }
 
 /* Bytes of the radix sorts' work for Count keys, and its binding: two sets of pairs. This
@@ -229,24 +232,28 @@ inline bool ValueKeyOf(const SortRanking* R, uint32_t k, bool Doubles, uint64_t*
     }
 }
 
+/* Gathers the keys with a place on the line of values into Pairs[0], in position order,
+   and sorts them by value; returns the pairs that hold them sorted. Values counts them. */
+inline const RadixPairs* SortValues(SortRanking* R, bool Doubles) {
+    R->Values = 0;
+    for (uint32_t k = 0; k < R->Count; ++k)
+        if (ValueKeyOf(R, k, Doubles, &R->Pairs[0].Key[R->Values]))
+            R->Pairs[0].Item[R->Values++] = static_cast<uint16_t>(k);
+    return RadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
+}
+
 /* Ranks the keys on the line of values: ValueRank[k] the dense rank of k's value (equal
    values, equal ranks), NoRank for keys without a place. Doubles: a float is among the
-   keys. SortedValues then lists the Values keys by value, until the pairs are reused. */
+   keys. */
 inline void RankValues(SortRanking* R, bool Doubles) {
-    R->Values = 0;
-    for (uint32_t k = 0; k < R->Count; ++k) {
-        R->ValueRank[k] = NoRank;
-        if (!ValueKeyOf(R, k, Doubles, &R->Pairs[0].Key[R->Values])) continue;
-        R->Pairs[0].Item[R->Values++] = static_cast<uint16_t>(k);
-    }
-    const RadixPairs* Sorted = RadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
+    for (uint32_t k = 0; k < R->Count; ++k) R->ValueRank[k] = NoRank;
+    const RadixPairs* Sorted = SortValues(R, Doubles);
     uint16_t Rank = 0;
     for (uint32_t i = 0; i < R->Values; ++i) {
         if (i && Sorted->Key[i] != Sorted->Key[i - 1]) ++Rank;
         R->ValueRank[Sorted->Item[i]] = Rank;
     }
     R->DistinctValues = R->Values ? Rank + 1u : 0u;
-    R->SortedValues = Sorted->Item;
 }
 
 /* Bytes of the scan's views for Count keys (Rank[4] and Own, 16 bits each), a multiple of
@@ -334,46 +341,57 @@ inline void FillScanViews(ScanKeys* Keys, SortRanking* R, int32_t Descending) {
     }
 }
 
-/* Whether neighbours A and B of the fast path's Order are equal keys: of one kind group
-   and of one value, or texts of one core. */
-inline bool SameClass(const SortRanking* R, uint16_t A, uint16_t B) {
-    const uint8_t KindA = R->Kind[A], KindB = R->Kind[B];
-    if ((KindA == KEY_STRING) != (KindB == KEY_STRING)) return false;
-    if (KindA == KEY_STRING) return R->Core[A] == R->Core[B];
-    if ((KindA == KEY_NONE) != (KindB == KEY_NONE)) return false;
-    return KindA == KEY_NONE || R->ValueRank[A] == R->ValueRank[B];
-}
-
 /* Reverses Items[First..End). */
-inline void ReverseItems(uint16_t* Items, uint32_t First, uint32_t End) {
+template <class Item>
+void ReverseItems(Item* Items, uint32_t First, uint32_t End) {
     for (; First + 1 < End; ++First, --End) {
-        const uint16_t Item = Items[First];
+        const Item Kept = Items[First];
         Items[First] = Items[End - 1];
-        Items[End - 1] = Item;
+        Items[End - 1] = Kept;
     }
 }
 
-/* The fast path's Order, when the keys are a total preorder: the keys without value, then
-   the numbers by value, then the texts in lexicographic order (whose cores are then
-   contiguous), equal keys together in position order; for a descending sort the classes
-   in reverse. Sorts the numbers itself; the texts must be ranked already. */
-inline void OrderClasses(SortRanking* R, int32_t Descending, bool Numbers, bool Doubles) {
-    const uint32_t TextsFrom = R->Count - R->Texts;
-    std::memcpy(R->Order + TextsFrom, R->SortedTexts, R->Texts * sizeof(uint16_t));
-    uint32_t Nones = 0;
-    for (uint32_t k = 0; k < R->Count; ++k)
-        if (R->Kind[k] == KEY_NONE) R->Order[Nones++] = static_cast<uint16_t>(k);
-    if (Numbers) {
-        RankValues(R, Doubles);
-        std::memcpy(R->Order + Nones, R->SortedValues, R->Values * sizeof(uint16_t));
-    }
-    if (!Descending) return;
-    ReverseItems(R->Order, 0, R->Count);
-    for (uint32_t First = 0, End; First < R->Count; First = End) {
-        End = First + 1;
-        while (End < R->Count && SameClass(R, R->Order[End - 1], R->Order[End])) ++End;
+/* Turns the ascending Order and Joins into the descending ones: the classes in reverse,
+   each keeping its keys in the order they had. */
+inline void ReverseClasses(SortRanking* R) {
+    const uint32_t Count = R->Count;
+    ReverseItems(R->Order, 0, Count);
+    ReverseItems(R->Joins, 0, Count);
+    for (uint32_t i = Count - 1; i > 0; --i) R->Joins[i] = R->Joins[i - 1]; /* join the one before */
+    R->Joins[0] = 0;
+    for (uint32_t First = 0, End; First < Count; First = End) {
+        for (End = First + 1; End < Count && R->Joins[End]; ++End) {
+        }
         ReverseItems(R->Order, First, End);
     }
+}
+
+/* The fast path's Order and Joins, when the keys are a total preorder: the keys without
+   value, then the numbers by value, then the texts in lexicographic order (whose cores are
+   then contiguous), equal keys together in position order; for a descending sort the
+   classes in reverse. Sorts the numbers itself (Numbers: longs or floats are present); the
+   texts must be ranked already. */
+inline void OrderClasses(SortRanking* R, int32_t Descending, bool Numbers, bool Doubles) {
+    const uint32_t TextsFrom = R->Count - R->Texts;
+    for (uint32_t t = 0; t < R->Texts; ++t) {
+        const uint16_t Key = R->SortedTexts[t];
+        R->Order[TextsFrom + t] = Key;
+        R->Joins[TextsFrom + t] = t && R->Core[Key] == R->Core[R->SortedTexts[t - 1]];
+    }
+    uint32_t Nones = 0;
+    for (uint32_t k = 0; k < R->Count; ++k)
+        if (R->Kind[k] == KEY_NONE) {
+            R->Joins[Nones] = Nones != 0;
+            R->Order[Nones++] = static_cast<uint16_t>(k);
+        }
+    if (Numbers) {
+        const RadixPairs* Sorted = SortValues(R, Doubles);
+        for (uint32_t i = 0; i < R->Values; ++i) {
+            R->Order[Nones + i] = Sorted->Item[i];
+            R->Joins[Nones + i] = i && Sorted->Key[i] == Sorted->Key[i - 1];
+        }
+    }
+    if (Descending) ReverseClasses(R);
 }
 
 #endif
