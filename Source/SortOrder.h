@@ -139,13 +139,13 @@ inline uint32_t LastSharedClass(const SortClasses* Work) {
    KeyAt the key that the selection sort puts at each position; makes no comparison of
    keys. After the last class of several keys the rest of Order is copied as it stands. */
 inline void ReplayClasses(SortClasses* Work) {
-    for (uint32_t Key = 0; Key < Work->Count; ++Key)
+    const uint32_t Last = LastSharedClass(Work);
+    for (uint32_t Key = 0; Last && Key < Work->Count; ++Key)
         Work->PositionOf[Key] = Work->KeyAt[Key] = static_cast<uint16_t>(Key);
     const uint16_t* PositionOf = Work->PositionOf;
     auto StandsEarlier = [PositionOf](uint16_t A, uint16_t B) {
         return PositionOf[A] < PositionOf[B];
     };
-    const uint32_t Last = LastSharedClass(Work);
     for (uint32_t First = 0, End; First < Last; First = End) {
         for (End = First + 1; End < Work->Count && Work->Joins[End]; ++End) {
         }
