@@ -11,67 +11,34 @@
 #include <utility>
 #include <vector>
 
+#include "ScanFamilies.h"
 #include "SortScan.h"
 
 namespace {
 
-/* Ranked keys held in vectors, with a ScanKeys view over them. */
-struct KeySet {
-    std::vector<uint8_t> Kind;
-    std::vector<uint16_t> Rank[4], Own, Lex, Core;
-
-    explicit KeySet(uint32_t Count) : Kind(Count), Own(Count), Lex(Count), Core(Count) {
-        for (auto& R : Rank) R.assign(Count, 0);
-    }
-    uint32_t Count() const { return static_cast<uint32_t>(Kind.size()); }
-    ScanKeys View() {
-        ScanKeys Keys;
-        Keys.Count = Count();
-        Keys.Kind = Kind.data();
-        for (int K = 0; K < 4; ++K) Keys.Rank[K] = Rank[K].data();
-        Keys.Own = Own.data();
-        Keys.Lex = Lex.data();
-        Keys.Core = Core.data();
-        return Keys;
-    }
-    bool operator==(const KeySet& O) const {
-        for (int K = 0; K < 4; ++K)
-            if (Rank[K] != O.Rank[K]) return false;
-        return Kind == O.Kind && Own == O.Own && Lex == O.Lex && Core == O.Core;
-    }
-};
-
-using Exchanges = std::vector<std::pair<uint32_t, uint32_t>>;
-
-/* The reference: the selection sort's loop, literally, over ScanReplaces. */
-Exchanges LiteralScan(KeySet* Set) {
-    ScanKeys Keys = Set->View();
-    Exchanges Done;
-    for (uint32_t I = 0; I + 1 < Keys.Count; ++I) {
-        uint32_t Low = I;
-        for (uint32_t J = I + 1; J < Keys.Count; ++J)
-            if (ScanReplaces(&Keys, Low, J)) Low = J;
-        if (Low == I) continue;
-        ScanSwapKeys(&Keys, I, Low);
-        Done.emplace_back(I, Low);
-    }
-    return Done;
-}
+using namespace scanfam;
 
 constexpr uint32_t Guard = 64; /* bytes of 0xA5 on each side of the work area */
 
-/* BlockScanSort with blocks of 1 << Shift (or its own choice when Shift < 0), SSE2 on or
-   off; fails the test when the work area's surroundings were written. */
-Exchanges BlockScan(KeySet* Set, int Shift, bool Vector, const std::string& Name) {
+/* Block and group sizes (as shifts), or below 0 the scan's own choice. */
+struct Sizes {
+    int Shift, GroupShift;
+};
+constexpr Sizes OwnSizes = {-1, -1};
+
+/* BlockScanSort with the given sizes, SSE2 on or off; fails the test when the work area's
+   surroundings were written. */
+Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Name) {
     ScanKeys Keys = Set->View();
-    const uint32_t S = Shift < 0 ? ScanBlockShift(Keys.Count) : static_cast<uint32_t>(Shift);
-    const uint32_t Bytes = ScanWorkBytesForShift(Keys.Count, S);
+    const uint32_t Shift = Size.Shift < 0 ? ScanBlockShift(Keys.Count) : uint32_t(Size.Shift);
+    const uint32_t GroupShift = Size.GroupShift < 0 ? ScanGroupShift(Keys.Count) : uint32_t(Size.GroupShift);
+    const uint32_t Bytes = ScanWorkBytesFor(Keys.Count, Shift, GroupShift);
     std::vector<uint64_t> Store((Bytes + 2 * Guard) / 8 + 1);
     unsigned char* Raw = reinterpret_cast<unsigned char*>(Store.data());
     std::memset(Raw, 0xA5, Store.size() * 8);
     ScanWork Work;
-    if (Shift < 0) BindScanWork(&Work, Raw + Guard, Keys.Count);
-    else BindScanWorkForShift(&Work, Raw + Guard, Keys.Count, S);
+    if (Size.Shift < 0) BindScanWork(&Work, Raw + Guard, Keys.Count);
+    else BindScanWorkFor(&Work, Raw + Guard, Keys.Count, Shift, GroupShift);
     Work.Vector = Vector && ScanCpuHasSse2();
     Exchanges Done;
     BlockScanSort(&Keys, &Work, [&](uint32_t I, uint32_t P) { Done.emplace_back(I, P); });
@@ -84,177 +51,17 @@ Exchanges BlockScan(KeySet* Set, int Shift, bool Vector, const std::string& Name
 }
 
 /* Runs both on copies of Set and demands the same exchanges and the same final keys. */
-void ExpectSameAsLiteral(const KeySet& Set, int Shift, bool Vector, const std::string& Name) {
+void ExpectSameAsLiteral(const KeySet& Set, Sizes Size, bool Vector, const std::string& Name) {
     KeySet Expected = Set, Actual = Set;
     const Exchanges Want = LiteralScan(&Expected);
-    const Exchanges Got = BlockScan(&Actual, Shift, Vector, Name);
-    const std::string Where = Name + " (shift " + std::to_string(Shift) + (Vector ? ", sse2)" : ", plain)");
+    const Exchanges Got = BlockScan(&Actual, Size, Vector, Name);
+    const std::string Where = Name + " (shifts " + std::to_string(Size.Shift) + "/" +
+                              std::to_string(Size.GroupShift) + (Vector ? ", sse2)" : ", plain)");
     ASSERT_EQ(Want.size(), Got.size()) << Where << ": number of exchanges";
     for (size_t E = 0; E < Want.size(); ++E)
         ASSERT_EQ(Want[E], Got[E]) << Where << ": exchange " << E << " was (" << Got[E].first
                                    << ", " << Got[E].second << ")";
     ASSERT_TRUE(Expected == Actual) << Where << ": final keys differ";
-}
-
-/* ------------------------------------------------------------------------------------ */
-/* Families of keys. Each key gets a kind and a value; the ranks follow from them the way
-   the library ranks keys: keys without value below everything, numbers by value, a NaN
-   beside every number, texts by Lex with cores, numeric texts beside longs by value,
-   floats and texts never replacing each other. */
-
-struct Mix {
-    const char* Name;
-    int Weight[4];   /* per SCAN_* kind */
-    int NumericText; /* percent of texts that compare with longs by value */
-    int NotANumber;  /* percent of floats that are not numbers */
-};
-
-const Mix Mixes[] = {
-    {"longs", {0, 1, 0, 0}, 0, 0},
-    {"floats", {0, 0, 0, 1}, 0, 0},
-    {"texts", {0, 0, 1, 0}, 0, 0},
-    {"floats with NaN", {0, 0, 0, 1}, 0, 5},
-    {"longs and numeric texts", {0, 1, 1, 0}, 50, 0},
-    {"longs and texts", {0, 1, 1, 0}, 0, 0},
-    {"floats and texts", {0, 0, 1, 1}, 0, 0},
-    {"none and longs", {1, 4, 0, 0}, 0, 0},
-    {"every kind", {1, 2, 2, 2}, 30, 5},
-    {"texts and few others", {1, 1, 20, 1}, 20, 20},
-};
-
-enum class Cores { Distinct, Runs, Interleaved, Trailing };
-const char* CoreNames[] = {"distinct cores", "runs of one core", "interleaved cores",
-                           "trailing-space cores"};
-
-enum class Order { Random, Ascending, Reversed, OrganPipe, DescendingRuns, InterleavedReversed };
-const char* OrderNames[] = {"random", "ascending", "reversed", "organ pipe", "descending runs",
-                            "interleaved reversed"};
-
-/* The key of value X (0 to Distinct-1, the order of the family) and kind Kind. */
-struct Abstract {
-    uint8_t Kind;
-    uint16_t Value;
-    bool Numeric; /* a numeric text */
-    bool NaN;
-};
-
-uint16_t CoreOf(Cores Layout, uint16_t Value) {
-    switch (Layout) {
-    case Cores::Distinct: return Value;
-    case Cores::Runs: return static_cast<uint16_t>(Value / 50);
-    case Cores::Interleaved: return static_cast<uint16_t>(Value % 3);
-    case Cores::Trailing: return static_cast<uint16_t>(Value % 3 == 1 ? Value : Value / 3 * 3);
-    }
-    return Value;
-}
-
-/* Ranks of the abstract keys. Numbers rank 1 + value for a number candidate; texts 1 +
-   value for a long candidate when numeric, above every number otherwise. */
-KeySet Rank(const std::vector<Abstract>& Keys, Cores Layout) {
-    const uint32_t Count = static_cast<uint32_t>(Keys.size());
-    KeySet Set(Count);
-    for (uint32_t P = 0; P < Count; ++P) {
-        const Abstract& A = Keys[P];
-        const uint16_t Value = static_cast<uint16_t>(1 + A.Value);
-        Set.Kind[P] = A.Kind;
-        Set.Lex[P] = A.Kind == SCAN_TEXT ? A.Value : 0x1234;
-        Set.Core[P] = A.Kind == SCAN_TEXT ? CoreOf(Layout, A.Value) : 0x4321;
-        switch (A.Kind) {
-        case SCAN_NONE:
-            for (int K = 0; K < 4; ++K) Set.Rank[K][P] = 0;
-            Set.Own[P] = 0;
-            break;
-        case SCAN_LONG:
-            Set.Rank[SCAN_LONG][P] = Set.Rank[SCAN_FLOAT][P] = Set.Rank[SCAN_TEXT][P] = Value;
-            Set.Rank[SCAN_NONE][P] = 0xFFFF;
-            Set.Own[P] = Value;
-            break;
-        case SCAN_FLOAT:
-            Set.Rank[SCAN_LONG][P] = Set.Rank[SCAN_FLOAT][P] = A.NaN ? 0xFFFF : Value;
-            Set.Rank[SCAN_TEXT][P] = Set.Rank[SCAN_NONE][P] = 0xFFFF;
-            Set.Own[P] = A.NaN ? 0 : Value;
-            break;
-        case SCAN_TEXT:
-            Set.Rank[SCAN_LONG][P] = A.Numeric ? Value : 0xFFFE;
-            Set.Rank[SCAN_FLOAT][P] = Set.Rank[SCAN_TEXT][P] = Set.Rank[SCAN_NONE][P] = 0xFFFF;
-            Set.Own[P] = A.Numeric ? Value : 0xFFFE;
-            break;
-        }
-    }
-    return Set;
-}
-
-/* Positions of Count values 0..Count-1 in the family's order. */
-std::vector<uint32_t> Arrange(Order How, uint32_t Count, std::mt19937& Random) {
-    std::vector<uint32_t> Slots(Count);
-    for (uint32_t P = 0; P < Count; ++P) Slots[P] = P;
-    switch (How) {
-    case Order::Random: std::shuffle(Slots.begin(), Slots.end(), Random); break;
-    case Order::Ascending: break;
-    case Order::Reversed: std::reverse(Slots.begin(), Slots.end()); break;
-    case Order::OrganPipe:
-        for (uint32_t P = 0; P < Count; ++P)
-            Slots[P] = P < (Count + 1) / 2 ? 2 * P : 2 * (Count - 1 - P) + 1;
-        break;
-    case Order::DescendingRuns: {
-        const uint32_t Run = 1 + Random() % 40;
-        for (uint32_t First = 0; First < Count; First += Run)
-            std::reverse(Slots.begin() + First, Slots.begin() + std::min(Count, First + Run));
-        break;
-    }
-    case Order::InterleavedReversed: {
-        const uint32_t Ways = 2 + Random() % 4;
-        uint32_t P = 0;
-        for (uint32_t W = 0; W < Ways; ++W)
-            for (uint32_t Q = W; Q < Count; Q += Ways) Slots[Q] = Count - 1 - P++;
-        break;
-    }
-    }
-    return Slots;
-}
-
-/* Count keys of the mix with Distinct values, laid out in the order How. */
-KeySet Family(const Mix& M, Cores Layout, Order How, uint32_t Count, uint32_t Distinct,
-              uint32_t Seed) {
-    std::mt19937 Random(Seed);
-    const int Total = M.Weight[0] + M.Weight[1] + M.Weight[2] + M.Weight[3];
-    std::vector<Abstract> Sorted(Count);
-    for (uint32_t P = 0; P < Count; ++P) {
-        int Pick = static_cast<int>(Random() % Total);
-        uint8_t Kind = 0;
-        while (Pick >= M.Weight[Kind]) Pick -= M.Weight[Kind++];
-        /* Values rise with P, so the order decides where the low and high keys stand. */
-        const uint16_t Value = static_cast<uint16_t>(uint64_t(P) * Distinct / Count);
-        Sorted[P] = {Kind, Value, int(Random() % 100) < M.NumericText,
-                     int(Random() % 100) < M.NotANumber};
-    }
-    const std::vector<uint32_t> Slots = Arrange(How, Count, Random);
-    std::vector<Abstract> Placed(Count);
-    for (uint32_t P = 0; P < Count; ++P) Placed[P] = Sorted[Slots[P]];
-    return Rank(Placed, Layout);
-}
-
-/* Every array filled at random over a small range, kinds too: no ranking gives these, but
-   the scan must follow the rule whatever the numbers are. */
-KeySet Chaos(uint32_t Count, uint32_t Range, uint32_t Seed) {
-    std::mt19937 Random(Seed);
-    KeySet Set(Count);
-    for (uint32_t P = 0; P < Count; ++P) {
-        Set.Kind[P] = static_cast<uint8_t>(Random() % 4);
-        for (int K = 0; K < 4; ++K) Set.Rank[K][P] = static_cast<uint16_t>(Random() % Range);
-        Set.Own[P] = static_cast<uint16_t>(Random() % Range);
-        Set.Lex[P] = static_cast<uint16_t>(Random() % Range);
-        Set.Core[P] = static_cast<uint16_t>(Random() % 3);
-        if (Random() % 4 == 0) Set.Own[P] = 0;
-    }
-    return Set;
-}
-
-std::string Describe(const Mix& M, Cores Layout, Order How, uint32_t Count, uint32_t Distinct,
-                     uint32_t Seed) {
-    return std::string(M.Name) + ", " + CoreNames[int(Layout)] + ", " + OrderNames[int(How)] +
-           ", " + std::to_string(Count) + " keys, " + std::to_string(Distinct) +
-           " values, seed " + std::to_string(Seed);
 }
 
 /* ------------------------------------------------------------------------------------ */
@@ -305,34 +112,40 @@ TEST(BlockScanSort, MatchesLiteralScanOnFamilies) {
                     for (uint32_t Distinct : {3u, Count}) {
                         const KeySet Set = Family(M, Cores(L), Order(O), Count, Distinct, ++Seed);
                         const std::string Name = Describe(M, Cores(L), Order(O), Count, Distinct, Seed);
-                        ExpectSameAsLiteral(Set, -1, Seed % 2 == 0, Name);
+                        ExpectSameAsLiteral(Set, OwnSizes, Seed % 2 == 0, Name);
                         if (HasFatalFailure()) return;
                     }
 }
 
-/* Sizes on each side of one, two and several blocks, for every block size. */
+/* Sizes on each side of one, two and several blocks and groups, for every block size and
+   several group sizes. */
 TEST(BlockScanSort, MatchesLiteralScanAroundBlockEdges) {
     uint32_t Seed = 1000;
-    for (uint32_t Shift = ScanMinShift; Shift <= ScanMaxShift; ++Shift) {
-        const uint32_t B = 1u << Shift;
-        for (uint32_t Blocks : {1u, 2u, 3u, 7u, 8u, 9u, 17u})
-            for (int Delta = -1; Delta <= 1; ++Delta) {
-                const int64_t Count = int64_t(Blocks) * B + Delta;
-                if (Count < 2 || Count > 3000) continue;
+    for (uint32_t Shift = 0; Shift <= ScanMaxShift; ++Shift)
+        for (uint32_t GroupShift : {0u, 1u, 2u, 4u, 8u}) {
+            if (Shift + GroupShift > 16) continue;
+            std::vector<uint32_t> Counts;
+            for (uint32_t Unit : {1u << Shift, 1u << (Shift + GroupShift)})
+                for (uint32_t Units : {1u, 2u, 3u, 9u})
+                    for (int Delta = -1; Delta <= 1; ++Delta) {
+                        const int64_t Count = int64_t(Units) * Unit + Delta;
+                        if (Count >= 2 && Count <= 3000) Counts.push_back(uint32_t(Count));
+                    }
+            std::sort(Counts.begin(), Counts.end());
+            Counts.erase(std::unique(Counts.begin(), Counts.end()), Counts.end());
+            for (uint32_t Count : Counts)
                 for (int O = 0; O < 6; ++O) {
                     ++Seed;
                     const Mix& M = Mixes[(Seed / 7) % (sizeof Mixes / sizeof Mixes[0])];
-                    const uint32_t Distinct = std::max(1u, uint32_t(Count) / (1 + Seed % 5));
-                    const KeySet Set = Family(M, Cores(Seed % 4), Order(O), uint32_t(Count),
-                                              Distinct, Seed);
-                    const std::string Name = Describe(M, Cores(Seed % 4), Order(O),
-                                                      uint32_t(Count), Distinct, Seed);
-                    ExpectSameAsLiteral(Set, int(Shift), true, Name);
-                    ExpectSameAsLiteral(Set, int(Shift), false, Name);
+                    const uint32_t Distinct = std::max(1u, Count / (1 + Seed % 5));
+                    const KeySet Set = Family(M, Cores(Seed % 4), Order(O), Count, Distinct, Seed);
+                    const std::string Name =
+                        Describe(M, Cores(Seed % 4), Order(O), Count, Distinct, Seed);
+                    ExpectSameAsLiteral(Set, {int(Shift), int(GroupShift)}, true, Name);
+                    ExpectSameAsLiteral(Set, {int(Shift), int(GroupShift)}, false, Name);
                     if (HasFatalFailure()) return;
                 }
-            }
-    }
+        }
 }
 
 /* Arrays filled at random, ranges small (many ties) and large. */
@@ -345,7 +158,7 @@ TEST(BlockScanSort, MatchesLiteralScanOnArbitraryNumbers) {
                 const std::string Name = "arbitrary numbers below " + std::to_string(Range) + ", " +
                                          std::to_string(Count) + " keys, seed " + std::to_string(Seed);
                 const KeySet Set = Chaos(Count, Range, Seed);
-                ExpectSameAsLiteral(Set, int(Shift), Seed % 2 == 0, Name);
+                ExpectSameAsLiteral(Set, {int(Shift), int(Seed % 4)}, Seed % 2 == 0, Name);
                 if (HasFatalFailure()) return;
             }
 }
@@ -381,8 +194,8 @@ TEST(BlockScanSort, MatchesLiteralScanWithOneOddKey) {
                 const KeySet Set = Rank(Keys, Cores::Trailing);
                 const std::string Name = std::string(C.Name) + ", " + OrderNames[O] + ", at " +
                                          std::to_string(Where) + ", seed " + std::to_string(Seed);
-                ExpectSameAsLiteral(Set, -1, true, Name);
-                ExpectSameAsLiteral(Set, -1, false, Name);
+                ExpectSameAsLiteral(Set, OwnSizes, true, Name);
+                ExpectSameAsLiteral(Set, OwnSizes, false, Name);
                 if (HasFatalFailure()) return;
             }
 }
@@ -417,7 +230,7 @@ TEST(BlockScanSort, LargestArrays) {
         const KeySet Equal = Family(Longs, Cores::Distinct, Order::Random, Count, 1, 1);
         for (bool Vector : {true, false}) {
             KeySet Sorted = Equal;
-            EXPECT_TRUE(BlockScan(&Sorted, -1, Vector, "all equal").empty()) << "all equal";
+            EXPECT_TRUE(BlockScan(&Sorted, OwnSizes, Vector, "all equal").empty()) << "all equal";
             EXPECT_TRUE(Sorted == Equal) << "all equal: keys moved";
         }
     }
@@ -427,7 +240,7 @@ TEST(BlockScanSort, LargestArrays) {
             const KeySet Set = Family(Longs, Cores::Distinct, Order(O), Count, Count, ++Seed);
             const std::string Name = Describe(Longs, Cores::Distinct, Order(O), Count, Count, Seed);
             KeySet Sorted = Set;
-            const Exchanges Got = BlockScan(&Sorted, -1, Vector, Name);
+            const Exchanges Got = BlockScan(&Sorted, OwnSizes, Vector, Name);
             const Exchanges Want = DistinctExchanges(Set);
             ASSERT_EQ(Want.size(), Got.size()) << Name << ": number of exchanges";
             EXPECT_TRUE(Want == Got) << Name << ": exchanges differ";
@@ -440,10 +253,10 @@ TEST(BlockScanSort, LargestArrays) {
 TEST(BlockScanSort, LargestMixAgainstLiteralScan) {
     const uint32_t Count = 65535;
     const KeySet Set = Family(Mixes[8], Cores::Trailing, Order::Reversed, Count, 4000, 77);
-    ExpectSameAsLiteral(Set, -1, true, Describe(Mixes[8], Cores::Trailing, Order::Reversed, Count, 4000, 77));
+    ExpectSameAsLiteral(Set, OwnSizes, true, Describe(Mixes[8], Cores::Trailing, Order::Reversed, Count, 4000, 77));
 }
 
-/* The work areas: within six bytes a key (plus a little), 8-byte multiples, and the
+/* The work areas: within seven bytes a key (plus a little), 8-byte multiples, and the
    block size the scan chooses near the cube root of half the count. */
 TEST(ScanWorkBytes, Table) {
     struct Case {
@@ -455,7 +268,7 @@ TEST(ScanWorkBytes, Table) {
         EXPECT_EQ(C.Shift, ScanBlockShift(C.Count)) << C.Count << " keys";
         const uint32_t Bytes = ScanWorkBytes(C.Count);
         EXPECT_EQ(0u, Bytes % 8) << C.Count << " keys: " << Bytes << " bytes";
-        EXPECT_LE(Bytes, 6 * C.Count + 256) << C.Count << " keys: " << Bytes << " bytes";
+        EXPECT_LE(Bytes, 7 * C.Count + 2048) << C.Count << " keys: " << Bytes << " bytes";
     }
 }
 
