@@ -79,17 +79,23 @@ struct ScanWork {
 };
 
 /* The block size for Count keys: about the cube root of Count/2, which balances the
-   summary tests of the scan against the rebuilds of a block after each exchange. */
+   n*n/2B summary tests of a scan without groups against the rebuilds of a block after each
+   exchange; 4 to 32 positions. */
 inline uint32_t ScanBlockShift(uint32_t Count) {
     uint32_t Shift = 2;
     while (Shift < 5 && (1u << (3 * Shift + 1)) < Count) ++Shift;
     return Shift;
 }
 
-/* Blocks per group: 16, so that a group's chain ends are rebuilt over at most 512 keys. */
+/* Blocks per group: groups of about the square root of Count positions, which balances the
+   n/G group summaries each step reads against the G positions a group's chains may need
+   after an exchange. */
 inline uint32_t ScanGroupShift(uint32_t Count) {
-    (void)Count;
-    return 4;
+    uint32_t Bits = 0;
+    while (Bits < 16 && (1u << Bits) < Count) ++Bits;
+    const uint32_t GroupBits = (Bits + 1) / 2;
+    const uint32_t Shift = ScanBlockShift(Count);
+    return GroupBits > Shift ? GroupBits - Shift : 0;
 }
 
 inline uint32_t ScanRoundUp8(uint32_t Bytes) { return (Bytes + 7) & ~7u; }

@@ -256,16 +256,18 @@ TEST(BlockScanSort, LargestMixAgainstLiteralScan) {
     ExpectSameAsLiteral(Set, OwnSizes, true, Describe(Mixes[8], Cores::Trailing, Order::Reversed, Count, 4000, 77));
 }
 
-/* The work areas: within seven bytes a key (plus a little), 8-byte multiples, and the
-   block size the scan chooses near the cube root of half the count. */
+/* The work areas: within seven bytes a key (plus a little), 8-byte multiples; the block
+   size near the cube root of half the count, groups near its square root. */
 TEST(ScanWorkBytes, Table) {
     struct Case {
-        uint32_t Count, Shift;
+        uint32_t Count, Shift, GroupShift;
     };
-    const Case Cases[] = {{2, 2}, {16, 2}, {17, 2}, {128, 2}, {129, 3}, {1024, 3},
-                          {1025, 4}, {8192, 4}, {8193, 5}, {65535, 5}};
+    const Case Cases[] = {{2, 2, 0},     {16, 2, 0},    {17, 2, 1},    {128, 2, 2},
+                          {129, 3, 1},   {1024, 3, 2},  {1025, 4, 2},  {8192, 4, 3},
+                          {8193, 5, 2},  {65535, 5, 3}};
     for (const Case& C : Cases) {
         EXPECT_EQ(C.Shift, ScanBlockShift(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.GroupShift, ScanGroupShift(C.Count)) << C.Count << " keys";
         const uint32_t Bytes = ScanWorkBytes(C.Count);
         EXPECT_EQ(0u, Bytes % 8) << C.Count << " keys: " << Bytes << " bytes";
         EXPECT_LE(Bytes, 7 * C.Count + 2048) << C.Count << " keys: " << Bytes << " bytes";
