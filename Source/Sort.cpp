@@ -12,7 +12,7 @@
 #include "SortKeys.h"
 #include "SortOrder.h"
 #include "SortRank.h"
-#include "SortScanLiteral.h"
+#include "SortScan.h"
 #include "Workers.h"
 #include "ZorbelStrings.h"
 

@@ -13,7 +13,7 @@
 #include "SortKeys.h"
 #include "SortOrder.h"
 #include "SortRadix.h"
-#include "SortScanLiteral.h"
+#include "SortScan.h"
 
 /* A rank that no key holds: "no value" in ValueRank, "never replaces" in a scan view. */
 constexpr uint16_t NoRank = 0xFFFF;
