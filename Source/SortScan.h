@@ -39,10 +39,9 @@ inline bool ScanReplaces(const ScanKeys* Keys, uint32_t C, uint32_t K) {
            Keys->Core[K] != Keys->Core[C];
 }
 
-/* Blocks of 1 << Shift positions (offsets inside a block fit a byte), groups of
-   1 << GroupShift blocks (offsets inside a group fit 16 bits). */
-constexpr uint32_t ScanMaxShift = 8;
-constexpr uint32_t ScanMaxGroupShift = 8;
+/* Blocks of 1 << Shift positions, groups of 1 << GroupShift blocks, at most 256 positions
+   in a group so that offsets inside a group fit a byte. */
+constexpr uint32_t ScanMaxGroupBits = 8; /* Shift + GroupShift */
 
 /* What the keys of each unit (a block or a group) offer a candidate: MinRank[K][u], the
    least rank a candidate of kind K sees there; MinLex[u], the least Lex of its texts, of
@@ -72,8 +71,8 @@ struct ScanWork {
     ScanSummary Group;
     uint8_t* Next;
     uint8_t* End;
-    uint16_t* Far;
-    uint16_t* Reach;
+    uint8_t* Far;
+    uint8_t* Reach;
     uint32_t* Ends;
     int32_t Vector; /* nonzero: summaries are searched with SSE2 (set from CPUID) */
 };
@@ -111,13 +110,12 @@ inline uint32_t ScanUnits(uint32_t Count, uint32_t Shift) {
 }
 
 /* Bytes of the work areas for Count keys with the given block and group sizes (Shift up to
-   ScanMaxShift, GroupShift up to ScanMaxGroupShift, together at most 16), and with the
+   Shift + GroupShift at most ScanMaxGroupBits), and with the
    sizes the scan chooses itself. */
 inline uint32_t ScanWorkBytesFor(uint32_t Count, uint32_t Shift, uint32_t GroupShift) {
     const uint32_t Summaries = ScanStride(ScanUnits(Count, Shift)) +
                                ScanStride(ScanUnits(Count, Shift + GroupShift));
-    return 7 * Summaries * sizeof(uint16_t) + 2 * ScanRoundUp8(Count) +
-           2 * ScanRoundUp8(Count * sizeof(uint16_t)) + ScanEndsBytes(Count);
+    return 7 * Summaries * sizeof(uint16_t) + 4 * ScanRoundUp8(Count) + ScanEndsBytes(Count);
 }
 
 inline uint32_t ScanWorkBytes(uint32_t Count) {
@@ -158,9 +156,9 @@ inline void BindScanWorkFor(ScanWork* Work, void* Buffer, uint32_t Count, uint32
     Work->Groups = ScanUnits(Count, Shift + GroupShift);
     uint16_t* Area = ScanBindSummary(&Work->Block, static_cast<uint16_t*>(Buffer), Work->Blocks);
     Area = ScanBindSummary(&Work->Group, Area, Work->Groups);
-    Work->Far = Area;
-    Work->Reach = Area + ScanRoundUp8(Count * sizeof(uint16_t)) / sizeof(uint16_t);
-    Work->Next = reinterpret_cast<uint8_t*>(Work->Reach) + ScanRoundUp8(Count * sizeof(uint16_t));
+    Work->Far = reinterpret_cast<uint8_t*>(Area);
+    Work->Reach = Work->Far + ScanRoundUp8(Count);
+    Work->Next = Work->Reach + ScanRoundUp8(Count);
     Work->End = Work->Next + ScanRoundUp8(Count);
     Work->Ends = reinterpret_cast<uint32_t*>(Work->End + ScanRoundUp8(Count));
     Work->Vector = ScanCpuHasSse2();
@@ -426,7 +424,7 @@ inline uint32_t ScanReachOf(const ScanWork* Work, uint32_t P) {
 inline void ScanLinkInGroup(ScanWork* Work, uint32_t E) {
     const uint32_t Start = E & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
     const uint32_t Far = Start + Work->Far[E];
-    Work->Reach[E] = static_cast<uint16_t>(Far == E ? E - Start : ScanReachOf(Work, Far) - Start);
+    Work->Reach[E] = static_cast<uint8_t>(Far == E ? E - Start : ScanReachOf(Work, Far) - Start);
 }
 
 /* The first position from From (inside the group) to the group's end whose key replaces
@@ -462,7 +460,7 @@ inline uint32_t ScanFarFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_t
 inline void ScanSetFar(const ScanKeys* Keys, ScanWork* Work, uint32_t P) {
     const uint32_t GroupStart = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
     const uint32_t NextBlock = ScanBlockStart(Work, (P >> Work->Shift) + 1);
-    Work->Far[P] = static_cast<uint16_t>(ScanFarFrom(Keys, Work, P, NextBlock) - GroupStart);
+    Work->Far[P] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, P, NextBlock) - GroupStart);
 }
 
 /* Builds Next and End of every position of block B, the last first, and its summary. */
@@ -525,9 +523,9 @@ inline void ScanRepairGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t I, ui
          Q = ScanNextEnd(Work, Q + 1, BlockStart)) {
         const uint32_t Far = GroupStart + Work->Far[Q];
         if (Far == Q || Far > P) {
-            if (ScanReplaces(Keys, Q, P)) Work->Far[Q] = static_cast<uint16_t>(P - GroupStart);
+            if (ScanReplaces(Keys, Q, P)) Work->Far[Q] = static_cast<uint8_t>(P - GroupStart);
         } else if (Far == P && !ScanReplaces(Keys, Q, P)) {
-            Work->Far[Q] = static_cast<uint16_t>(ScanFarFrom(Keys, Work, Q, P + 1) - GroupStart);
+            Work->Far[Q] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, Q, P + 1) - GroupStart);
         }
     }
     for (uint32_t Q = ScanPreviousEnd(Work, P + 1, Low); Q + 1 > Low;

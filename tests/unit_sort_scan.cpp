@@ -121,9 +121,9 @@ TEST(BlockScanSort, MatchesLiteralScanOnFamilies) {
    several group sizes. */
 TEST(BlockScanSort, MatchesLiteralScanAroundBlockEdges) {
     uint32_t Seed = 1000;
-    for (uint32_t Shift = 0; Shift <= ScanMaxShift; ++Shift)
-        for (uint32_t GroupShift : {0u, 1u, 2u, 4u, 8u}) {
-            if (Shift + GroupShift > 16) continue;
+    for (uint32_t Shift = 0; Shift <= ScanMaxGroupBits; ++Shift)
+        for (uint32_t GroupShift : {0u, 1u, 2u, 3u, 5u, 8u}) {
+            if (Shift + GroupShift > ScanMaxGroupBits) continue;
             std::vector<uint32_t> Counts;
             for (uint32_t Unit : {1u << Shift, 1u << (Shift + GroupShift)})
                 for (uint32_t Units : {1u, 2u, 3u, 9u})
@@ -153,7 +153,7 @@ TEST(BlockScanSort, MatchesLiteralScanOnArbitraryNumbers) {
     uint32_t Seed = 5000;
     for (uint32_t Count : {2u, 5u, 16u, 33u, 200u, 1000u, 2500u})
         for (uint32_t Range : {2u, 4u, 50u, 60000u})
-            for (uint32_t Shift : {0u, 2u, 3u, 5u, 8u}) {
+            for (uint32_t Shift : {0u, 2u, 3u, 5u}) {
                 ++Seed;
                 const std::string Name = "arbitrary numbers below " + std::to_string(Range) + ", " +
                                          std::to_string(Count) + " keys, seed " + std::to_string(Seed);
@@ -256,8 +256,9 @@ TEST(BlockScanSort, LargestMixAgainstLiteralScan) {
     ExpectSameAsLiteral(Set, OwnSizes, true, Describe(Mixes[8], Cores::Trailing, Order::Reversed, Count, 4000, 77));
 }
 
-/* The work areas: within seven bytes a key (plus a little), 8-byte multiples; the block
-   size near the cube root of half the count, groups near its square root. */
+/* The work areas: within six bytes a key (plus a little), five at the largest count,
+   8-byte multiples; the block size near the cube root of half the count, groups near its
+   square root. */
 TEST(ScanWorkBytes, Table) {
     struct Case {
         uint32_t Count, Shift, GroupShift;
@@ -270,8 +271,9 @@ TEST(ScanWorkBytes, Table) {
         EXPECT_EQ(C.GroupShift, ScanGroupShift(C.Count)) << C.Count << " keys";
         const uint32_t Bytes = ScanWorkBytes(C.Count);
         EXPECT_EQ(0u, Bytes % 8) << C.Count << " keys: " << Bytes << " bytes";
-        EXPECT_LE(Bytes, 7 * C.Count + 2048) << C.Count << " keys: " << Bytes << " bytes";
+        EXPECT_LE(Bytes, 6 * C.Count + 1024) << C.Count << " keys: " << Bytes << " bytes";
     }
+    EXPECT_LE(ScanWorkBytes(65535), 5u * 65535) << "at the largest count";
 }
 
 }  // namespace
