@@ -1,7 +1,7 @@
 /* zorbelbench: runs every benchmark area and prints its table.
    Usage: zorbelbench [--quick] [--only sort|sort-fast|workers] [--scaling FILE]
-   --scaling FILE writes the sort scaling CSV (kind,n,literal_seconds,library_seconds,
-   literal_extrapolated) and runs nothing else. */
+   --scaling FILE writes the sort scaling CSV (kind,n,earlier_seconds,library_seconds,
+   earlier_extrapolated) and runs nothing else. */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

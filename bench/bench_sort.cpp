@@ -385,16 +385,22 @@ int WriteSortScaling(const Options& Opt) {
                             Family::TextAmongLongs, Family::Mix};
     const char* const Names[] = {"strings", "longs", "words+tab+space", "float among strings",
                                  "numeric text among longs", "mix"};
+    double Reference = 0; /* the library's seconds on strings at the largest n */
+    const uint32_t Sizes[] = {250, 500, 1000, 2000, 4000, 8000, 16000, 32000, 65535};
     for (size_t k = 0; k < sizeof Kinds / sizeof Kinds[0]; ++k) {
         Measured Known = {};
-        for (uint32_t N : {250u, 500u, 1000u, 2000u, 4000u, 8000u, 16000u, 32000u, 65535u}) {
+        for (uint32_t N : Sizes) {
             Measured M = MeasureOne(Kinds[k], Arrangement::Random, N, N <= 4000);
             const bool Extrapolated = N > 4000;
             if (!Extrapolated) Known = M;
             else M.Earlier = Known.Earlier * std::pow(static_cast<double>(N) / Known.N, 2);
             std::fprintf(Out, "%s,%u,%.6g,%.6g,%d\n", Names[k], N, M.Earlier, M.Library, Extrapolated ? 1 : 0);
+            if (k == 0 && N == 65535) Reference = M.Library;
         }
     }
+    /* n log n through the strings' time at the largest n, for reference */
+    for (uint32_t N : Sizes)
+        std::fprintf(Out, "n log n,%u,0,%.6g,0\n", N, Reference * N * std::log(N) / (65535 * std::log(65535.0)));
     std::fclose(Out);
     return 0;
 }
