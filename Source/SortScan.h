@@ -77,18 +77,19 @@ struct ScanWork {
     int32_t Vector; /* nonzero: summaries are searched with SSE2 (set from CPUID) */
 };
 
-/* The block size for Count keys: about the cube root of Count/2, which balances the
-   n*n/2B summary tests of a scan without groups against the rebuilds of a block after each
-   exchange; 4 to 32 positions. */
+/* The block size for Count keys: about the cube root of Count/2, 4 to 32 positions. A step
+   reads the block summaries of each group it enters and up to B keys of one of its blocks;
+   an exchange rebuilds the chains of one block, up to B positions; measured best near
+   there (32 at 65,535 keys). */
 inline uint32_t ScanBlockShift(uint32_t Count) {
     uint32_t Shift = 2;
     while (Shift < 5 && (1u << (3 * Shift + 1)) < Count) ++Shift;
     return Shift;
 }
 
-/* Blocks per group: groups of about the square root of Count positions, which balances the
-   n/G group summaries each step reads against the G positions a group's chains may need
-   after an exchange. */
+/* Blocks per group: groups of about the square root of Count positions (256 at 65,535
+   keys), which balances the n/G group summaries each step reads against the chain ends of
+   up to G positions a group's rebuild visits after an exchange. */
 inline uint32_t ScanGroupShift(uint32_t Count) {
     uint32_t Bits = 0;
     while (Bits < 16 && (1u << Bits) < Count) ++Bits;
@@ -109,9 +110,8 @@ inline uint32_t ScanUnits(uint32_t Count, uint32_t Shift) {
     return (Count + (1u << Shift) - 1) >> Shift;
 }
 
-/* Bytes of the work areas for Count keys with the given block and group sizes (Shift up to
-   Shift + GroupShift at most ScanMaxGroupBits), and with the
-   sizes the scan chooses itself. */
+/* Bytes of the work areas for Count keys with the given block and group sizes (Shift +
+   GroupShift at most ScanMaxGroupBits), and with the sizes the scan chooses itself. */
 inline uint32_t ScanWorkBytesFor(uint32_t Count, uint32_t Shift, uint32_t GroupShift) {
     const uint32_t Summaries = ScanStride(ScanUnits(Count, Shift)) +
                                ScanStride(ScanUnits(Count, Shift + GroupShift));
@@ -461,6 +461,7 @@ inline uint32_t ScanEndOf(const ScanWork* Work, uint32_t P) {
     return (P & ~((1u << Work->Shift) - 1)) + Work->End[P];
 }
 
+/* Whether nothing later in P's block replaces the key at P. */
 inline bool ScanIsChainEnd(const ScanWork* Work, uint32_t P) { return ScanEndOf(Work, P) == P; }
 
 /* Where the chain from P ends inside its group, as a position. */
