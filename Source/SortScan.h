@@ -179,13 +179,19 @@ struct ScanCandidate {
     const uint16_t* Rank; /* Keys->Rank[Kind] */
 };
 
+/* The candidate at Position. Lex and Core are read for texts only: a candidate far from
+   the last costs a cache line in every array read. */
 inline ScanCandidate ScanCandidateAt(const ScanKeys* Keys, uint32_t Position) {
     ScanCandidate C;
     C.Position = Position;
     C.Kind = Keys->Kind[Position];
     C.Own = Keys->Own[Position];
-    C.Lex = Keys->Lex[Position];
-    C.Core = Keys->Core[Position];
+    C.Lex = 0;
+    C.Core = 0;
+    if (C.Kind == SCAN_TEXT) {
+        C.Lex = Keys->Lex[Position];
+        C.Core = Keys->Core[Position];
+    }
     C.Rank = Keys->Rank[C.Kind];
     return C;
 }
