@@ -77,18 +77,19 @@ struct ScanWork {
     int32_t Vector; /* nonzero: summaries are searched with SSE2 (set from CPUID) */
 };
 
-/* The block size for Count keys: about the cube root of Count/2, which balances the
-   n*n/2B summary tests of a scan without groups against the rebuilds of a block after each
-   exchange; 4 to 32 positions. */
+/* The block size for Count keys: about the cube root of Count/2, 4 to 32 positions. A step
+   reads the block summaries of each group it enters and up to B keys of one of its blocks;
+   an exchange rebuilds the chains of one block, up to B positions; measured best near
+   there (32 at 65,535 keys). */
 inline uint32_t ScanBlockShift(uint32_t Count) {
     uint32_t Shift = 2;
     while (Shift < 5 && (1u << (3 * Shift + 1)) < Count) ++Shift;
     return Shift;
 }
 
-/* Blocks per group: groups of about the square root of Count positions, which balances the
-   n/G group summaries each step reads against the G positions a group's chains may need
-   after an exchange. */
+/* Blocks per group: groups of about the square root of Count positions (256 at 65,535
+   keys), which balances the n/G group summaries each step reads against the chain ends of
+   up to G positions a group's rebuild visits after an exchange. */
 inline uint32_t ScanGroupShift(uint32_t Count) {
     uint32_t Bits = 0;
     while (Bits < 16 && (1u << Bits) < Count) ++Bits;
@@ -109,9 +110,8 @@ inline uint32_t ScanUnits(uint32_t Count, uint32_t Shift) {
     return (Count + (1u << Shift) - 1) >> Shift;
 }
 
-/* Bytes of the work areas for Count keys with the given block and group sizes (Shift up to
-   Shift + GroupShift at most ScanMaxGroupBits), and with the
-   sizes the scan chooses itself. */
+/* Bytes of the work areas for Count keys with the given block and group sizes (Shift +
+   GroupShift at most ScanMaxGroupBits), and with the sizes the scan chooses itself. */
 inline uint32_t ScanWorkBytesFor(uint32_t Count, uint32_t Shift, uint32_t GroupShift) {
     const uint32_t Summaries = ScanStride(ScanUnits(Count, Shift)) +
                                ScanStride(ScanUnits(Count, Shift + GroupShift));
@@ -179,13 +179,19 @@ struct ScanCandidate {
     const uint16_t* Rank; /* Keys->Rank[Kind] */
 };
 
+/* The candidate at Position. Lex and Core are read for texts only: a candidate far from
+   the last costs a cache line in every array read. */
 inline ScanCandidate ScanCandidateAt(const ScanKeys* Keys, uint32_t Position) {
     ScanCandidate C;
     C.Position = Position;
     C.Kind = Keys->Kind[Position];
     C.Own = Keys->Own[Position];
-    C.Lex = Keys->Lex[Position];
-    C.Core = Keys->Core[Position];
+    C.Lex = 0;
+    C.Core = 0;
+    if (C.Kind == SCAN_TEXT) {
+        C.Lex = Keys->Lex[Position];
+        C.Core = Keys->Core[Position];
+    }
     C.Rank = Keys->Rank[C.Kind];
     return C;
 }
@@ -321,34 +327,65 @@ inline void ScanFoldText(uint16_t* Least, uint16_t* LeastCore, uint16_t* Other, 
     }
 }
 
-/* Recomputes block B's summary from the keys standing in it. */
-inline void ScanSummariseBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
+/* The least of Count ranks. */
+inline uint16_t ScanLeast(const uint16_t* Ranks, uint32_t Count) {
+    uint16_t Least = 0xFFFF;
+    for (uint32_t U = 0; U < Count; ++U) Least = Ranks[U] < Least ? Ranks[U] : Least;
+    return Least;
+}
+
+/* Recomputes the texts' part of block B's summary; returns whether it changed. */
+inline bool ScanSummariseBlockTexts(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
     const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    for (uint32_t Kind = 0; Kind < 4; ++Kind) {
-        const uint16_t* Rank = Keys->Rank[Kind];
-        uint16_t Least = 0xFFFF;
-        for (uint32_t P = From; P < To; ++P) Least = Rank[P] < Least ? Rank[P] : Least;
-        Work->Block.MinRank[Kind][B] = Least;
-    }
     uint16_t Least = 0xFFFF, LeastCore = 0xFFFF, Other = 0xFFFF;
     for (uint32_t P = From; P < To; ++P)
         if (Keys->Kind[P] == SCAN_TEXT) ScanFoldText(&Least, &LeastCore, &Other, Keys->Lex[P], Keys->Core[P]);
-    Work->Block.MinLex[B] = Least;
-    Work->Block.MinCore[B] = LeastCore;
-    Work->Block.OtherLex[B] = Other;
+    ScanSummary& S = Work->Block;
+    const bool Changed = S.MinLex[B] != Least || S.MinCore[B] != LeastCore || S.OtherLex[B] != Other;
+    S.MinLex[B] = Least;
+    S.MinCore[B] = LeastCore;
+    S.OtherLex[B] = Other;
+    return Changed;
 }
 
-/* Recomputes group G's summary from its blocks' summaries. A block's least text of another
-   core is folded in as a text of a core no other text has, which gives the same answer. */
-inline void ScanSummariseGroup(ScanWork* Work, uint32_t G) {
+/* Recomputes block B's summary from the keys standing in it. */
+inline void ScanSummariseBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
+    const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
+    for (uint32_t Kind = 0; Kind < 4; ++Kind)
+        Work->Block.MinRank[Kind][B] = ScanLeast(Keys->Rank[Kind] + From, To - From);
+    ScanSummariseBlockTexts(Keys, Work, B);
+}
+
+/* Bits of the summary entries an update changed: 1 << K for MinRank[K], ScanTextsChanged
+   for the texts' part. */
+constexpr uint32_t ScanTextsChanged = 1u << 4;
+
+/* Block B's summary after the key at P was replaced by another (the one that stood at P
+   now stands at Left): a kind's least rank is searched again only when the key that left
+   held it, the texts' part only when a text came or left. Returns the changed entries. */
+inline uint32_t ScanUpdateBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B, uint32_t P,
+                                uint32_t Left) {
+    const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
+    uint32_t Changed = 0;
+    for (uint32_t Kind = 0; Kind < 4; ++Kind) {
+        const uint16_t* Rank = Keys->Rank[Kind];
+        uint16_t& Least = Work->Block.MinRank[Kind][B];
+        const uint16_t Before = Least;
+        if (Rank[P] < Least) Least = Rank[P];
+        else if (Rank[Left] == Least && Rank[P] != Least) Least = ScanLeast(Rank + From, To - From);
+        if (Least != Before) Changed |= 1u << Kind;
+    }
+    if (Keys->Kind[P] == SCAN_TEXT || Keys->Kind[Left] == SCAN_TEXT)
+        if (ScanSummariseBlockTexts(Keys, Work, B)) Changed |= ScanTextsChanged;
+    return Changed;
+}
+
+/* Recomputes the texts' part of group G's summary from its blocks' summaries. A block's
+   least text of another core is folded in as a text of a core no other text has, which
+   gives the same answer. */
+inline void ScanSummariseGroupTexts(ScanWork* Work, uint32_t G) {
     const uint32_t From = ScanGroupFirstBlock(Work, G), To = ScanGroupEndBlock(Work, G);
     const ScanSummary& Block = Work->Block;
-    for (uint32_t Kind = 0; Kind < 4; ++Kind) {
-        uint16_t Least = 0xFFFF;
-        for (uint32_t B = From; B < To; ++B)
-            Least = Block.MinRank[Kind][B] < Least ? Block.MinRank[Kind][B] : Least;
-        Work->Group.MinRank[Kind][G] = Least;
-    }
     uint16_t Least = 0xFFFF, LeastCore = 0xFFFF, Other = 0xFFFF;
     for (uint32_t B = From; B < To; ++B) {
         ScanFoldText(&Least, &LeastCore, &Other, Block.MinLex[B], Block.MinCore[B]);
@@ -357,6 +394,26 @@ inline void ScanSummariseGroup(ScanWork* Work, uint32_t G) {
     Work->Group.MinLex[G] = Least;
     Work->Group.MinCore[G] = LeastCore;
     Work->Group.OtherLex[G] = Other;
+}
+
+/* Recomputes group G's summary from its blocks' summaries. */
+inline void ScanSummariseGroup(ScanWork* Work, uint32_t G) {
+    const uint32_t From = ScanGroupFirstBlock(Work, G), To = ScanGroupEndBlock(Work, G);
+    for (uint32_t Kind = 0; Kind < 4; ++Kind)
+        Work->Group.MinRank[Kind][G] = ScanLeast(Work->Block.MinRank[Kind] + From, To - From);
+    ScanSummariseGroupTexts(Work, G);
+}
+
+/* Group G's summary after the entries Changed (from ScanUpdateBlock) of its block B. */
+inline void ScanUpdateGroup(ScanWork* Work, uint32_t G, uint32_t B, uint32_t Changed) {
+    const uint32_t From = ScanGroupFirstBlock(Work, G), To = ScanGroupEndBlock(Work, G);
+    for (uint32_t Kind = 0; Kind < 4; ++Kind) {
+        if (!(Changed & (1u << Kind))) continue;
+        const uint16_t Block = Work->Block.MinRank[Kind][B];
+        uint16_t& Least = Work->Group.MinRank[Kind][G];
+        Least = Block <= Least ? Block : ScanLeast(Work->Block.MinRank[Kind] + From, To - From);
+    }
+    if (Changed & ScanTextsChanged) ScanSummariseGroupTexts(Work, G);
 }
 
 /* Clears the entries past the last unit of a summary, read but never taken for a hit. */
@@ -410,6 +467,7 @@ inline uint32_t ScanEndOf(const ScanWork* Work, uint32_t P) {
     return (P & ~((1u << Work->Shift) - 1)) + Work->End[P];
 }
 
+/* Whether nothing later in P's block replaces the key at P. */
 inline bool ScanIsChainEnd(const ScanWork* Work, uint32_t P) { return ScanEndOf(Work, P) == P; }
 
 /* Where the chain from P ends inside its group, as a position. */
@@ -538,10 +596,10 @@ inline void ScanRepairGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t I, ui
 inline void ScanRepair(const ScanKeys* Keys, ScanWork* Work, uint32_t I, uint32_t P) {
     ScanRepairBlock(Keys, Work, I, P);
     const uint32_t B = P >> Work->Shift;
-    if (B != I >> Work->Shift) ScanSummariseBlock(Keys, Work, B);
+    const uint32_t Changed = B != I >> Work->Shift ? ScanUpdateBlock(Keys, Work, B, P, I) : 0;
     ScanRepairGroup(Keys, Work, I, P);
     const uint32_t G = B >> Work->GroupShift;
-    if (G != I >> (Work->Shift + Work->GroupShift)) ScanSummariseGroup(Work, G);
+    if (Changed && G != I >> (Work->Shift + Work->GroupShift)) ScanUpdateGroup(Work, G, B, Changed);
 }
 
 /* Exchanges the keys at I and P in every array. */

@@ -1,9 +1,11 @@
 /* scanbench: the sort's blocked scan (SortScan.h) on ranked keys of every family, against
    the literal selection sort at 10,000 keys and against std::sort of the same keys (as
-   32-bit numbers: kind, then rank) at 65,535. Medians of several runs, in one process.
+   32-bit numbers: kind, then rank) at 65,535. Medians of several runs, in one process, of
+   the thread's processor time (the machine is shared: waiting for a processor would be
+   counted in elapsed time).
    Usage: scanbench [--quick] [--plain]   (--plain: block skipping without SSE2) */
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -16,15 +18,22 @@ namespace {
 
 using namespace scanfam;
 
-/* Seconds taken by Work, the median of Repeats runs; Setup runs before each, untimed. */
+double ThreadSeconds() {
+    timespec Now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+    return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+}
+
+/* Processor seconds taken by Work, the median of Repeats runs; Setup runs before each,
+   untimed. */
 double MedianSeconds(int Repeats, const std::function<void()>& Setup,
                      const std::function<void()>& Work) {
     std::vector<double> Times;
     for (int R = 0; R < Repeats; ++R) {
         Setup();
-        const auto Start = std::chrono::steady_clock::now();
+        const double Start = ThreadSeconds();
         Work();
-        Times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
+        Times.push_back(ThreadSeconds() - Start);
     }
     std::sort(Times.begin(), Times.end());
     return Times[Times.size() / 2];
