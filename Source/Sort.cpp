@@ -65,7 +65,7 @@ bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariab
         static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(Second) - Work->Storage);
     unsigned char* Buffer = static_cast<unsigned char*>(GetBuffer(Common, static_cast<int32_t>(Bytes)));
     if (!Buffer) return false;
-    BindRankAreas(&Work->Ranking, Buffer, Work->Count);
+    BindRankAreas(&Work->Ranking, Buffer, Work->Count, Work->Storage, Work->Stride);
     Work->Region = Buffer + RankAreasBytes(Work->Count);
     BindRankScratch(&Work->Ranking, Work->Region, Work->Count);
     Work->Slice = Work->Region + RegionBytes(Work->Count);
@@ -91,12 +91,12 @@ bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
         const arrayvariable* Item =
             reinterpret_cast<const arrayvariable*>(Work->Storage + Key * Work->Stride);
         const uint8_t Kind = KeyKindOf(Item);
-        KeyValue& Value = R->Value[Key];
-        Value.Float = 0;
+        KeyValue Value;
+        Value.Float = Kind == KEY_FLOAT ? Item->Aflt : 0;
         if (Kind == KEY_LONG) Value.Long = Item->Ax;
-        if (Kind == KEY_FLOAT) Value.Float = Item->Aflt;
         if (Kind == KEY_STRING) {
             if (!(Value.Text = GetArrayString(Common, Item))) return false;
+            R->Text[Key] = Value.Text;
             GatherText(R, Key, Value.Text);
         }
         R->Kind[Key] = Kind;

@@ -1,7 +1,8 @@
-/* The radix sort under the sort's ranking and its fast path: 16-bit item numbers by 64-bit
-   keys, least significant byte first, eight bits a pass, stable. A pass whose byte is the
-   same in every key is skipped, so 32-bit keys cost four passes. No allocation: the caller
-   gives both arrays. */
+/* The radix sorts under the sort's ranking and its fast path: 16-bit item numbers by 64-bit
+   keys, least significant digit first, stable. Keys that leave their low 16 bits free (longs,
+   text prefixes) travel packed with their items, eleven bits a pass; others (doubles) eight
+   bits a pass beside their items. A pass whose digit is the same in every key is skipped.
+   No allocation: the caller gives both arrays. */
 #ifndef ZORBEL_SORT_RADIX_H
 #define ZORBEL_SORT_RADIX_H
 
@@ -64,8 +65,8 @@ inline void ScatterByByte(const RadixPairs* From, RadixPairs* To, uint32_t Count
     }
 }
 
-/* Keys whose low 16 bits are zero are sorted packed: item number in those bits, one 64-bit
-   word a pair, by digits of PackedBits over bits 16 to 63. */
+/* Keys whose low 16 bits are free are sorted packed: the item number in those bits, one
+   64-bit word a pair, by digits of PackedBits over bits 16 to 63. */
 constexpr uint32_t PackedBits = 11;
 constexpr uint32_t PackedValues = 1u << PackedBits;
 constexpr uint32_t PackedDigits = (48 + PackedBits - 1) / PackedBits;
@@ -107,25 +108,25 @@ inline void ScatterPackedDigit(uint32_t Digit, const uint64_t* From, uint64_t* T
     }
 }
 
-/* Whether every key's low 16 bits are zero; *Varying gets the bits in which keys differ. */
-inline bool LowBitsFree(const uint64_t* Key, uint32_t Count, uint64_t* Varying) {
+/* The bits above the low 16 in which the Count packed words differ. */
+inline uint64_t VaryingBits(const uint64_t* Words, uint32_t Count) {
     uint32_t OrLow = 0, OrHigh = 0, AndLow = ~0u, AndHigh = ~0u;
     for (uint32_t i = 0; i < Count; ++i) {
-        const uint32_t Low = static_cast<uint32_t>(Key[i]), High = static_cast<uint32_t>(Key[i] >> 32);
+        const uint32_t Low = static_cast<uint32_t>(Words[i]), High = static_cast<uint32_t>(Words[i] >> 32);
         OrLow |= Low;
         AndLow &= Low;
         OrHigh |= High;
         AndHigh &= High;
     }
-    *Varying = (static_cast<uint64_t>(OrHigh & ~AndHigh) << 32) | (OrLow & ~AndLow);
-    return (OrLow & 0xFFFFu) == 0;
+    return (static_cast<uint64_t>(OrHigh & ~AndHigh) << 32) | ((OrLow & ~AndLow) & ~0xFFFFu);
 }
 
-/* The sort of keys whose low 16 bits are zero: each pair packed into its key word, a pass
-   for each digit in which keys differ, unpacked at the end. */
-inline RadixPairs* PackedRadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count,
-                                   uint64_t Varying) {
-    for (uint32_t i = 0; i < Count; ++i) First->Key[i] |= First->Item[i];
+/* Sorts Count pairs given packed in First->Key (each key with its item number in the low 16
+   bits) by key, stable, with *Second as room for as many: a pass of PackedBits for each
+   digit in which keys differ. Returns whichever of the two holds the sorted pairs, unpacked
+   into Key (low 16 bits cleared) and Item. */
+inline RadixPairs* PackedRadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
+    const uint64_t Varying = VaryingBits(First->Key, Count);
     for (uint32_t Digit = 0; Digit < PackedDigits; ++Digit) {
         if (((Varying >> (16 + PackedBits * Digit)) & (PackedValues - 1)) == 0) continue;
         ScatterPackedDigit(Digit, First->Key, Second->Key, Count);
@@ -140,14 +141,11 @@ inline RadixPairs* PackedRadixSort(RadixPairs* First, RadixPairs* Second, uint32
     return First;
 }
 
-/* Sorts the Count pairs of *First by key, stable, with *Second as room for as many pairs.
-   Returns whichever of the two holds the sorted pairs; the other holds nothing of use.
-   Keys whose low 16 bits are zero go packed, eleven bits a pass; others take eight passes
-   of eight bits, less those whose byte is the same in every key. */
+/* Sorts the Count pairs of *First by key, stable, with *Second as room for as many pairs:
+   eight passes of eight bits, less those whose byte is the same in every key. Returns
+   whichever of the two holds the sorted pairs; the other holds nothing of use. */
 inline RadixPairs* RadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
     if (Count < 2) return First;
-    uint64_t Varying;
-    if (LowBitsFree(First->Key, Count, &Varying)) return PackedRadixSort(First, Second, Count, Varying);
     RadixCounts Counts;
     CountKeyBytes(First->Key, Count, &Counts);
     const uint64_t Any = First->Key[0];

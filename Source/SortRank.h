@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Common.h"
 #include "Compare.h"
 #include "SortKeys.h"
 #include "SortOrder.h"
@@ -27,7 +28,9 @@ constexpr uint32_t PrefixBytes = 6;
 struct SortRanking {
     uint32_t Count; /* keys, 2 to 65535 */
     int32_t NoCase;
-    KeyValue* Value;
+    const unsigned char* Storage; /* the element records: key k's at Storage + k * Stride */
+    uint32_t Stride;
+    const char** Text;     /* texts: the text the interpreter gave, read once */
     uint8_t* Kind;         /* KEY_* (the same numbers as SCAN_*) */
     uint32_t* Length;      /* texts: bytes before the zero */
     uint32_t* CoreLength;  /* texts: bytes without the trailing spaces */
@@ -47,19 +50,24 @@ struct SortRanking {
     bool TextsInTotalPreorder;
 };
 
-/* Bytes of the ranking's own areas for Count keys, a multiple of 8: the values (8), the
-   text lengths (8), five arrays of 16-bit numbers (10), the kinds and the joins (2), 28 a
-   key. */
+/* Bytes of the ranking's own areas for Count keys, a multiple of 8: the texts (4), their
+   lengths (8), five arrays of 16-bit numbers (10), the kinds and the joins (2), 24 a key.
+   Numbers are read from the element records where needed, so an array of numbers touches
+   none of the text areas. */
 inline uint32_t RankAreasBytes(uint32_t Count) {
-    return (Count * (sizeof(KeyValue) + 2 * sizeof(uint32_t) + 5 * sizeof(uint16_t) + 2) + 7u) & ~7u;
+    return (Count * (sizeof(const char*) + 2 * sizeof(uint32_t) + 5 * sizeof(uint16_t) + 2) + 7u) & ~7u;
 }
 
-/* Places those areas in Buffer (8-byte aligned, RankAreasBytes(Count) bytes), widest first. */
-inline void BindRankAreas(SortRanking* R, void* Buffer, uint32_t Count) {
+/* Places those areas in Buffer (8-byte aligned, RankAreasBytes(Count) bytes), widest first,
+   for the keys of Count slices Stride bytes apart from Storage. */
+inline void BindRankAreas(SortRanking* R, void* Buffer, uint32_t Count, const void* Storage,
+                          uint32_t Stride) {
     std::memset(R, 0, sizeof *R);
     R->Count = Count;
-    R->Value = static_cast<KeyValue*>(Buffer);
-    R->Length = reinterpret_cast<uint32_t*>(R->Value + Count);
+    R->Storage = static_cast<const unsigned char*>(Storage);
+    R->Stride = Stride;
+    R->Text = static_cast<const char**>(Buffer);
+    R->Length = reinterpret_cast<uint32_t*>(R->Text + Count);
     R->CoreLength = R->Length + Count;
     R->ValueRank = reinterpret_cast<uint16_t*>(R->CoreLength + Count);
     R->Lex = R->ValueRank + Count;
@@ -82,8 +90,8 @@ inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
 inline uint32_t FoldByte(unsigned char C, int32_t NoCase) { return NoCase ? LowerTable[C] : C; }
 
 /* Notes the text of key Key as it is first read: its folded prefix key (the text's first
-   six folded bytes, zeros after its end) goes to Pairs[0] in position order, with its
-   length and the length of its core. */
+   six folded bytes, zeros after its end), packed with the key's number, goes to Pairs[0] in
+   position order, with its length and the length of its core. */
 inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(Text);
     uint32_t High = 0, Low = 0, i = 0, Core = 0;
@@ -95,8 +103,7 @@ inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
     }
     for (; P[i]; ++i)
         if (P[i] != ' ') Core = i + 1;
-    R->Pairs[0].Key[R->Texts] = (static_cast<uint64_t>(High) << 32) | Low;
-    R->Pairs[0].Item[R->Texts++] = static_cast<uint16_t>(Key);
+    R->Pairs[0].Key[R->Texts++] = (static_cast<uint64_t>(High) << 32) | Low | Key;
     R->Length[Key] = i;
     R->CoreLength[Key] = Core;
 }
@@ -116,11 +123,9 @@ inline bool TailBefore(const char* A, const char* B, int32_t NoCase) {
 /* Sorts each run of equal prefix keys whose texts go on past the prefix by the rest of the
    texts (Spare: room for the run), so Items ends in lexicographic order. */
 inline void BreakPrefixTies(const SortRanking* R, const RadixPairs* Sorted, uint16_t* Spare) {
-    const KeyValue* Value = R->Value;
+    const char** Text = R->Text;
     const int32_t NoCase = R->NoCase;
-    auto Before = [Value, NoCase](uint16_t A, uint16_t B) {
-        return TailBefore(Value[A].Text, Value[B].Text, NoCase);
-    };
+    auto Before = [Text, NoCase](uint16_t A, uint16_t B) { return TailBefore(Text[A], Text[B], NoCase); };
     for (uint32_t First = 0, End; First < R->Texts; First = End) {
         End = First + 1;
         while (End < R->Texts && Sorted->Key[End] == Sorted->Key[First]) ++End;
@@ -138,8 +143,8 @@ inline uint32_t CommonPrefix(const SortRanking* R, uint16_t A, uint16_t B, uint6
     if (High) return static_cast<uint32_t>(__builtin_clz(High)) / 8;
     if (Low) return 4 + static_cast<uint32_t>(__builtin_clz(Low)) / 8;
     if ((KeyA & 0xFF0000u) == 0) return R->Length[A]; /* equal texts shorter than the prefix */
-    const unsigned char* Ap = reinterpret_cast<const unsigned char*>(R->Value[A].Text);
-    const unsigned char* Bp = reinterpret_cast<const unsigned char*>(R->Value[B].Text);
+    const unsigned char* Ap = reinterpret_cast<const unsigned char*>(R->Text[A]);
+    const unsigned char* Bp = reinterpret_cast<const unsigned char*>(R->Text[B]);
     uint32_t i = PrefixBytes;
     while (Ap[i] && FoldByte(Ap[i], R->NoCase) == FoldByte(Bp[i], R->NoCase)) ++i;
     return i;
@@ -184,7 +189,7 @@ inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* 
 /* Sorts the texts gathered by GatherText and ranks them (RankSortedTexts). SortedTexts
    then lists them in lexicographic order, until the radix pairs are reused. */
 inline void RankTexts(SortRanking* R) {
-    RadixPairs* Sorted = RadixSort(&R->Pairs[0], &R->Pairs[1], R->Texts);
+    RadixPairs* Sorted = PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Texts);
     uint16_t* Other = (Sorted == &R->Pairs[0] ? &R->Pairs[1] : &R->Pairs[0])->Item;
     BreakPrefixTies(R, Sorted, Other);
     RankSortedTexts(R, Sorted, Other);
@@ -214,18 +219,19 @@ inline uint64_t LongKey(int32_t Long, bool Doubles) {
 }
 
 /* Whether key k has a place on the line of values (a long, a float that is a number, a
-   numeric text by its 32-bit value), and its key there. */
+   numeric text by its 32-bit value), and its key there, read from its element record or
+   its text. */
 inline bool ValueKeyOf(const SortRanking* R, uint32_t k, bool Doubles, uint64_t* Key) {
-    const KeyValue& V = R->Value[k];
+    const arrayvariable* Item = reinterpret_cast<const arrayvariable*>(R->Storage + k * R->Stride);
     int32_t Number;
     switch (R->Kind[k]) {
-        case KEY_LONG: *Key = LongKey(V.Long, Doubles); return true;
+        case KEY_LONG: *Key = LongKey(Item->Ax, Doubles); return true;
         case KEY_FLOAT:
-            if (IsNotANumber(V.Float)) return false;
-            *Key = DoubleKey(V.Float);
+            if (IsNotANumber(Item->Aflt)) return false;
+            *Key = DoubleKey(Item->Aflt);
             return true;
         case KEY_STRING:
-            if (!ReadNumericText(V.Text, &Number)) return false;
+            if (!ReadNumericText(R->Text[k], &Number)) return false;
             *Key = LongKey(Number, Doubles);
             return true;
         default: return false;
@@ -233,13 +239,19 @@ inline bool ValueKeyOf(const SortRanking* R, uint32_t k, bool Doubles, uint64_t*
 }
 
 /* Gathers the keys with a place on the line of values into Pairs[0], in position order,
-   and sorts them by value; returns the pairs that hold them sorted. Values counts them. */
+   and sorts them by value; returns the pairs that hold them sorted. Values counts them.
+   Without floats the keys leave 16 bits free and go packed with their numbers. */
 inline const RadixPairs* SortValues(SortRanking* R, bool Doubles) {
     R->Values = 0;
-    for (uint32_t k = 0; k < R->Count; ++k)
-        if (ValueKeyOf(R, k, Doubles, &R->Pairs[0].Key[R->Values]))
-            R->Pairs[0].Item[R->Values++] = static_cast<uint16_t>(k);
-    return RadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
+    RadixPairs* Pairs = &R->Pairs[0];
+    for (uint32_t k = 0; k < R->Count; ++k) {
+        if (!ValueKeyOf(R, k, Doubles, &Pairs->Key[R->Values])) continue;
+        if (Doubles) Pairs->Item[R->Values] = static_cast<uint16_t>(k);
+        else Pairs->Key[R->Values] |= k;
+        ++R->Values;
+    }
+    if (Doubles) return RadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
+    return PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
 }
 
 /* Ranks the keys on the line of values: ValueRank[k] the dense rank of k's value (equal

@@ -188,7 +188,7 @@ void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t St
     P->Facts = KeyFacts();
     std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1), Scratch(RankScratchBytes(N) / 8 + 1);
     SortRanking R;
-    BindRankAreas(&R, Areas.data(), N);
+    BindRankAreas(&R, Areas.data(), N, A.Elements.data(), static_cast<uint32_t>(Stride * sizeof(arrayvariable)));
     BindRankScratch(&R, Scratch.data(), N);
     for (uint32_t i = 0; i < N; ++i) {
         const arrayvariable& E = A[i * Stride];
@@ -198,10 +198,9 @@ void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t St
         if (Kind == 0x20) P->Values[i].Float = E.Aflt;
         P->Kinds[i] = Kind == 2 ? KEY_STRING : Kind == 1 ? KEY_LONG : Kind == 0x20 ? KEY_FLOAT : KEY_NONE;
         P->StringKeys += Kind == 2;
-        if (Kind == 2) GatherText(&R, i, P->Values[i].Text);
+        if (Kind == 2) GatherText(&R, i, R.Text[i] = P->Values[i].Text);
         NoteKey(&P->Facts, P->Kinds[i], P->Values[i]);
     }
-    R.Value = P->Values.data(); /* the texts were gathered from the same pointers */
     if (R.Texts) RankTexts(&R);
     P->Facts.TextsInTotalPreorder = R.TextsInTotalPreorder;
     P->Fast = KeysInTotalPreorder(&P->Facts);

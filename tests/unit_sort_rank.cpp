@@ -34,6 +34,8 @@ TestKey TextKey(const std::string& T) { return {KEY_STRING, 0, 0, T}; }
 /* The ranking of a key set with its own storage, as ArraySorter lays it out. */
 struct Ranked {
     std::vector<uint64_t> Areas, Scratch, Views;
+    std::vector<arrayvariable> Records; /* the element records the numbers are read from */
+    std::vector<KeyValue> Values;       /* the keys as CompareKeys reads them */
     SortRanking R;
     ScanKeys Scan;
     KeyFacts Facts = {};
@@ -43,21 +45,23 @@ struct Ranked {
         const uint32_t N = static_cast<uint32_t>(Set.size());
         Areas.assign(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
         Scratch.assign(RankScratchBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
-        BindRankAreas(&R, Areas.data(), N);
+        Records.assign(N, arrayvariable{1e300, 0x5A5A5A5A, 0, 0});
+        Values.assign(N, KeyValue());
+        BindRankAreas(&R, Areas.data(), N, Records.data(), sizeof(arrayvariable));
         BindRankScratch(&R, Scratch.data(), N);
         R.NoCase = NoCase;
         for (uint32_t k = 0; k < N; ++k) {
             R.Kind[k] = Set[k].Kind;
-            R.Value[k].Float = 0;
-            if (Set[k].Kind == KEY_LONG) R.Value[k].Long = Set[k].Long;
-            if (Set[k].Kind == KEY_FLOAT) R.Value[k].Float = Set[k].Float;
+            Values[k].Float = 0;
+            if (Set[k].Kind == KEY_LONG) Records[k].Ax = Values[k].Long = Set[k].Long;
+            if (Set[k].Kind == KEY_FLOAT) Records[k].Aflt = Values[k].Float = Set[k].Float;
             if (Set[k].Kind == KEY_STRING) {
-                R.Value[k].Text = Set[k].Text.c_str();
-                GatherText(&R, k, R.Value[k].Text);
+                R.Text[k] = Values[k].Text = Set[k].Text.c_str();
+                GatherText(&R, k, R.Text[k]);
             }
-            NoteKey(&Facts, Set[k].Kind, R.Value[k]);
+            NoteKey(&Facts, Set[k].Kind, Values[k]);
         }
-        Keys = SortKeys{R.Value, R.Kind, NoCase};
+        Keys = SortKeys{Values.data(), R.Kind, NoCase};
         if (R.Texts) RankTexts(&R);
         Facts.TextsInTotalPreorder = R.TextsInTotalPreorder;
         if (!Views_) return;
@@ -260,31 +264,39 @@ TEST(SortRank, RanksFitSixteenBitsAtTheLargestCounts) {
     }
 }
 
-TEST(SortRank, TheRadixSortIsAStableSortByKey) {
+/* Both radix sorts against std::stable_sort: the wide one on any 64-bit keys, the packed
+   one on keys whose low 16 bits are free. */
+TEST(SortRank, TheRadixSortsAreStableSortsByKey) {
     const struct {
         const char* Label;
         uint32_t Count;
         uint64_t Mask;
+        bool Packed;
     } Cases[] = {
-        {"none", 0, ~0ull}, {"one", 1, ~0ull}, {"random 64-bit", 5000, ~0ull},
-        {"few values", 5000, 0x0300000000000003ull}, {"32-bit", 65535, 0xFFFFFFFFull}, {"all equal", 300, 0},
+        {"none", 0, ~0ull, false}, {"one", 1, ~0ull, false}, {"random 64-bit", 5000, ~0ull, false},
+        {"few values", 5000, 0x0300000000000003ull, false}, {"32-bit", 65535, 0xFFFFFFFFull, false},
+        {"all equal", 300, 0, false}, {"packed none", 0, ~0xFFFFull, true}, {"packed one", 1, ~0xFFFFull, true},
+        {"packed 48-bit", 65535, ~0xFFFFull, true}, {"packed 32-bit", 20000, 0xFFFFFFFF0000ull, true},
+        {"packed few values", 5000, 0x8000000100010000ull, true}, {"packed all equal", 300, 0x10000ull, true},
     };
     for (const auto& C : Cases) {
-        Random R{0xAD1Cu + C.Count};
-        std::vector<uint64_t> Keys(C.Count + 1), Spare(C.Count + 1);
-        std::vector<uint16_t> Items(C.Count + 1), SpareItems(C.Count + 1);
+        Random R{0xAD1Cu + C.Count + C.Packed};
+        std::vector<uint64_t> Keys(C.Count + 1), Spare(C.Count + 1, 0xA5A5A5A5A5A5A5A5ull);
+        std::vector<uint16_t> Items(C.Count + 1), SpareItems(C.Count + 1, 0xA5A5);
         std::vector<std::pair<uint64_t, uint16_t>> Want;
         for (uint32_t i = 0; i < C.Count; ++i) {
-            Keys[i] = R.Next() & C.Mask;
+            const uint64_t Key = R.Next() & C.Mask;
+            Want.push_back({Key, static_cast<uint16_t>(i)});
+            Keys[i] = C.Packed ? Key | i : Key;
             Items[i] = static_cast<uint16_t>(i);
-            Want.push_back({Keys[i], Items[i]});
         }
         std::stable_sort(Want.begin(), Want.end(),
                          [](const std::pair<uint64_t, uint16_t>& A, const std::pair<uint64_t, uint16_t>& B) {
                              return A.first < B.first;
                          });
         RadixPairs First = {Keys.data(), Items.data()}, Second = {Spare.data(), SpareItems.data()};
-        const RadixPairs* Sorted = RadixSort(&First, &Second, C.Count);
+        const RadixPairs* Sorted =
+            C.Packed ? PackedRadixSort(&First, &Second, C.Count) : RadixSort(&First, &Second, C.Count);
         for (uint32_t i = 0; i < C.Count; ++i) {
             ASSERT_EQ(Want[i].first, Sorted->Key[i]) << C.Label << " at " << i;
             ASSERT_EQ(Want[i].second, Sorted->Item[i]) << C.Label << " at " << i;
