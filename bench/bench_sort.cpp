@@ -12,6 +12,7 @@
 #include "SortOrder.h"
 #include "SortOracle.h"
 #include "SortRank.h"
+#include "portable/PortableMemory.h"
 
 namespace bench {
 namespace {
@@ -242,6 +243,7 @@ struct Measured {
     bool Fast;
     double Library, Baseline, Earlier; /* Earlier 0: not run */
     int Requests, StringKeys;
+    uint32_t BufferBytes; /* the call's one scratch buffer */
     bool Checked, Agrees;
 };
 
@@ -282,6 +284,7 @@ Measured MeasureOne(Family F, Arrangement How, uint32_t N, bool RunEarlier) {
     M.Fast = P.Fast;
     M.StringKeys = P.StringKeys;
     M.Library = TimeLibrary(Host, A, Original, RepeatsFor(M.Fast ? 0.01 : 0.2), &M.Requests);
+    M.BufferBytes = PortableLastAllocationSize();
     std::vector<uint32_t> Index(N);
     M.Baseline = MedianSeconds(
         RepeatsFor(0.01),
@@ -300,9 +303,9 @@ Measured MeasureOne(Family F, Arrangement How, uint32_t N, bool RunEarlier) {
 }
 
 void PrintHeader() {
-    std::printf("%-16s %-11s %6s %-6s %10s %12s %8s %12s %9s %9s %8s %s\n", "family", "order", "n", "method",
+    std::printf("%-16s %-11s %6s %-6s %10s %12s %8s %12s %9s %9s %8s %6s %s\n", "family", "order", "n", "method",
                 "library ms", "std::sort ms", "lib/std", "earlier ms", "earl/lib", "requests", "str keys",
-                "order");
+                "B/key", "order");
 }
 
 void PrintRow(const Measured& M) {
@@ -311,11 +314,11 @@ void PrintRow(const Measured& M) {
         std::snprintf(Earlier, sizeof Earlier, "%.1f", M.Earlier * 1e3);
         std::snprintf(Ratio, sizeof Ratio, "%.0f", M.Earlier / M.Library);
     }
-    std::printf("%-16s %-11s %6u %-6s %10.2f %11.2f%s %8.2f %12s %9s %9d %8d %s\n",
+    std::printf("%-16s %-11s %6u %-6s %10.2f %11.2f%s %8.2f %12s %9s %9d %8d %6.1f %s\n",
                 FamilyNames[static_cast<int>(M.F)], ArrangementNames[static_cast<int>(M.How)], M.N,
                 M.Fast ? "fast" : "scan", M.Library * 1e3, M.Baseline * 1e3, M.Fast ? " " : "*",
                 M.Library / M.Baseline, Earlier, Ratio, M.Requests, M.StringKeys,
-                !M.Checked ? "" : M.Agrees ? "same" : "DIFFERS");
+                static_cast<double>(M.BufferBytes) / M.N, !M.Checked ? "" : M.Agrees ? "same" : "DIFFERS");
 }
 
 /* The targets: within 30x of std::sort at the largest n, at least 25x faster than the
