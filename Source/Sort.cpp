@@ -43,8 +43,8 @@ uint32_t RegionBytes(uint32_t Count) {
 constexpr uint64_t MaxRecords = UINT32_MAX / sizeof(arrayvariable);
 
 /* Bytes of the buffer for an array of wDim[0] slices, from its sizes alone: the areas, then
-   one slice (47 bytes a key and one slice, with the scan's work within 10 bytes a key).
-   0 when the array's storage could not exist in a 32-bit address space or the buffer would
+   one slice (44 bytes a key and one slice while the scan's work stays within 10 bytes a
+   key). 0 when the array's storage could not exist in a 32-bit address space or the buffer would
    be larger than a long can count: no address is computed from such sizes. */
 uint32_t WorkBytes(const resultants2* Array) {
     const uint64_t Records = ArrayElementCount(Array);

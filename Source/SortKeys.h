@@ -1,7 +1,7 @@
-/* The keys a sort holds for the length of one call: the kind and value of the first
-   element of every slice, each text fetched once; the comparison of two keys by their
-   kinds; and the facts about the keys present that tell whether that comparison orders
-   them consistently (a total preorder), which the sort by classes in SortOrder.h needs. */
+/* The keys of a sort and the comparison of two keys by their kinds (CompareKeys), the table
+   that the ranking of SortRank.h turns into small integers and that the tests and the
+   benchmark hold it to; and the facts about the keys present that tell whether that
+   comparison orders them consistently (a total preorder), which the fast path needs. */
 #ifndef ZORBEL_SORT_KEYS_H
 #define ZORBEL_SORT_KEYS_H
 

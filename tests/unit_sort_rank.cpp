@@ -2,7 +2,8 @@
    random key sets of every kind, both directions and both case modes, the scan's question
    ScanReplaces(c, k) must be Replace[CompareKeys(c, k)] for every pair; the exact test of
    the texts must agree with a brute-force transitivity check of CompareStrings; ranks stay
-   below NoRank at 65,535 distinct values; and the radix sort is a stable sort. */
+   below NoRank at 65,535 distinct values; the radix sorts are stable sorts; and the call's
+   one buffer stays within 48 bytes a key and one slice. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "Scratch.h"
 #include "SortOracle.h"
 #include "SortRank.h"
+#include "Workers.h"
+#include "portable/PortableMemory.h"
 
 namespace {
 
@@ -301,6 +305,46 @@ TEST(SortRank, TheRadixSortsAreStableSortsByKey) {
             ASSERT_EQ(Want[i].first, Sorted->Key[i]) << C.Label << " at " << i;
             ASSERT_EQ(Want[i].second, Sorted->Item[i]) << C.Label << " at " << i;
         }
+    }
+}
+
+/* ArraySorter called directly on arrays of longs (no texts to fetch): one buffer, at most
+   48 bytes a key plus one slice (and the scan's areas of fixed size, under 512 bytes, which
+   count in small arrays), and the longs in order. */
+TEST(SortRank, TheCallsOneBufferHoldsAtMostFortyEightBytesAKeyAndOneSlice) {
+    const struct {
+        uint16_t Slices, Columns;
+    } Cases[] = {{2, 1}, {1000, 1}, {65535, 1}, {4097, 3}, {65535, 2}};
+    for (const auto& C : Cases) {
+        std::vector<arrayvariable> Storage(static_cast<size_t>(C.Slices) * C.Columns);
+        for (size_t i = 0; i < C.Slices; ++i) {
+            Storage[i * C.Columns].Ainittype = WIL_LONG;
+            Storage[i * C.Columns].Ax = static_cast<int32_t>((i * 40503u) % 65521u);
+        }
+        resultants2 Array;
+        std::memset(&Array, 0, sizeof Array);
+        Array.wDim[0] = C.Slices;
+        Array.wDim[1] = C.Columns;
+        Array.cDims = C.Columns > 1 ? 2 : 1;
+        Array.inittype = WIL_ARRAY;
+        Array.lpBuffer = Storage.data();
+        xCommonStruct Common;
+        std::memset(&Common, 0, sizeof Common);
+        Common.Type = RESULT_LONG;
+        PortableMemoryReset();
+        ArraySorter(&Common, &Array, 0, 0);
+        const uint64_t Slice = C.Columns * sizeof(arrayvariable);
+        const std::string Label = std::to_string(C.Slices) + " slices of " + std::to_string(C.Columns);
+        EXPECT_EQ(1, Common.ToFreeTop) << Label;
+        EXPECT_EQ(RESULT_LONG, Common.Type) << Label;
+        EXPECT_LE(PortableLastAllocationSize(), 48ull * C.Slices + Slice + 512) << Label;
+        if (C.Slices >= 1000) {
+            EXPECT_LE(PortableLastAllocationSize(), 48ull * C.Slices + Slice) << Label;
+        }
+        EXPECT_GE(PortableLastAllocationSize(), 40ull * C.Slices) << Label << ": the figure the README states";
+        for (size_t i = 1; i < C.Slices; ++i)
+            ASSERT_LE(Storage[(i - 1) * C.Columns].Ax, Storage[i * C.Columns].Ax) << Label << " at " << i;
+        ReleaseBuffers(&Common);
     }
 }
 
