@@ -163,6 +163,29 @@ TEST(BlockScanSort, MatchesLiteralScanOnArbitraryNumbers) {
             }
 }
 
+/* Counts, block and group sizes, families and ranges all drawn from the seed. */
+TEST(BlockScanSort, MatchesLiteralScanOnRandomShapes) {
+    const size_t MixCount = sizeof Mixes / sizeof Mixes[0];
+    for (uint32_t Seed = 1; Seed <= 2000; ++Seed) {
+        std::mt19937 Random(Seed * 7919u);
+        const uint32_t Count = 2 + Random() % 900;
+        const int Shift = int(Random() % 6);
+        const int GroupShift = int(Random() % (ScanMaxGroupBits + 1 - Shift));
+        const bool Arbitrary = Random() % 3 == 0;
+        const uint32_t Range = std::vector<uint32_t>{2, 3, 8, 1000}[Random() % 4];
+        const Mix& M = Mixes[Random() % MixCount];
+        const Cores Layout = Cores(Random() % 4);
+        const Order How = Order(Random() % 6);
+        const uint32_t Distinct = std::min(Count, Range);
+        const KeySet Set = Arbitrary ? Chaos(Count, Range, Seed) : Family(M, Layout, How, Count, Distinct, Seed);
+        const std::string Name = Arbitrary ? "arbitrary numbers below " + std::to_string(Range) + ", " +
+                                                 std::to_string(Count) + " keys, seed " + std::to_string(Seed)
+                                           : Describe(M, Layout, How, Count, Distinct, Seed);
+        ExpectSameAsLiteral(Set, {Shift, GroupShift}, Seed % 2 == 0, "random shape: " + Name);
+        if (HasFatalFailure()) return;
+    }
+}
+
 /* One key unlike the rest among thousands, at the front, in the middle, at the end. */
 TEST(BlockScanSort, MatchesLiteralScanWithOneOddKey) {
     struct Case {
