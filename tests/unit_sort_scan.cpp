@@ -148,11 +148,11 @@ TEST(BlockScanSort, MatchesLiteralScanAroundBlockEdges) {
         }
 }
 
-/* Arrays filled at random, ranges small (many ties) and large. */
+/* Arrays filled at random, ranges small (many ties) and large, up to 0xFFFF. */
 TEST(BlockScanSort, MatchesLiteralScanOnArbitraryNumbers) {
     uint32_t Seed = 5000;
     for (uint32_t Count : {2u, 5u, 16u, 33u, 200u, 1000u, 2500u})
-        for (uint32_t Range : {2u, 4u, 50u, 60000u})
+        for (uint32_t Range : {2u, 4u, 50u, 60000u, 65536u})
             for (uint32_t Shift : {0u, 2u, 3u, 5u}) {
                 ++Seed;
                 const std::string Name = "arbitrary numbers below " + std::to_string(Range) + ", " +
@@ -172,7 +172,7 @@ TEST(BlockScanSort, MatchesLiteralScanOnRandomShapes) {
         const int Shift = int(Random() % 6);
         const int GroupShift = int(Random() % (ScanMaxGroupBits + 1 - Shift));
         const bool Arbitrary = Random() % 3 == 0;
-        const uint32_t Range = std::vector<uint32_t>{2, 3, 8, 1000}[Random() % 4];
+        const uint32_t Range = std::vector<uint32_t>{2, 3, 8, 1000, 65536}[Random() % 5];
         const Mix& M = Mixes[Random() % MixCount];
         const Cores Layout = Cores(Random() % 4);
         const Order How = Order(Random() % 6);
