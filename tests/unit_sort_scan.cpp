@@ -190,31 +190,22 @@ TEST(BlockScanSort, MatchesLiteralScanOnRandomShapes) {
 TEST(BlockScanSort, MatchesLiteralScanWithOneOddKey) {
     struct Case {
         const char* Name;
-        Mix Crowd;
-        uint8_t OddKind;
+        uint8_t Crowd, Odd;
         bool Numeric, NaN;
     };
     const Case Cases[] = {
-        {"one float among texts", {"texts", {0, 0, 1, 0}, 0, 0}, SCAN_FLOAT, false, false},
-        {"one numeric text among longs", {"longs", {0, 1, 0, 0}, 0, 0}, SCAN_TEXT, true, false},
-        {"one NaN among floats", {"floats", {0, 0, 0, 1}, 0, 0}, SCAN_FLOAT, false, true},
-        {"one key without value among texts", {"texts", {0, 0, 1, 0}, 0, 0}, SCAN_NONE, false, false},
-        {"one long among texts", {"texts", {0, 0, 1, 0}, 0, 0}, SCAN_LONG, false, false},
+        {"one float among texts", SCAN_TEXT, SCAN_FLOAT, false, false},
+        {"one numeric text among longs", SCAN_LONG, SCAN_TEXT, true, false},
+        {"one NaN among floats", SCAN_FLOAT, SCAN_FLOAT, false, true},
+        {"one key without value among texts", SCAN_TEXT, SCAN_NONE, false, false},
+        {"one long among texts", SCAN_TEXT, SCAN_LONG, false, false},
     };
     uint32_t Seed = 9000;
     for (const Case& C : Cases)
         for (int O : {0, 2, 4})
             for (uint32_t Where : {0u, 1234u, 2999u}) {
-                std::mt19937 Random(++Seed);
-                const uint32_t Count = 3000;
-                std::vector<Abstract> Keys(Count);
-                const std::vector<uint32_t> Slots = Arrange(Order(O), Count, Random);
-                for (uint32_t P = 0; P < Count; ++P)
-                    Keys[P] = {C.Crowd.Weight[SCAN_TEXT] ? SCAN_TEXT
-                               : C.Crowd.Weight[SCAN_LONG] ? SCAN_LONG : SCAN_FLOAT,
-                               uint16_t(Slots[P]), false, false};
-                Keys[Where] = {C.OddKind, uint16_t(Random() % Count), C.Numeric, C.NaN};
-                const KeySet Set = Rank(Keys, Cores::Trailing);
+                ++Seed;
+                const KeySet Set = OddOne(C.Crowd, C.Odd, C.Numeric, C.NaN, Order(O), 3000, Where, Seed);
                 const std::string Name = std::string(C.Name) + ", " + OrderNames[O] + ", at " +
                                          std::to_string(Where) + ", seed " + std::to_string(Seed);
                 ExpectSameAsLiteral(Set, OwnSizes, true, Name);
