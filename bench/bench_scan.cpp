@@ -41,11 +41,18 @@ double MedianSeconds(int Repeats, const std::function<void()>& Setup,
 
 struct Case {
     const char* Name;
-    int MixIndex; /* into Mixes */
+    int MixIndex; /* into Mixes; below 0, one odd key (OddKinds) among keys of one kind */
     Cores Layout;
     Order How;
     int DistinctDivisor; /* values: Count / this */
 };
+
+/* The crowd and the odd key of the cases with MixIndex -1 - i. */
+struct OddKinds {
+    uint8_t Crowd, Odd;
+    bool Numeric;
+};
+const OddKinds Odds[] = {{SCAN_TEXT, SCAN_FLOAT, false}, {SCAN_LONG, SCAN_TEXT, true}};
 
 const Case Cases[] = {
     {"longs, random", 0, Cores::Distinct, Order::Random, 1},
@@ -66,6 +73,8 @@ const Case Cases[] = {
     {"every kind, descending runs", 8, Cores::Trailing, Order::DescendingRuns, 1},
     {"every kind, few values, random", 8, Cores::Trailing, Order::Random, 1000},
     {"none and longs, interleaved reversed", 7, Cores::Distinct, Order::InterleavedReversed, 1},
+    {"one float among texts, random", -1, Cores::Trailing, Order::Random, 1},
+    {"one numeric text among longs, random", -2, Cores::Trailing, Order::Random, 1},
 };
 
 /* The same keys as plain numbers for std::sort: kind first, then the key's rank. */
@@ -103,6 +112,10 @@ double TimeStdSort(const KeySet& Set, int Repeats) {
 }
 
 KeySet Make(const Case& C, uint32_t Count) {
+    if (C.MixIndex < 0) {
+        const OddKinds& O = Odds[-1 - C.MixIndex];
+        return OddOne(O.Crowd, O.Odd, O.Numeric, false, C.How, Count, Count / 3, 20100);
+    }
     const uint32_t Distinct = std::max(1u, Count / uint32_t(C.DistinctDivisor));
     return Family(Mixes[C.MixIndex], C.Layout, C.How, Count, Distinct, 20100);
 }

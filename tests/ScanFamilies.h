@@ -195,6 +195,18 @@ inline KeySet Family(const Mix& M, Cores Layout, Order How, uint32_t Count, uint
     return Rank(Placed, Layout);
 }
 
+/* Count distinct keys of kind Crowd in the order How, and at Where one key of kind Odd (a
+   numeric text, a NaN as asked) of a random value. */
+inline KeySet OddOne(uint8_t Crowd, uint8_t Odd, bool Numeric, bool NaN, Order How,
+                     uint32_t Count, uint32_t Where, uint32_t Seed) {
+    std::mt19937 Random(Seed);
+    std::vector<Abstract> Keys(Count);
+    const std::vector<uint32_t> Slots = Arrange(How, Count, Random);
+    for (uint32_t P = 0; P < Count; ++P) Keys[P] = {Crowd, uint16_t(Slots[P]), false, false};
+    Keys[Where] = {Odd, uint16_t(Random() % Count), Numeric, NaN};
+    return Rank(Keys, Cores::Trailing);
+}
+
 /* Every array filled at random over a small range, kinds too: no ranking gives these, but
    the scan must follow the rule whatever the numbers are. */
 inline KeySet Chaos(uint32_t Count, uint32_t Range, uint32_t Seed) {

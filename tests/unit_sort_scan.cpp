@@ -148,11 +148,11 @@ TEST(BlockScanSort, MatchesLiteralScanAroundBlockEdges) {
         }
 }
 
-/* Arrays filled at random, ranges small (many ties) and large. */
+/* Arrays filled at random, ranges small (many ties) and large, up to 0xFFFF. */
 TEST(BlockScanSort, MatchesLiteralScanOnArbitraryNumbers) {
     uint32_t Seed = 5000;
     for (uint32_t Count : {2u, 5u, 16u, 33u, 200u, 1000u, 2500u})
-        for (uint32_t Range : {2u, 4u, 50u, 60000u})
+        for (uint32_t Range : {2u, 4u, 50u, 60000u, 65536u})
             for (uint32_t Shift : {0u, 2u, 3u, 5u}) {
                 ++Seed;
                 const std::string Name = "arbitrary numbers below " + std::to_string(Range) + ", " +
@@ -163,35 +163,49 @@ TEST(BlockScanSort, MatchesLiteralScanOnArbitraryNumbers) {
             }
 }
 
+/* Counts, block and group sizes, families and ranges all drawn from the seed. */
+TEST(BlockScanSort, MatchesLiteralScanOnRandomShapes) {
+    const size_t MixCount = sizeof Mixes / sizeof Mixes[0];
+    for (uint32_t Seed = 1; Seed <= 2000; ++Seed) {
+        std::mt19937 Random(Seed * 7919u);
+        const uint32_t Count = 2 + Random() % 900;
+        const int Shift = int(Random() % 6);
+        const int GroupShift = int(Random() % (ScanMaxGroupBits + 1 - Shift));
+        const bool Arbitrary = Random() % 3 == 0;
+        const uint32_t Range = std::vector<uint32_t>{2, 3, 8, 1000, 65536}[Random() % 5];
+        const Mix& M = Mixes[Random() % MixCount];
+        const Cores Layout = Cores(Random() % 4);
+        const Order How = Order(Random() % 6);
+        const uint32_t Distinct = std::min(Count, Range);
+        const KeySet Set = Arbitrary ? Chaos(Count, Range, Seed) : Family(M, Layout, How, Count, Distinct, Seed);
+        const std::string Name = Arbitrary ? "arbitrary numbers below " + std::to_string(Range) + ", " +
+                                                 std::to_string(Count) + " keys, seed " + std::to_string(Seed)
+                                           : Describe(M, Layout, How, Count, Distinct, Seed);
+        ExpectSameAsLiteral(Set, {Shift, GroupShift}, Seed % 2 == 0, "random shape: " + Name);
+        if (HasFatalFailure()) return;
+    }
+}
+
 /* One key unlike the rest among thousands, at the front, in the middle, at the end. */
 TEST(BlockScanSort, MatchesLiteralScanWithOneOddKey) {
     struct Case {
         const char* Name;
-        Mix Crowd;
-        uint8_t OddKind;
+        uint8_t Crowd, Odd;
         bool Numeric, NaN;
     };
     const Case Cases[] = {
-        {"one float among texts", {"texts", {0, 0, 1, 0}, 0, 0}, SCAN_FLOAT, false, false},
-        {"one numeric text among longs", {"longs", {0, 1, 0, 0}, 0, 0}, SCAN_TEXT, true, false},
-        {"one NaN among floats", {"floats", {0, 0, 0, 1}, 0, 0}, SCAN_FLOAT, false, true},
-        {"one key without value among texts", {"texts", {0, 0, 1, 0}, 0, 0}, SCAN_NONE, false, false},
-        {"one long among texts", {"texts", {0, 0, 1, 0}, 0, 0}, SCAN_LONG, false, false},
+        {"one float among texts", SCAN_TEXT, SCAN_FLOAT, false, false},
+        {"one numeric text among longs", SCAN_LONG, SCAN_TEXT, true, false},
+        {"one NaN among floats", SCAN_FLOAT, SCAN_FLOAT, false, true},
+        {"one key without value among texts", SCAN_TEXT, SCAN_NONE, false, false},
+        {"one long among texts", SCAN_TEXT, SCAN_LONG, false, false},
     };
     uint32_t Seed = 9000;
     for (const Case& C : Cases)
         for (int O : {0, 2, 4})
             for (uint32_t Where : {0u, 1234u, 2999u}) {
-                std::mt19937 Random(++Seed);
-                const uint32_t Count = 3000;
-                std::vector<Abstract> Keys(Count);
-                const std::vector<uint32_t> Slots = Arrange(Order(O), Count, Random);
-                for (uint32_t P = 0; P < Count; ++P)
-                    Keys[P] = {C.Crowd.Weight[SCAN_TEXT] ? SCAN_TEXT
-                               : C.Crowd.Weight[SCAN_LONG] ? SCAN_LONG : SCAN_FLOAT,
-                               uint16_t(Slots[P]), false, false};
-                Keys[Where] = {C.OddKind, uint16_t(Random() % Count), C.Numeric, C.NaN};
-                const KeySet Set = Rank(Keys, Cores::Trailing);
+                ++Seed;
+                const KeySet Set = OddOne(C.Crowd, C.Odd, C.Numeric, C.NaN, Order(O), 3000, Where, Seed);
                 const std::string Name = std::string(C.Name) + ", " + OrderNames[O] + ", at " +
                                          std::to_string(Where) + ", seed " + std::to_string(Seed);
                 ExpectSameAsLiteral(Set, OwnSizes, true, Name);
