@@ -20,6 +20,14 @@ using namespace scanfam;
 
 constexpr uint32_t Guard = 64; /* bytes of 0xA5 on each side of the work area */
 
+/* Whether the key at P is the same in both sets. */
+bool SameKeyAt(const KeySet& A, const KeySet& B, uint32_t P) {
+    for (int K = 0; K < 4; ++K)
+        if (A.Rank[K][P] != B.Rank[K][P]) return false;
+    return A.Kind[P] == B.Kind[P] && A.Own[P] == B.Own[P] && A.Lex[P] == B.Lex[P] &&
+           A.Core[P] == B.Core[P];
+}
+
 /* Block and group sizes (as shifts), or below 0 the scan's own choice. */
 struct Sizes {
     int Shift, GroupShift;
@@ -41,7 +49,17 @@ Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Nam
     else BindScanWorkFor(&Work, Raw + Guard, Keys.Count, Shift, GroupShift);
     Work.Vector = Vector && ScanCpuHasSse2();
     Exchanges Done;
-    BlockScanSort(&Keys, &Work, [&](uint32_t I, uint32_t P) { Done.emplace_back(I, P); });
+    KeySet Shadow = *Set; /* the keys as they stood before each exchange */
+    ScanKeys Seen = Shadow.View();
+    BlockScanSort(&Keys, &Work, [&](uint32_t I, uint32_t P) {
+        /* Called once a step, in order, after the keys at I and P were exchanged. */
+        EXPECT_TRUE(I < P && P < Keys.Count && (Done.empty() || Done.back().first < I))
+            << Name << ": exchange (" << I << ", " << P << ") after " << Done.size();
+        ScanSwapKeys(&Seen, I, P);
+        EXPECT_TRUE(SameKeyAt(Shadow, *Set, I) && SameKeyAt(Shadow, *Set, P))
+            << Name << ": keys at " << I << " and " << P << " not exchanged before the call";
+        Done.emplace_back(I, P);
+    });
     for (uint32_t B = 0; B < Guard; ++B) {
         EXPECT_EQ(0xA5, Raw[B]) << Name << ": byte " << B << " before the work area written";
         EXPECT_EQ(0xA5, Raw[Guard + Bytes + B]) << Name << ": byte " << B << " after it written";
