@@ -22,8 +22,12 @@ int32_t CompareTail(const unsigned char* Tail, bool NoCase, int32_t IfNotSpace) 
     }
 }
 
-/* Reads S as a numeric text. Returns false at the first byte that does not belong to one;
-   otherwise true with its value, which wraps modulo 2^32. */
+inline int32_t CompareLongs(int32_t A, int32_t B) {
+    return A < B ? CMP_LESS : (A > B ? CMP_GREATER : CMP_EQUAL);
+}
+
+}  // namespace
+
 bool ReadNumericText(const char* S, int32_t* Value) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(S);
     while (*P == ' ') ++P;
@@ -42,12 +46,6 @@ bool ReadNumericText(const char* S, int32_t* Value) {
     *Value = static_cast<int32_t>(Negative ? 0u - N : N);
     return true;
 }
-
-inline int32_t CompareLongs(int32_t A, int32_t B) {
-    return A < B ? CMP_LESS : (A > B ? CMP_GREATER : CMP_EQUAL);
-}
-
-}  // namespace
 
 #define LOWER4(b) LowerOf(b), LowerOf(b + 1), LowerOf(b + 2), LowerOf(b + 3)
 #define LOWER16(b) LOWER4(b), LOWER4(b + 4), LOWER4(b + 8), LOWER4(b + 12)

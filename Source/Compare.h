@@ -16,6 +16,11 @@ enum : int32_t {
 /* Each byte's lower-case form (Windows code page 1252 letters). */
 extern const unsigned char LowerTable[256];
 
+/* Reads S as a numeric text (blanks, one sign, digits, nothing else). Returns false at the
+   first byte that does not belong to one; otherwise true with its value in *Value, which
+   wraps modulo 2^32. */
+bool ReadNumericText(const char* S, int32_t* Value);
+
 /* A against B, byte by byte as unsigned values, folded through LowerTable when NoCase;
    trailing spaces of either text are ignored. Neither text is read past its zero. */
 int32_t CompareStrings(const char* A, const char* B, bool NoCase);

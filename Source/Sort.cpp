@@ -1,8 +1,9 @@
 /* ArraySort and ArraySortNC: reorders the slices of an array in place into exactly the
    order of the selection sort that keeps the first of equal keys. Every string key is
-   fetched once, before anything moves; the order is then found by sorting the keys into
-   classes of equal keys where the keys present allow it (SortOrder.h), and by the scan
-   itself where they don't. */
+   fetched once, before anything moves, and the keys are ranked into small integers
+   (SortRank.h). Where the keys are a total preorder the order comes from classes of equal
+   keys (SortOrder.h); elsewhere from the scan over the ranks (SortScan). Either way only
+   16-bit position arrays move while the order is found; the slices move once at the end. */
 #include <cstring>
 #include <utility>
 
@@ -10,65 +11,64 @@
 #include "Scratch.h"
 #include "SortKeys.h"
 #include "SortOrder.h"
+#include "SortRank.h"
+#include "SortScan.h"
 #include "Workers.h"
 #include "ZorbelStrings.h"
 
 namespace {
 
-/* The work areas of one call, all in one scratch buffer, and the array they serve. */
+/* The work of one call, all in one scratch buffer: the ranking's areas, then one region
+   used in turn by the radix sorts, by the scan's views and work or the replay's position
+   arrays, and by the copy of the storage the slices move through; then one slice. */
 struct SortWork {
-    SortKeys Keys;
-    SortClasses Classes;
-    uint8_t Replace[3];
-    unsigned char* Slice;   /* one slice: the middle place of every exchange */
+    SortRanking Ranking;
+    unsigned char* Region;
+    unsigned char* Slice;   /* one slice: the spare place of the moves by cycles */
     unsigned char* Storage; /* the interpreter's element storage */
     uint32_t Stride;        /* bytes of one slice */
     uint32_t Count;         /* slices */
 };
 
-/* Bytes of the work areas a key needs: its value, its kind and its places in the classes. */
-constexpr uint32_t WorkBytesPerKey = sizeof(KeyValue) + sizeof(uint8_t) + SortClassesBytesPerKey;
+constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
+
+/* Bytes of the shared region for Count keys: the largest of its uses. */
+uint32_t RegionBytes(uint32_t Count) {
+    const uint32_t Copy = (Count * static_cast<uint32_t>(sizeof(arrayvariable)) + 7u) & ~7u;
+    const uint32_t Scan = ScanViewBytes(Count) + ((ScanWorkBytes(Count) + 7u) & ~7u);
+    return Larger(Larger(RankScratchBytes(Count), Scan), Larger(ClassWorkBytes(Count), Copy));
+}
 
 /* The most element records whose storage a 32-bit address space can hold. */
 constexpr uint64_t MaxRecords = UINT32_MAX / sizeof(arrayvariable);
 
 /* Bytes of the buffer for an array of wDim[0] slices, from its sizes alone: the areas, then
-   one slice. 0 when the array's storage could not exist in a 32-bit address space or the
-   buffer would be larger than a long can count: no address is computed from such sizes. */
+   one slice (44 bytes a key and one slice while the scan's work stays within 10 bytes a
+   key). 0 when the array's storage could not exist in a 32-bit address space or the buffer would
+   be larger than a long can count: no address is computed from such sizes. */
 uint32_t WorkBytes(const resultants2* Array) {
     const uint64_t Records = ArrayElementCount(Array);
     if (Records > MaxRecords) return 0;
-    const uint64_t SliceBytes = Records / Array->wDim[0] * sizeof(arrayvariable);
-    const uint64_t Bytes = static_cast<uint64_t>(WorkBytesPerKey) * Array->wDim[0] + SliceBytes;
+    const uint32_t Count = Array->wDim[0];
+    const uint64_t SliceBytes = Records / Count * sizeof(arrayvariable);
+    const uint64_t Bytes = static_cast<uint64_t>(RankAreasBytes(Count)) + RegionBytes(Count) + SliceBytes;
     return Bytes <= MaxBufferBytes ? static_cast<uint32_t>(Bytes) : 0;
 }
 
-/* Lays the areas out in Buffer, the eight-byte values first and the slice last. */
-void LayOut(SortWork* Work, unsigned char* Buffer) {
-    const uint32_t Count = Work->Count;
-    SortClasses* Classes = &Work->Classes;
-    Work->Keys.Value = reinterpret_cast<KeyValue*>(Buffer);
-    Classes->Order = reinterpret_cast<uint16_t*>(Work->Keys.Value + Count);
-    Classes->Spare = Classes->Order + Count;
-    Classes->PositionOf = Classes->Spare + Count;
-    Classes->KeyAt = Classes->PositionOf + Count;
-    Work->Keys.Kind = reinterpret_cast<uint8_t*>(Classes->KeyAt + Count);
-    Work->Slice = Work->Keys.Kind + Count;
-    Classes->Count = Count;
-    Classes->Replace = Work->Replace;
-}
-
 /* Takes the call's one scratch buffer of Bytes for an array whose second slice starts at
-   Second. On failure the error is recorded (913). */
+   Second, and binds the ranking's areas in it. On failure the error is recorded (913). */
 bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariable* Second,
               uint32_t Bytes, SortWork* Work) {
     Work->Count = Array->wDim[0];
     Work->Storage = reinterpret_cast<unsigned char*>(Array->lpBuffer);
     Work->Stride =
         static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(Second) - Work->Storage);
-    void* Buffer = GetBuffer(Common, static_cast<int32_t>(Bytes));
+    unsigned char* Buffer = static_cast<unsigned char*>(GetBuffer(Common, static_cast<int32_t>(Bytes)));
     if (!Buffer) return false;
-    LayOut(Work, static_cast<unsigned char*>(Buffer));
+    BindRankAreas(&Work->Ranking, Buffer, Work->Count, Work->Storage, Work->Stride);
+    Work->Region = Buffer + RankAreasBytes(Work->Count);
+    BindRankScratch(&Work->Ranking, Work->Region, Work->Count);
+    Work->Slice = Work->Region + RegionBytes(Work->Count);
     return true;
 }
 
@@ -82,51 +82,86 @@ uint8_t KeyKindOf(const arrayvariable* Item) {
     }
 }
 
-/* Reads the key of every slice, fetching each string key's text once, and gathers the
-   facts. Moves nothing, so a failed fetch (error 103 recorded) leaves the array as it was. */
+/* Reads the key of every slice, fetching each string key's text once and noting its prefix
+   and lengths as it is read, and gathers the facts. Moves nothing, so a failed fetch
+   (error 103 recorded) leaves the array as it was. */
 bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
+    SortRanking* R = &Work->Ranking;
     for (uint32_t Key = 0; Key < Work->Count; ++Key) {
         const arrayvariable* Item =
             reinterpret_cast<const arrayvariable*>(Work->Storage + Key * Work->Stride);
         const uint8_t Kind = KeyKindOf(Item);
-        KeyValue& Value = Work->Keys.Value[Key];
-        Value.Float = 0;
+        KeyValue Value;
+        Value.Float = Kind == KEY_FLOAT ? Item->Aflt : 0;
         if (Kind == KEY_LONG) Value.Long = Item->Ax;
-        if (Kind == KEY_FLOAT) Value.Float = Item->Aflt;
-        if (Kind == KEY_STRING && !(Value.Text = GetArrayString(Common, Item))) return false;
-        Work->Keys.Kind[Key] = Kind;
+        if (Kind == KEY_STRING) {
+            if (!(Value.Text = GetArrayString(Common, Item))) return false;
+            R->Text[Key] = Value.Text;
+            GatherText(R, Key, Value.Text);
+        }
+        R->Kind[Key] = Kind;
         NoteKey(Facts, Kind, Value);
     }
     return true;
 }
 
-/* Exchanges the slices at positions I and P whole, through the buffer's slice: the slice
-   at P into it, slice I over P, then it over slice I. */
-void ExchangeSlices(SortWork* Work, uint32_t I, uint32_t P) {
-    unsigned char* AtI = Work->Storage + I * Work->Stride;
-    unsigned char* AtP = Work->Storage + P * Work->Stride;
-    std::memcpy(Work->Slice, AtP, Work->Stride);
-    std::memcpy(AtP, AtI, Work->Stride);
-    std::memcpy(AtI, Work->Slice, Work->Stride);
+/* By classes of equal keys, the keys being a total preorder. */
+void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
+    SortRanking* R = &Work->Ranking;
+    OrderClasses(R, Descending, Facts->Long || Facts->Float, Facts->Float);
+    SortClasses Classes;
+    BindClassWork(&Classes, Work->Region, Work->Count);
+    Classes.Order = R->Order;
+    Classes.Joins = R->Joins;
+    Classes.KeyAt = R->KeyAt;
+    ReplayClasses(&Classes);
 }
 
-/* By classes of equal keys: keys keep the numbers of their first positions. */
-void SortByClasses(SortWork* Work) {
-    ClassSort(
-        &Work->Classes, [Work](uint32_t A, uint32_t B) { return CompareKeys(&Work->Keys, A, B); },
-        [Work](uint32_t I, uint32_t P) { ExchangeSlices(Work, I, P); });
+/* By the scan over the ranked keys: each exchange it makes is recorded in KeyAt. */
+void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
+    SortRanking* R = &Work->Ranking;
+    RankValues(R, Facts->Float);
+    ScanKeys Keys;
+    BindScanViews(&Keys, R, Work->Region);
+    FillScanViews(&Keys, R, Descending);
+    ScanWork Scan;
+    BindScanWork(&Scan, Work->Region + ScanViewBytes(Work->Count), Work->Count);
+    for (uint32_t p = 0; p < Work->Count; ++p) R->KeyAt[p] = static_cast<uint16_t>(p);
+    uint16_t* KeyAt = R->KeyAt;
+    BlockScanSort(&Keys, &Scan, [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); });
 }
 
-/* The scan: keys are numbered by position, so each exchange carries them along. */
-void SortByScan(SortWork* Work) {
-    ScanSort(
-        Work->Count, Work->Replace,
-        [Work](uint32_t A, uint32_t B) { return CompareKeys(&Work->Keys, A, B); },
-        [Work](uint32_t I, uint32_t P) {
-            ExchangeSlices(Work, I, P);
-            std::swap(Work->Keys.Value[I], Work->Keys.Value[P]);
-            std::swap(Work->Keys.Kind[I], Work->Keys.Kind[P]);
-        });
+unsigned char* SliceAt(const SortWork* Work, uint32_t Position) {
+    return Work->Storage + Position * Work->Stride;
+}
+
+/* Moves every slice once to where KeyAt says: one-record slices from a copy of the storage
+   in the region, larger ones by the cycles of the permutation through the one slice.
+   KeyAt is used up. */
+void MoveSlices(SortWork* Work) {
+    uint16_t* KeyAt = Work->Ranking.KeyAt;
+    if (Work->Stride == sizeof(arrayvariable)) {
+        std::memcpy(Work->Region, Work->Storage, Work->Count * sizeof(arrayvariable));
+        for (uint32_t p = 0; p < Work->Count; ++p)
+            if (KeyAt[p] != p)
+                std::memcpy(SliceAt(Work, p), Work->Region + KeyAt[p] * sizeof(arrayvariable),
+                            sizeof(arrayvariable));
+        return;
+    }
+    for (uint32_t Start = 0; Start < Work->Count; ++Start) {
+        if (KeyAt[Start] == Start) continue;
+        std::memcpy(Work->Slice, SliceAt(Work, Start), Work->Stride);
+        for (uint32_t To = Start;;) {
+            const uint32_t From = KeyAt[To];
+            KeyAt[To] = static_cast<uint16_t>(To);
+            if (From == Start) {
+                std::memcpy(SliceAt(Work, To), Work->Slice, Work->Stride);
+                break;
+            }
+            std::memcpy(SliceAt(Work, To), SliceAt(Work, From), Work->Stride);
+            To = From;
+        }
+    }
 }
 
 }  // namespace
@@ -147,12 +182,14 @@ void ArraySorter(xCommonStruct* Common, const resultants2* Array, int32_t Descen
     if (!Second) return;
     SortWork Work;
     if (!TakeWork(Common, Array, Second, Bytes, &Work)) return;
-    Work.Keys.NoCase = NoCase;
-    SetReplacement(Work.Replace, Descending);
+    Work.Ranking.NoCase = NoCase;
     KeyFacts Facts = {};
     if (!FetchKeys(Common, &Work, &Facts)) return;
+    if (Work.Ranking.Texts) RankTexts(&Work.Ranking);
+    Facts.TextsInTotalPreorder = Work.Ranking.TextsInTotalPreorder;
     if (KeysInTotalPreorder(&Facts))
-        SortByClasses(&Work);
+        SortByClasses(&Work, &Facts, Descending);
     else
-        SortByScan(&Work);
+        SortByScan(&Work, &Facts, Descending);
+    MoveSlices(&Work);
 }

@@ -1,7 +1,7 @@
-/* The keys a sort holds for the length of one call: the kind and value of the first
-   element of every slice, each text fetched once; the comparison of two keys by their
-   kinds; and the facts about the keys present that tell whether that comparison orders
-   them consistently (a total preorder), which the sort by classes in SortOrder.h needs. */
+/* The keys of a sort and the comparison of two keys by their kinds (CompareKeys), the table
+   that the ranking of SortRank.h turns into small integers and that the tests and the
+   benchmark hold it to; and the facts about the keys present that tell whether that
+   comparison orders them consistently (a total preorder), which the fast path needs. */
 #ifndef ZORBEL_SORT_KEYS_H
 #define ZORBEL_SORT_KEYS_H
 
@@ -29,7 +29,7 @@ static_assert(sizeof(KeyValue) == 8, "a key value takes 8 bytes");
 struct SortKeys {
     KeyValue* Value;
     uint8_t* Kind;
-    int32_t NoCase;
+    bool NoCase;
 };
 
 /* Two numbers: 1 when A is less, 2 when greater, 0 otherwise (also when either is not a
@@ -47,7 +47,7 @@ inline double NumberOf(uint8_t Kind, const KeyValue& Value) {
 /* Two keys of which at least one is a string and neither is without value. A string and a
    float are never ordered against each other. */
 inline int32_t CompareWithText(uint8_t LowKind, const KeyValue& Low, uint8_t NextKind,
-                               const KeyValue& Next, int32_t NoCase) {
+                               const KeyValue& Next, bool NoCase) {
     if (LowKind == KEY_FLOAT || NextKind == KEY_FLOAT) return CMP_EQUAL;
     if (LowKind == KEY_LONG) return CompareLong2String(Low.Long, Next.Text);
     if (NextKind == KEY_LONG) return CompareString2Long(Low.Text, Next.Long);
@@ -71,26 +71,20 @@ inline int32_t CompareKeys(const SortKeys* Keys, uint32_t Low, uint32_t Next) {
     return CompareNumbers(NumberOf(LowKind, LowValue), NumberOf(NextKind, NextValue));
 }
 
-/* What the keys of a call hold, gathered key by key with NoteKey. */
+/* What the keys of a call hold, gathered key by key with NoteKey; TextsInTotalPreorder is
+   the ranking's (SortRank.h), from the texts in lexicographic order. */
 struct KeyFacts {
     bool Long;
     bool Float;
     bool NotANumber; /* a float that is not a number: equal to every number */
     bool String;
-    bool NumericText;   /* a text that compares with longs by its value */
-    bool TrailingSpace; /* a text whose last byte is a space */
-    bool ControlByte;   /* a text holding a byte from 0x01 to 0x1F */
+    bool NumericText;          /* a text that compares with longs by its value */
+    bool TextsInTotalPreorder; /* no text lies between two texts of another, equal core */
 };
 
 /* Adds the facts of one text. A text is numeric exactly when it ranks at or below the
    greatest long: every other text ranks above every long. */
 inline void NoteText(KeyFacts* Facts, const char* Text) {
-    unsigned char Last = 0;
-    for (const unsigned char* P = reinterpret_cast<const unsigned char*>(Text); *P; ++P) {
-        if (*P < 0x20) Facts->ControlByte = true;
-        Last = *P;
-    }
-    if (Last == ' ') Facts->TrailingSpace = true;
     if (CompareString2Long(Text, INT32_MAX) != CMP_GREATER) Facts->NumericText = true;
 }
 
@@ -110,16 +104,15 @@ inline void NoteKey(KeyFacts* Facts, uint8_t Kind, const KeyValue& Value) {
 /* Whether the comparison is a total preorder on keys with these facts. Keys without value
    rank below all others and never disturb it. It is one:
    - for longs and floats, none of them not a number;
-   - for texts when no text ends with a space (the comparison is then byte order) or none
-     holds a byte below the space (byte order of the texts without their trailing spaces);
-     with both, "abc", "abc  " and "abc" with a tab after it are not transitive;
-   - for longs and texts under the same condition when no text is numeric: every long then
-     ranks below every text.
+   - for texts exactly when no text of another core lies, in lexicographic order of the
+     folded texts, strictly between two texts of one core: CompareStrings is that order,
+     except that texts of one core (the text without its trailing spaces) are equal;
+   - for longs and such texts when no text is numeric: every long then ranks below every
+     text.
    A float beside texts, or a numeric text beside longs, makes it intransitive in general. */
 inline bool KeysInTotalPreorder(const KeyFacts* Facts) {
     if (!Facts->String) return !Facts->NotANumber;
-    if (Facts->Float) return false;
-    if (Facts->TrailingSpace && Facts->ControlByte) return false;
+    if (Facts->Float || !Facts->TextsInTotalPreorder) return false;
     return !(Facts->Long && Facts->NumericText);
 }
 

@@ -1,8 +1,8 @@
-/* The two ways to find, position by position from the first, the slice that the selection
-   sort puts there: the scan itself, and, when the comparison is a total preorder on the
-   keys, a merge sort of the keys into classes of equal keys followed by the scan's own
-   exchanges, replayed class by class without a further comparison. Both are templates
-   over the comparison and the exchange, so that what the library does can be counted. */
+/* The selection sort's order by classes: when the comparison is a total preorder on the
+   keys, the keys sorted into classes of equal keys and the scan's own exchanges replayed
+   class by class on position arrays, without a further comparison. Also the scan itself,
+   over any comparison, which the benchmark keeps as the earlier method, and the merge sort
+   of item numbers that both the replay and the ranking use. */
 #ifndef ZORBEL_SORT_ORDER_H
 #define ZORBEL_SORT_ORDER_H
 
@@ -81,65 +81,80 @@ void MergeSortItems(uint16_t* Items, uint16_t* Spare, uint32_t Count, BetterFn&&
     for (uint32_t i = 0; From != Items && i < Count; ++i) Items[i] = From[i];
 }
 
-/* The work areas of the sort by classes, every one the caller's. Keys are numbered by the
-   position they had at the start and keep their numbers while their slices move. */
+/* The work areas of the sort by classes. Keys are numbered by the position they had at the
+   start and keep their numbers while the order is found; only these position arrays move,
+   the slices move once afterwards by KeyAt. */
 struct SortClasses {
-    uint32_t Count; /* keys, 2 to 65535 */
-    const uint8_t* Replace;
-    uint16_t* Order;      /* Count key numbers, the best class first */
+    uint32_t Count;       /* keys, 2 to 65535 */
+    uint16_t* Order;      /* Count key numbers, the best class first, equal keys together */
+    const uint8_t* Joins; /* Joins[i] 1 when Order[i] is of the class of Order[i - 1] */
     uint16_t* Spare;      /* Count entries for the merges */
     uint16_t* PositionOf; /* Count keys: the position where key k stands now */
     uint16_t* KeyAt;      /* Count positions: the key standing there */
 };
 
-/* Bytes of the areas for each key. */
-constexpr uint32_t SortClassesBytesPerKey = 4 * sizeof(uint16_t);
+/* Bytes of the areas the replay needs beside Order and KeyAt (Spare and PositionOf) for
+   Count keys, a multiple of 8; and their binding to a buffer of that many bytes. */
+inline uint32_t ClassWorkBytes(uint32_t Count) { return (2 * Count * sizeof(uint16_t) + 7u) & ~7u; }
 
-/* The scan's step for position I, whose best key is Key: the slices at I and at Key's
-   place are exchanged, unless Key already stands at I. */
-template <class ExchangeFn>
-void PlaceKey(SortClasses* Work, uint16_t Key, uint32_t I, ExchangeFn& Exchange) {
+inline void BindClassWork(SortClasses* Work, void* Buffer, uint32_t Count) {
+    Work->Count = Count;
+    Work->Spare = static_cast<uint16_t*>(Buffer);
+    Work->PositionOf = Work->Spare + Count;
+}
+
+/* The scan's step for position I, whose best key is Key: the keys at I and at Key's place
+   change places, unless Key already stands at I. */
+inline void PlaceKey(SortClasses* Work, uint16_t Key, uint32_t I) {
     const uint16_t Place = Work->PositionOf[Key];
     if (Place == I) return;
     const uint16_t Moved = Work->KeyAt[I];
-    Exchange(I, Place);
     Work->KeyAt[I] = Key;
     Work->KeyAt[Place] = Moved;
-    Work->PositionOf[Key] = static_cast<uint16_t>(I);
-    Work->PositionOf[Moved] = Place;
+    Work->PositionOf[Moved] = Place; /* Key's own stays behind: it is placed for good */
 }
 
-/* The end of the class of equal keys that begins at Order[First]: keys equal to their
-   neighbour belong together, equality being transitive in a total preorder. */
-template <class CompareFn>
-uint32_t ClassEnd(const SortClasses* Work, uint32_t First, CompareFn& Compare) {
-    uint32_t End = First + 1;
-    while (End < Work->Count && Compare(Work->Order[End - 1], Work->Order[End]) == 0) ++End;
-    return End;
+/* Whether the keys Items[0..Count) stand in increasing positions already. */
+inline bool InPositionOrder(const SortClasses* Work, const uint16_t* Items, uint32_t Count) {
+    for (uint32_t i = 1; i < Count; ++i)
+        if (Work->PositionOf[Items[i - 1]] > Work->PositionOf[Items[i]]) return false;
+    return true;
 }
 
-/* The scan's order when Compare is a total preorder on the keys. Its candidate then ends as
-   the earliest-standing key of the best class left, the class being the set of keys equal
-   to one another. While a class is being placed its keys stay where they stand, since the
-   key taken from position I never belongs to it (it would have been the earliest), so the
-   class goes to its positions in the order of the positions it holds when its turn comes.
-   Compare works on key numbers; Exchange(I, P) exchanges the slices at two positions. */
-template <class CompareFn, class ExchangeFn>
-void ClassSort(SortClasses* Work, CompareFn&& Compare, ExchangeFn&& Exchange) {
-    for (uint32_t Key = 0; Key < Work->Count; ++Key)
-        Work->Order[Key] = Work->PositionOf[Key] = Work->KeyAt[Key] = static_cast<uint16_t>(Key);
-    const uint8_t* Replace = Work->Replace;
-    MergeSortItems(Work->Order, Work->Spare, Work->Count,
-                   [&](uint16_t A, uint16_t B) { return Replace[Compare(B, A)] != 0; });
+/* The end of the last class of Order that holds more than one key; 0 when there is none.
+   Past it every class is a single key, which the scan puts at its own position in Order
+   whatever the earlier exchanges left where, so no exchange needs replaying there. */
+inline uint32_t LastSharedClass(const SortClasses* Work) {
+    for (uint32_t End = Work->Count; End > 1; --End)
+        if (Work->Joins[End - 1]) return End;
+    return 0;
+}
+
+/* The scan's order when the comparison is a total preorder on the keys, Order holding them
+   class by class, the best first, with Joins marking the keys of a class after its first.
+   The scan's candidate then ends as the earliest-standing key of the best class left.
+   While a class is placed its keys stay where they stand, since the key taken from
+   position I never belongs to it (it would have been the earliest), so the class goes to
+   its positions in the order of the positions it holds when its turn comes. Leaves in
+   KeyAt the key that the selection sort puts at each position; makes no comparison of
+   keys. After the last class of several keys the rest of Order is copied as it stands. */
+inline void ReplayClasses(SortClasses* Work) {
+    const uint32_t Last = LastSharedClass(Work);
+    for (uint32_t Key = 0; Last && Key < Work->Count; ++Key)
+        Work->PositionOf[Key] = Work->KeyAt[Key] = static_cast<uint16_t>(Key);
     const uint16_t* PositionOf = Work->PositionOf;
     auto StandsEarlier = [PositionOf](uint16_t A, uint16_t B) {
         return PositionOf[A] < PositionOf[B];
     };
-    for (uint32_t First = 0, End; First < Work->Count; First = End) {
-        End = ClassEnd(Work, First, Compare);
-        MergeSortItems(Work->Order + First, Work->Spare, End - First, StandsEarlier);
-        for (uint32_t k = First; k < End; ++k) PlaceKey(Work, Work->Order[k], k, Exchange);
+    for (uint32_t First = 0, End; First < Last; First = End) {
+        for (End = First + 1; End < Work->Count && Work->Joins[End]; ++End) {
+        }
+        uint16_t* Class = Work->Order + First;
+        if (!InPositionOrder(Work, Class, End - First))
+            MergeSortItems(Class, Work->Spare, End - First, StandsEarlier);
+        for (uint32_t k = First; k < End; ++k) PlaceKey(Work, Work->Order[k], k);
     }
+    for (uint32_t k = Last; k < Work->Count; ++k) Work->KeyAt[k] = Work->Order[k];
 }
 
 #endif

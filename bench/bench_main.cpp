@@ -1,7 +1,7 @@
 /* zorbelbench: runs every benchmark area and prints its table.
-   Usage: zorbelbench [--quick] [--only sort|workers] [--scaling FILE]
-   --scaling FILE writes the sort scaling CSV (kind,n,literal_seconds,library_seconds,
-   literal_extrapolated) and runs nothing else. */
+   Usage: zorbelbench [--quick] [--only sort|sort-fast|workers] [--scaling FILE]
+   --scaling FILE writes the sort scaling CSV (kind,n,earlier_seconds,library_seconds,
+   earlier_extrapolated) and runs nothing else. */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) Opt.Only = argv[++i];
         else if (!std::strcmp(argv[i], "--scaling") && i + 1 < argc) Opt.ScalingFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: zorbelbench [--quick] [--only sort|workers] [--scaling FILE]\n");
+            std::fprintf(stderr, "usage: zorbelbench [--quick] [--only sort|sort-fast|workers] [--scaling FILE]\n");
             return 2;
         }
     }
     if (!Opt.ScalingFile.empty()) return bench::WriteSortScaling(Opt);
-    if (Opt.Only.empty() || Opt.Only == "sort") bench::RunSortBenchmarks(Opt);
+    if (Opt.Only.empty() || Opt.Only == "sort" || Opt.Only == "sort-fast") bench::RunSortBenchmarks(Opt);
     if (Opt.Only.empty() || Opt.Only == "workers") bench::RunWorkerBenchmarks(Opt);
     return 0;
 }

@@ -1,8 +1,9 @@
-/* Sorting benchmarks: ArraySort through the export with the interpreter stand-in, against
-   (i) the literal selection sort of tests/SortOracle.h asking the host for a text at every
-   key it examines, and (ii) std::sort on the pre-fetched keys with the library's own
-   comparison. Comparisons are counted by running the library's own order templates
-   (Source/SortOrder.h) on the same keys; text requests are counted by the host. */
+/* Sorting benchmarks: ArraySort through the export with the interpreter stand-in, on every
+   family of keys (the tidy ones the fast path takes and the untidy ones the scan takes) in
+   random and adversarial orders, against (i) std::sort on the pre-fetched keys with the
+   library's own comparison, and (ii) at 10,000 keys the earlier method, the selection
+   sort's scan over CompareKeys (ScanSort), whose order the library's must equal byte for
+   byte. Text requests are counted by the host. */
 #include <cmath>
 #include <cstring>
 
@@ -10,16 +11,39 @@
 #include "SortKeys.h"
 #include "SortOrder.h"
 #include "SortOracle.h"
+#include "SortRank.h"
+#include "portable/PortableMemory.h"
 
 namespace bench {
 namespace {
 
 constexpr int32_t ARRAYSORT = 11;
 
-enum class Input { Strings, Longs, Rows, Mix };
-const char* const InputNames[] = {"strings", "longs", "rows of 10", "mix (scan)"};
-
 using sortkit::Random;
+
+enum class Family {
+    Words, Longs, Rows, TabLines, WordsTabSpace, /* the fast path */
+    FloatAmongStrings, TextAmongLongs, HalfNumericTexts, Mix, MixWithNone, FloatsBehindNaN,
+    InterleavingCores, Families
+};
+const char* const FamilyNames[] = {"words", "longs", "rows of 10", "tab lines", "words+tab+space",
+                                   "float in strs", "\"42\" in longs", "half num texts", "mix",
+                                   "mix + none", "floats+NaN", "interl. cores"};
+
+enum class Arrangement { Random, Reversed, OrganPipe, DescendingRuns, InterleavedReversed, Arrangements };
+const char* const ArrangementNames[] = {"random", "reversed", "organ pipe", "desc runs", "interleaved"};
+
+/* One key as the benchmark makes it. */
+struct BenchKey {
+    int Kind; /* 0 none, 1 long, 2 float, 3 text */
+    int32_t Long;
+    double Float;
+    std::string Text;
+};
+
+BenchKey Long(int32_t L) { return {1, L, 0, ""}; }
+BenchKey Float(double F) { return {2, 0, F, ""}; }
+BenchKey Text(const std::string& T) { return {3, 0, 0, T}; }
 
 std::string RandomWord(Random& R) {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -28,125 +52,206 @@ std::string RandomWord(Random& R) {
     return Word;
 }
 
-/* A key of the mix: longs, numeric texts, words and floats, which the scan must sort. */
-void PutMixKey(host::HostArray& A, size_t Index, Random& R) {
-    const uint32_t Pick = R.Below(10);
-    if (Pick < 4)
-        A.SetLong(Index, static_cast<int32_t>(R.Below(2001)) - 1000);
-    else if (Pick < 7)
-        A.SetString(Index, std::to_string(static_cast<int>(R.Below(2001)) - 1000));
-    else if (Pick < 9)
-        A.SetString(Index, RandomWord(R));
-    else
-        A.SetFloat(Index, static_cast<double>(R.Below(20001)) / 10.0 - 1000.0);
+/* A line of a tab-separated file: two or three fields, some ending with spaces. */
+std::string TabLine(Random& R) {
+    std::string Line = RandomWord(R) + "\t" + RandomWord(R);
+    if (R.Chance(50)) Line += "\t" + std::to_string(R.Below(1000));
+    if (R.Chance(30)) Line.append(1 + R.Below(3), ' ');
+    return Line;
 }
 
-/* The array of N slices for Kind, the same for every run. */
-void FillArray(host::HostArray& A, Input Kind, uint32_t N) {
-    Random R{0xBE7C4ull + N * 31 + static_cast<uint64_t>(Kind)};
-    const size_t Columns = Kind == Input::Rows ? 10 : 1;
-    for (size_t i = 0; i < N; ++i) {
-        const size_t Key = i * Columns;
-        if (Kind == Input::Longs)
-            A.SetLong(Key, static_cast<int32_t>(R.Next()));
-        else if (Kind == Input::Mix)
-            PutMixKey(A, Key, R);
-        else
-            A.SetString(Key, RandomWord(R));
-        for (size_t c = 1; c < Columns; ++c) {
-            if (c % 2)
-                A.SetLong(Key + c, static_cast<int32_t>(c * i));
-            else
-                A.SetString(Key + c, "column " + std::to_string(c));
+/* A key of the mix: longs, numeric texts, words and floats; with None, some keys without value. */
+BenchKey MixKey(Random& R, bool None) {
+    const uint32_t Pick = R.Below(10);
+    if (None && R.Chance(10)) return BenchKey{0, 0, 0, ""};
+    if (Pick < 4) return Long(static_cast<int32_t>(R.Below(2001)) - 1000);
+    if (Pick < 7) return Text(std::to_string(static_cast<int>(R.Below(2001)) - 1000));
+    if (Pick < 9) return Text(RandomWord(R));
+    return Float(static_cast<double>(R.Below(20001)) / 10.0 - 1000.0);
+}
+
+/* The N keys of family F, in no particular order. */
+std::vector<BenchKey> MakeKeys(Family F, uint32_t N, Random& R) {
+    std::vector<BenchKey> Keys;
+    for (uint32_t i = 0; i < N; ++i) {
+        switch (F) {
+            case Family::Longs: Keys.push_back(Long(static_cast<int32_t>(R.Next()))); break;
+            case Family::TabLines: Keys.push_back(Text(TabLine(R))); break;
+            case Family::FloatAmongStrings:
+            case Family::WordsTabSpace:
+            case Family::Words:
+            case Family::Rows: Keys.push_back(Text(RandomWord(R))); break;
+            case Family::TextAmongLongs: Keys.push_back(Long(static_cast<int32_t>(R.Below(100000)))); break;
+            case Family::HalfNumericTexts: {
+                const int32_t V = static_cast<int32_t>(R.Below(100000));
+                Keys.push_back(i % 2 ? Text(std::to_string(V)) : Long(V));
+                break;
+            }
+            case Family::Mix: Keys.push_back(MixKey(R, false)); break;
+            case Family::MixWithNone: Keys.push_back(MixKey(R, true)); break;
+            case Family::FloatsBehindNaN: Keys.push_back(Float(static_cast<double>(R.Next() % 1000000) / 8.0)); break;
+            default: {
+                /* texts with interleaving cores: w, w+tab, w+space and w+tab+x for some words */
+                static const char* const Tails[] = {"", "\t", " ", "\tx", "  "};
+                static std::string Word;
+                if (i % 5 == 0) Word = RandomWord(R);
+                Keys.push_back(Text(Word + Tails[i % 5]));
+            }
         }
     }
+    if (F == Family::WordsTabSpace && N > 2) {
+        Keys[R.Below(N)] = Text("tab\there");
+        Keys[R.Below(N)] = Text("space after ");
+    }
+    if (F == Family::FloatAmongStrings) Keys[R.Below(N)] = Float(2.5);
+    if (F == Family::TextAmongLongs) Keys[R.Below(N)] = Text("42");
+    return Keys;
 }
 
-/* The keys of the array as the library holds them, its texts read from the host's store. */
+/* A plain order to arrange the keys by: none, numbers by value (numeric texts too), texts
+   by their bytes. It is no order of the library's, only a way to make adversarial inputs. */
+bool ProxyLess(const BenchKey& A, const BenchKey& B) {
+    auto Group = [](const BenchKey& K) {
+        int32_t Ignored;
+        if (K.Kind == 3 && oracle::NumericValue(K.Text.c_str(), &Ignored)) return 1;
+        return K.Kind == 0 ? 0 : K.Kind == 3 ? 2 : 1;
+    };
+    auto Number = [](const BenchKey& K) {
+        int32_t V = 0;
+        if (K.Kind == 3) oracle::NumericValue(K.Text.c_str(), &V);
+        return K.Kind == 1 ? K.Long : K.Kind == 2 ? K.Float : V;
+    };
+    const int GA = Group(A), GB = Group(B);
+    if (GA != GB) return GA < GB;
+    if (GA == 1) return Number(A) < Number(B);
+    return A.Text < B.Text;
+}
+
+/* The keys in arrangement How. */
+void Arrange(std::vector<BenchKey>& Keys, Arrangement How, Random& R) {
+    const size_t N = Keys.size();
+    if (How == Arrangement::Random) {
+        for (size_t i = N - 1; i > 0; --i) std::swap(Keys[i], Keys[R.Below(static_cast<uint32_t>(i + 1))]);
+        return;
+    }
+    std::stable_sort(Keys.begin(), Keys.end(), ProxyLess);
+    std::vector<BenchKey> Out;
+    if (How == Arrangement::Reversed) Out.assign(Keys.rbegin(), Keys.rend());
+    if (How == Arrangement::OrganPipe) {
+        for (size_t i = 0; i < N; i += 2) Out.push_back(Keys[i]);
+        for (size_t i = N - 1 - (N % 2 == 0 ? 0 : 1); i < N; i -= 2) Out.push_back(Keys[i]);
+    }
+    if (How == Arrangement::DescendingRuns)
+        for (size_t First = 0; First < N; First += 256)
+            for (size_t i = std::min(N, First + 256); i > First; --i) Out.push_back(Keys[i - 1]);
+    if (How == Arrangement::InterleavedReversed)
+        for (size_t i = 0; i < N; ++i) Out.push_back(Keys[i % 2 ? N - 1 - i / 2 : (N + 1) / 2 - 1 - i / 2]);
+    Keys = Out;
+}
+
+/* The array of the family in the arrangement, the same for every run. */
+size_t FillArray(host::HostArray& A, Family F, Arrangement How, uint32_t N) {
+    Random R{0xBE7C4ull + N * 31 + static_cast<uint64_t>(F) * 7 + static_cast<uint64_t>(How)};
+    std::vector<BenchKey> Keys = MakeKeys(F, N, R);
+    Arrange(Keys, How, R);
+    if (F == Family::FloatsBehindNaN) Keys[0] = Float(std::nan(""));
+    const size_t Columns = F == Family::Rows ? 10 : 1;
+    for (size_t i = 0; i < N; ++i) {
+        const size_t At = i * Columns;
+        const BenchKey& K = Keys[i];
+        if (K.Kind == 0) A.SetNone(At);
+        if (K.Kind == 1) A.SetLong(At, K.Long);
+        if (K.Kind == 2) A.SetFloat(At, K.Float);
+        if (K.Kind == 3) A.SetString(At, K.Text);
+        for (size_t c = 1; c < Columns; ++c) {
+            if (c % 2) A.SetLong(At + c, static_cast<int32_t>(c * i));
+            else A.SetString(At + c, "column " + std::to_string(c));
+        }
+    }
+    return Columns;
+}
+
+/* The keys of the array as the library holds them, its texts read from the host's store,
+   with the library's own facts and ranking of them (to tell which method it takes). */
 struct PrefetchedKeys {
     std::vector<KeyValue> Values;
     std::vector<uint8_t> Kinds;
     SortKeys Keys;
     KeyFacts Facts;
+    bool Fast = false;
     int StringKeys = 0;
 };
 
-void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t Stride,
-              PrefetchedKeys* P) {
-    const size_t N = A.WDim[0];
+void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t Stride, PrefetchedKeys* P) {
+    const uint32_t N = A.WDim[0];
     P->Values.assign(N, KeyValue());
     P->Kinds.assign(N, KEY_NONE);
     P->Facts = KeyFacts();
-    for (size_t i = 0; i < N; ++i) {
+    std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1), Scratch(RankScratchBytes(N) / 8 + 1);
+    SortRanking R;
+    BindRankAreas(&R, Areas.data(), N, A.Elements.data(), static_cast<uint32_t>(Stride * sizeof(arrayvariable)));
+    BindRankScratch(&R, Scratch.data(), N);
+    for (uint32_t i = 0; i < N; ++i) {
         const arrayvariable& E = A[i * Stride];
         const int32_t Kind = oracle::ItemType(E);
         if (Kind == 2) P->Values[i].Text = Host.StringOf(E.Astrptr)->c_str();
         if (Kind == 1) P->Values[i].Long = E.Ax;
         if (Kind == 0x20) P->Values[i].Float = E.Aflt;
-        P->Kinds[i] = Kind == 2      ? KEY_STRING
-                      : Kind == 1    ? KEY_LONG
-                      : Kind == 0x20 ? KEY_FLOAT
-                                     : KEY_NONE;
+        P->Kinds[i] = Kind == 2 ? KEY_STRING : Kind == 1 ? KEY_LONG : Kind == 0x20 ? KEY_FLOAT : KEY_NONE;
         P->StringKeys += Kind == 2;
+        if (Kind == 2) GatherText(&R, i, R.Text[i] = P->Values[i].Text);
         NoteKey(&P->Facts, P->Kinds[i], P->Values[i]);
     }
+    if (R.Texts) RankTexts(&R);
+    P->Facts.TextsInTotalPreorder = R.TextsInTotalPreorder;
+    P->Fast = KeysInTotalPreorder(&P->Facts);
     P->Keys = SortKeys{P->Values.data(), P->Kinds.data(), 0};
-}
-
-/* Comparisons the library makes on these keys, by its own templates; *Order receives the
-   original slice at each position, for checking the library's result. */
-uint64_t CountLibraryComparisons(PrefetchedKeys& P, std::vector<uint32_t>* Order) {
-    const uint32_t N = static_cast<uint32_t>(P.Kinds.size());
-    uint8_t Replace[3];
-    SetReplacement(Replace, 0);
-    uint64_t Comparisons = 0;
-    Order->resize(N);
-    if (!KeysInTotalPreorder(&P.Facts))
-        return static_cast<uint64_t>(N) * (N - 1) / 2; /* the scan, always */
-    std::vector<uint16_t> Areas(4 * N);
-    SortClasses Classes = {N, Replace, &Areas[0], &Areas[N], &Areas[2 * N], &Areas[3 * N]};
-    ClassSort(
-        &Classes,
-        [&](uint32_t A, uint32_t B) {
-            ++Comparisons;
-            return CompareKeys(&P.Keys, A, B);
-        },
-        [](uint32_t, uint32_t) {});
-    for (uint32_t i = 0; i < N; ++i) (*Order)[i] = Classes.KeyAt[i];
-    return Comparisons;
 }
 
 /* std::sort (std::stable_sort for a comparison that is not a strict weak order, where
    std::sort may run past its range) of the key numbers with the library's comparison. */
-void BaselineSort(const PrefetchedKeys& P, std::vector<uint32_t>& Index, uint64_t* Comparisons) {
-    auto Less = [&P, Comparisons](uint32_t A, uint32_t B) {
-        if (Comparisons) ++*Comparisons;
-        return CompareKeys(&P.Keys, A, B) == CMP_LESS;
-    };
-    if (KeysInTotalPreorder(&P.Facts))
-        std::sort(Index.begin(), Index.end(), Less);
-    else
-        std::stable_sort(Index.begin(), Index.end(), Less);
+void BaselineSort(const PrefetchedKeys& P, std::vector<uint32_t>& Index) {
+    auto Less = [&P](uint32_t A, uint32_t B) { return CompareKeys(&P.Keys, A, B) == CMP_LESS; };
+    if (P.Fast) std::sort(Index.begin(), Index.end(), Less);
+    else std::stable_sort(Index.begin(), Index.end(), Less);
+}
+
+/* The earlier method: the selection sort's scan over CompareKeys on the pre-fetched keys,
+   the keys carried along and the slices exchanged by three copies each time. */
+void EarlierScan(PrefetchedKeys P, std::vector<arrayvariable>& Storage, size_t Stride) {
+    P.Keys = SortKeys{P.Values.data(), P.Kinds.data(), 0}; /* this copy's keys travel */
+    uint8_t Replace[3];
+    SetReplacement(Replace, 0);
+    std::vector<arrayvariable> Slice(Stride);
+    const size_t Bytes = Stride * sizeof(arrayvariable);
+    ScanSort(static_cast<uint32_t>(P.Kinds.size()), Replace,
+             [&P](uint32_t A, uint32_t B) { return CompareKeys(&P.Keys, A, B); },
+             [&](uint32_t I, uint32_t J) {
+                 std::memcpy(Slice.data(), &Storage[J * Stride], Bytes);
+                 std::memcpy(&Storage[J * Stride], &Storage[I * Stride], Bytes);
+                 std::memcpy(&Storage[I * Stride], Slice.data(), Bytes);
+                 std::swap(P.Values[I], P.Values[J]);
+                 std::swap(P.Kinds[I], P.Kinds[J]);
+             });
 }
 
 /* What one row of the table holds. */
 struct Measured {
-    Input Kind;
+    Family F;
+    Arrangement How;
     uint32_t N;
-    bool Tree;
-    double Library, Baseline, Oracle;
-    bool OracleExtrapolated;
-    uint64_t Comparisons, BaselineComparisons;
+    bool Fast;
+    double Library, Baseline, Earlier; /* Earlier 0: not run */
     int Requests, StringKeys;
-    double OracleRequests;
-    bool Agrees; /* the library's order is the one its templates give, and the oracle's */
+    uint32_t BufferBytes; /* the call's one scratch buffer */
+    bool Checked, Agrees;
 };
 
 int RepeatsFor(double Expected) { return Expected < 0.05 ? 9 : Expected < 1 ? 3 : 1; }
 
 /* The library through the export: the median time and the text requests of one call. */
-double TimeLibrary(host::Interpreter& Host, host::HostArray& A,
-                   const std::vector<arrayvariable>& Original, int Repeats, int* Requests) {
+double TimeLibrary(host::Interpreter& Host, host::HostArray& A, const std::vector<arrayvariable>& Original,
+                   int Repeats, int* Requests) {
     bool Ok = true;
     const double Seconds = MedianSeconds(
         Repeats,
@@ -163,150 +268,112 @@ double TimeLibrary(host::Interpreter& Host, host::HostArray& A,
     return Seconds;
 }
 
-/* The literal sort, asking the host for a text at every key it examines. */
-double TimeOracle(host::Interpreter& Host, const host::HostArray& A,
-                  const std::vector<arrayvariable>& Original, std::vector<arrayvariable>* Result,
-                  int* Requests) {
-    const oracle::Shape S = oracle::ShapeOf(A.WDim, A.CDims);
-    auto Fetch = [&Host](uint32_t Handle) {
-        const int32_t Text =
-            host::Interpreter::Services(&Host, DLLSVC_GET_STRING, "", "", 0, Handle);
-        return reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<uint32_t>(Text)));
-    };
-    const double Seconds = MedianSeconds(
-        RepeatsFor(2e-8 * S.N * S.N),
-        [&] {
-            *Result = Original;
-            Host.ResetCounters();
-        },
-        [&] { oracle::SelectionSort(Result->data(), S, 0, 0, Fetch); });
-    *Requests = Host.Count.Fetches;
-    return Seconds;
-}
-
-/* Whether Sorted holds the slices of Original in Order. */
-bool InOrder(const std::vector<arrayvariable>& Sorted, const std::vector<arrayvariable>& Original,
-             const std::vector<uint32_t>& Order, size_t Stride) {
-    for (size_t i = 0; i < Order.size(); ++i)
-        if (std::memcmp(&Sorted[i * Stride], &Original[Order[i] * Stride],
-                        Stride * sizeof(arrayvariable)))
-            return false;
-    return true;
-}
-
-/* The oracle's time and requests at N, from its measurement at Known (both grow as n^2). */
-void Extrapolate(Measured* M, const Measured& Known) {
-    const double Scale = std::pow(static_cast<double>(M->N) / Known.N, 2);
-    M->Oracle = Known.Oracle * Scale;
-    M->OracleRequests = Known.OracleRequests * Scale;
-    M->OracleExtrapolated = true;
-}
-
-Measured MeasureOne(Input Kind, uint32_t N, bool RunOracle) {
+Measured MeasureOne(Family F, Arrangement How, uint32_t N, bool RunEarlier) {
     host::Interpreter Host(Library());
-    const size_t Stride = Kind == Input::Rows ? 10 : 1;
+    const size_t Stride = F == Family::Rows ? 10 : 1;
     host::HostArray A(Host, Stride == 1 ? std::vector<uint16_t>{static_cast<uint16_t>(N)}
                                         : std::vector<uint16_t>{static_cast<uint16_t>(N), 10});
-    FillArray(A, Kind, N);
+    FillArray(A, F, How, N);
     const std::vector<arrayvariable> Original = A.Elements;
     Measured M = {};
-    M.Kind = Kind;
+    M.F = F;
+    M.How = How;
     M.N = N;
     PrefetchedKeys P;
     Prefetch(Host, A, Stride, &P);
-    M.Tree = KeysInTotalPreorder(&P.Facts);
+    M.Fast = P.Fast;
     M.StringKeys = P.StringKeys;
-    std::vector<uint32_t> Order;
-    M.Comparisons = CountLibraryComparisons(P, &Order);
-    const double Guess = M.Tree ? 0.01 : 2e-9 * N * N;
-    M.Library = TimeLibrary(Host, A, Original, RepeatsFor(Guess), &M.Requests);
-    M.Agrees = !M.Tree || InOrder(A.Elements, Original, Order, Stride);
+    M.Library = TimeLibrary(Host, A, Original, RepeatsFor(M.Fast ? 0.01 : 0.2), &M.Requests);
+    M.BufferBytes = PortableLastAllocationSize();
     std::vector<uint32_t> Index(N);
     M.Baseline = MedianSeconds(
         RepeatsFor(0.01),
         [&] {
             for (uint32_t i = 0; i < N; ++i) Index[i] = i;
         },
-        [&] { BaselineSort(P, Index, nullptr); });
-    for (uint32_t i = 0; i < N; ++i) Index[i] = i;
-    BaselineSort(P, Index, &M.BaselineComparisons);
-    if (RunOracle) {
-        std::vector<arrayvariable> Literal;
-        int Requests = 0;
-        M.Oracle = TimeOracle(Host, A, Original, &Literal, &Requests);
-        M.OracleRequests = Requests;
-        M.Agrees =
-            M.Agrees && Literal.size() == A.Elements.size() &&
-            !std::memcmp(Literal.data(), A.Elements.data(), Literal.size() * sizeof(arrayvariable));
+        [&] { BaselineSort(P, Index); });
+    if (RunEarlier) {
+        std::vector<arrayvariable> Storage;
+        M.Earlier = MedianSeconds(
+            1, [&] { Storage = Original; }, [&] { EarlierScan(P, Storage, Stride); });
+        M.Checked = true;
+        M.Agrees = !std::memcmp(Storage.data(), A.Elements.data(), Storage.size() * sizeof(arrayvariable));
     }
     return M;
 }
 
-/* log2(n!), by lgamma. */
-double Log2Factorial(uint32_t N) { return std::lgamma(N + 1.0) / std::log(2.0); }
-
 void PrintHeader() {
-    std::printf("%-11s %6s %-6s %11s %11s %7s %13s %9s %12s %7s %12s %9s %8s %15s\n", "kind", "n",
-                "method", "library ms", "std::sort ms", "lib/std", "oracle ms", "orc/lib",
-                "comparisons", "/lg n!", "std::sort cmp", "requests", "str keys",
-                "oracle requests");
+    std::printf("%-16s %-11s %6s %-6s %10s %12s %8s %12s %9s %9s %8s %6s %s\n", "family", "order", "n", "method",
+                "library ms", "std::sort ms", "lib/std", "earlier ms", "earl/lib", "requests", "str keys",
+                "B/key", "order");
 }
 
 void PrintRow(const Measured& M) {
-    const char* Mark = M.OracleExtrapolated ? "~" : " ";
-    char Oracle[32], Requests[32];
-    std::snprintf(Oracle, sizeof Oracle, "%s%.1f", Mark, M.Oracle * 1e3);
-    std::snprintf(Requests, sizeof Requests, "%s%.0f", Mark, M.OracleRequests);
-    std::printf(
-        "%-11s %6u %-6s %11.2f %11.2f%s %7.2f %13s %9.1f %12llu %7.3f %12llu %9d %8d %15s%s\n",
-        InputNames[static_cast<int>(M.Kind)], M.N, M.Tree ? "class" : "scan", M.Library * 1e3,
-        M.Baseline * 1e3, M.Tree ? " " : "*", M.Library / M.Baseline, Oracle, M.Oracle / M.Library,
-        static_cast<unsigned long long>(M.Comparisons), M.Comparisons / Log2Factorial(M.N),
-        static_cast<unsigned long long>(M.BaselineComparisons), M.Requests, M.StringKeys, Requests,
-        M.Agrees ? "" : "  ORDER DIFFERS");
+    char Earlier[32] = "-", Ratio[32] = "-";
+    if (M.Earlier > 0) {
+        std::snprintf(Earlier, sizeof Earlier, "%.1f", M.Earlier * 1e3);
+        std::snprintf(Ratio, sizeof Ratio, "%.0f", M.Earlier / M.Library);
+    }
+    std::printf("%-16s %-11s %6u %-6s %10.2f %11.2f%s %8.2f %12s %9s %9d %8d %6.1f %s\n",
+                FamilyNames[static_cast<int>(M.F)], ArrangementNames[static_cast<int>(M.How)], M.N,
+                M.Fast ? "fast" : "scan", M.Library * 1e3, M.Baseline * 1e3, M.Fast ? " " : "*",
+                M.Library / M.Baseline, Earlier, Ratio, M.Requests, M.StringKeys,
+                static_cast<double>(M.BufferBytes) / M.N, !M.Checked ? "" : M.Agrees ? "same" : "DIFFERS");
 }
 
-/* The targets at the largest n, and the scan never slower than the oracle. */
-void PrintTargets(const std::vector<Measured>& Rows) {
-    bool ScanFaster = true;
+/* The targets: within 30x of std::sort at the largest n, at least 25x faster than the
+   earlier scan at 10,000 where the keys take the scan, the fast path 3x faster than
+   std::sort on random longs and words and not slower on rows of 10, one request a text. */
+void PrintTargets(const std::vector<Measured>& Rows, uint32_t Largest) {
+    double WorstStd = 0, WorstEarlier = 1e30;
+    bool Requests = true, Orders = true;
     for (const Measured& M : Rows) {
-        if (!M.Tree) ScanFaster = ScanFaster && M.Library <= M.Oracle;
-        if (M.Kind != Input::Strings || M.N != Rows.back().N) continue;
-        std::printf("\ntargets at n = %u, random strings:\n", M.N);
-        std::printf("  time <= 1.5 x std::sort:          %.2f x   %s\n", M.Library / M.Baseline,
-                    M.Library <= 1.5 * M.Baseline ? "met" : "NOT MET");
-        std::printf("  comparisons <= 1.6 x log2(n!):    %.3f x   %s\n",
-                    M.Comparisons / Log2Factorial(M.N),
-                    M.Comparisons <= 1.6 * Log2Factorial(M.N) ? "met" : "NOT MET");
-        std::printf("  text requests = string keys:      %d = %d   %s\n", M.Requests, M.StringKeys,
-                    M.Requests == M.StringKeys ? "met" : "NOT MET");
+        if (M.N == Largest) WorstStd = std::max(WorstStd, M.Library / M.Baseline);
+        if (M.Earlier > 0 && !M.Fast) WorstEarlier = std::min(WorstEarlier, M.Earlier / M.Library);
+        Requests = Requests && M.Requests == M.StringKeys;
+        Orders = Orders && (!M.Checked || M.Agrees);
     }
-    std::printf("  scan never slower than the oracle: %s\n", ScanFaster ? "met" : "NOT MET");
+    std::printf("\ntargets:\n");
+    std::printf("  n = %u, every row within 30 x std::sort:        worst %.1f x   %s\n", Largest, WorstStd,
+                WorstStd <= 30 ? "met" : "NOT MET");
+    std::printf("  n = 10000, scan rows >= 25 x faster than earlier: worst %.0f x   %s\n", WorstEarlier,
+                WorstEarlier >= 25 ? "met" : "NOT MET");
+    for (const Measured& M : Rows) {
+        if (M.N != Largest || M.How != Arrangement::Random) continue;
+        if (M.F == Family::Longs || M.F == Family::Words)
+            std::printf("  %-10s random: std::sort / library >= 3:       %.2f x   %s\n", FamilyNames[static_cast<int>(M.F)],
+                        M.Baseline / M.Library, M.Baseline >= 3 * M.Library ? "met" : "NOT MET");
+        if (M.F == Family::Rows)
+            std::printf("  rows of 10 random: std::sort / library >= 1:       %.2f x   %s\n", M.Baseline / M.Library,
+                        M.Baseline >= M.Library ? "met" : "NOT MET");
+    }
+    std::printf("  text requests = string keys on every row:        %s\n", Requests ? "met" : "NOT MET");
+    std::printf("  order = the earlier scan's on every row run:     %s\n", Orders ? "met" : "NOT MET");
 }
 
 }  // namespace
 
 void RunSortBenchmarks(const Options& Opt) {
-    const std::vector<uint32_t> Sizes =
-        Opt.Quick ? std::vector<uint32_t>{500, 2000} : std::vector<uint32_t>{1000, 10000, 65535};
+    const std::vector<uint32_t> Sizes = Opt.Quick ? std::vector<uint32_t>{2000} : std::vector<uint32_t>{10000, 65535};
     std::printf(
-        "ArraySort through the export; oracle = the literal selection sort fetching a text at "
-        "every\n"
-        "key it examines (~ extrapolated as n^2 from the row above); * std::stable_sort, as the "
-        "mix\n"
-        "is no strict weak order; comparisons counted with the library's own templates.\n\n");
+        "ArraySort through the export, medians. std::sort: on the pre-fetched keys with the library's\n"
+        "comparison (* std::stable_sort, the keys being no strict weak order). earlier: the selection\n"
+        "sort's scan over CompareKeys that the library used before, run at 10,000 keys; its order\n"
+        "must be the library's byte for byte.\n\n");
     PrintHeader();
     std::vector<Measured> Rows;
-    for (Input Kind : {Input::Strings, Input::Longs, Input::Rows, Input::Mix}) {
-        for (size_t s = 0; s < Sizes.size(); ++s) {
-            const bool RunOracle = Sizes[s] <= 10000;
-            Measured M = MeasureOne(Kind, Sizes[s], RunOracle);
-            if (!RunOracle) Extrapolate(&M, Rows.back());
-            PrintRow(M);
-            Rows.push_back(M);
-        }
-    }
-    PrintTargets(Rows);
+    const int Families = Opt.Only == "sort-fast" ? static_cast<int>(Family::FloatAmongStrings)
+                                                 : static_cast<int>(Family::Families);
+    for (int F = 0; F < Families; ++F)
+        for (uint32_t N : Sizes)
+            for (int How = 0; How < static_cast<int>(Arrangement::Arrangements); ++How) {
+                const Measured M = MeasureOne(static_cast<Family>(F), static_cast<Arrangement>(How), N,
+                                              N <= 10000);
+                PrintRow(M);
+                std::fflush(stdout);
+                Rows.push_back(M);
+            }
+    PrintTargets(Rows, Sizes.back());
 }
 
 int WriteSortScaling(const Options& Opt) {
@@ -315,19 +382,27 @@ int WriteSortScaling(const Options& Opt) {
         std::fprintf(stderr, "zorbelbench: cannot write %s\n", Opt.ScalingFile.c_str());
         return 1;
     }
-    std::fprintf(Out, "kind,n,literal_seconds,library_seconds,literal_extrapolated\n");
-    for (Input Kind : {Input::Strings, Input::Longs}) {
+    std::fprintf(Out, "kind,n,earlier_seconds,library_seconds,earlier_extrapolated\n");
+    const Family Kinds[] = {Family::Words, Family::Longs, Family::WordsTabSpace, Family::FloatAmongStrings,
+                            Family::TextAmongLongs, Family::Mix};
+    const char* const Names[] = {"strings", "longs", "words+tab+space", "float among strings",
+                                 "numeric text among longs", "mix"};
+    double Reference = 0; /* the library's seconds on strings at the largest n */
+    const uint32_t Sizes[] = {250, 500, 1000, 2000, 4000, 8000, 16000, 32000, 65535};
+    for (size_t k = 0; k < sizeof Kinds / sizeof Kinds[0]; ++k) {
         Measured Known = {};
-        for (uint32_t N : {250u, 500u, 1000u, 2000u, 4000u, 8000u, 16000u, 32000u, 65535u}) {
-            Measured M = MeasureOne(Kind, N, N <= 4000);
-            if (N <= 4000)
-                Known = M;
-            else
-                Extrapolate(&M, Known);
-            std::fprintf(Out, "%s,%u,%.6g,%.6g,%d\n", Kind == Input::Strings ? "strings" : "longs",
-                         N, M.Oracle, M.Library, M.OracleExtrapolated ? 1 : 0);
+        for (uint32_t N : Sizes) {
+            Measured M = MeasureOne(Kinds[k], Arrangement::Random, N, N <= 4000);
+            const bool Extrapolated = N > 4000;
+            if (!Extrapolated) Known = M;
+            else M.Earlier = Known.Earlier * std::pow(static_cast<double>(N) / Known.N, 2);
+            std::fprintf(Out, "%s,%u,%.6g,%.6g,%d\n", Names[k], N, M.Earlier, M.Library, Extrapolated ? 1 : 0);
+            if (k == 0 && N == 65535) Reference = M.Library;
         }
     }
+    /* n log n through the strings' time at the largest n, for reference */
+    for (uint32_t N : Sizes)
+        std::fprintf(Out, "n log n,%u,0,%.6g,0\n", N, Reference * N * std::log(N) / (65535 * std::log(65535.0)));
     std::fclose(Out);
     return 0;
 }

@@ -150,7 +150,7 @@ TEST_F(Sorting, NothingToSortLeavesTheArrayAndTakesNoBuffer) {
     }
 }
 
-/* Six slices whose keys take the tournament, and six that take the scan (a float beside
+/* Six slices whose keys take the fast path, and six that take the scan (a float beside
    texts); each has four string keys among them. */
 std::vector<std::vector<Value>> FaultArrays() {
     using namespace sortkit;

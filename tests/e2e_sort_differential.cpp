@@ -1,4 +1,4 @@
-/* The sort against the oracle (the literal selection sort of tests/SortOracle.h) on many
+/* The sort against the oracle (the literal selection sort of tests/kit/SortOracle.h) on many
    seeded random arrays: few distinct keys of every kind, so that equal keys abound, texts
    with trailing spaces, tabs, control bytes, both cases and bytes from 0x80 up, numeric
    texts, NaN, keys without value, extra type bits; 1-D, 2-D and 3-D; both directions and

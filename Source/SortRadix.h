@@ -1,0 +1,162 @@
+/* The radix sorts under the sort's ranking and its fast path: 16-bit item numbers by 64-bit
+   keys, least significant digit first, stable. Keys that leave their low 16 bits free (longs,
+   text prefixes) travel packed with their items, eleven bits a pass; others (doubles) eight
+   bits a pass beside their items. A pass whose digit is the same in every key is skipped.
+   No allocation: the caller gives both arrays. */
+#ifndef ZORBEL_SORT_RADIX_H
+#define ZORBEL_SORT_RADIX_H
+
+#include <cstdint>
+
+/* Count pairs: Key[i] is the sort key of the item numbered Item[i]. */
+struct RadixPairs {
+    uint64_t* Key;
+    uint16_t* Item;
+};
+
+/* Bytes of one set of pairs for Count items, a multiple of 8. */
+inline uint32_t RadixPairsBytes(uint32_t Count) {
+    return (Count * (sizeof(uint64_t) + sizeof(uint16_t)) + 7u) & ~7u;
+}
+
+/* Places the pairs in Buffer (8-byte aligned, RadixPairsBytes(Count) bytes), keys first. */
+inline void BindRadixPairs(RadixPairs* Pairs, void* Buffer, uint32_t Count) {
+    Pairs->Key = static_cast<uint64_t*>(Buffer);
+    Pairs->Item = reinterpret_cast<uint16_t*>(Pairs->Key + Count);
+}
+
+/* Byte Place (0 the lowest) of Key, from its two 32-bit halves (no 64-bit shift on i686). */
+inline uint32_t KeyByte(uint64_t Key, uint32_t Place) {
+    const uint32_t Half = Place < 4 ? static_cast<uint32_t>(Key) : static_cast<uint32_t>(Key >> 32);
+    return (Half >> (8 * (Place & 3))) & 0xFFu;
+}
+
+/* Counts of each byte value at each byte place of the keys. */
+struct RadixCounts {
+    uint32_t Of[8][256];
+};
+
+inline void CountKeyBytes(const uint64_t* Key, uint32_t Count, RadixCounts* Counts) {
+    for (uint32_t Place = 0; Place < 8; ++Place)
+        for (uint32_t Value = 0; Value < 256; ++Value) Counts->Of[Place][Value] = 0;
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint32_t Low = static_cast<uint32_t>(Key[i]);
+        const uint32_t High = static_cast<uint32_t>(Key[i] >> 32);
+        for (uint32_t Place = 0; Place < 4; ++Place) {
+            ++Counts->Of[Place][(Low >> (8 * Place)) & 0xFFu];
+            ++Counts->Of[Place + 4][(High >> (8 * Place)) & 0xFFu];
+        }
+    }
+}
+
+/* One stable pass: the pairs of From by byte Place into To, Counts being that byte's counts. */
+inline void ScatterByByte(const RadixPairs* From, RadixPairs* To, uint32_t Count, uint32_t Place,
+                          const uint32_t Counts[256]) {
+    uint32_t Next[256];
+    for (uint32_t Value = 0, Sum = 0; Value < 256; ++Value) {
+        Next[Value] = Sum;
+        Sum += Counts[Value];
+    }
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint64_t Key = From->Key[i];
+        const uint32_t Slot = Next[KeyByte(Key, Place)]++;
+        To->Key[Slot] = Key;
+        To->Item[Slot] = From->Item[i];
+    }
+}
+
+/* Keys whose low 16 bits are free are sorted packed: the item number in those bits, one
+   64-bit word a pair, by digits of PackedBits over bits 16 to 63. */
+constexpr uint32_t PackedBits = 11;
+constexpr uint32_t PackedValues = 1u << PackedBits;
+constexpr uint32_t PackedDigits = (48 + PackedBits - 1) / PackedBits;
+
+template <uint32_t Digit>
+inline uint32_t PackedDigit(uint64_t Packed) {
+    constexpr uint32_t Shift = 16 + PackedBits * Digit;
+    const uint32_t Word = Shift < 32 ? static_cast<uint32_t>(Packed) : static_cast<uint32_t>(Packed >> 32);
+    constexpr uint32_t InWord = Shift % 32;
+    uint32_t Value = Word >> InWord;
+    if (Shift < 32 && InWord + PackedBits > 32)
+        Value |= static_cast<uint32_t>(Packed >> 32) << (32 - InWord);
+    return Value & (PackedValues - 1);
+}
+
+/* One stable pass over packed pairs by digit Digit, from From into To: the digit's counts,
+   then the pairs to their places. */
+template <uint32_t Digit>
+void ScatterPacked(const uint64_t* From, uint64_t* To, uint32_t Count) {
+    uint32_t Next[PackedValues];
+    for (uint32_t Value = 0; Value < PackedValues; ++Value) Next[Value] = 0;
+    for (uint32_t i = 0; i < Count; ++i) ++Next[PackedDigit<Digit>(From[i])];
+    for (uint32_t Value = 0, Sum = 0; Value < PackedValues; ++Value) {
+        const uint32_t Here = Next[Value];
+        Next[Value] = Sum;
+        Sum += Here;
+    }
+    for (uint32_t i = 0; i < Count; ++i) To[Next[PackedDigit<Digit>(From[i])]++] = From[i];
+}
+
+inline void ScatterPackedDigit(uint32_t Digit, const uint64_t* From, uint64_t* To, uint32_t Count) {
+    static_assert(PackedDigits == 5, "one case for each digit");
+    switch (Digit) {
+        case 0: ScatterPacked<0>(From, To, Count); break;
+        case 1: ScatterPacked<1>(From, To, Count); break;
+        case 2: ScatterPacked<2>(From, To, Count); break;
+        case 3: ScatterPacked<3>(From, To, Count); break;
+        default: ScatterPacked<4>(From, To, Count); break;
+    }
+}
+
+/* The bits above the low 16 in which the Count packed words differ. */
+inline uint64_t VaryingBits(const uint64_t* Words, uint32_t Count) {
+    uint32_t OrLow = 0, OrHigh = 0, AndLow = ~0u, AndHigh = ~0u;
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint32_t Low = static_cast<uint32_t>(Words[i]), High = static_cast<uint32_t>(Words[i] >> 32);
+        OrLow |= Low;
+        AndLow &= Low;
+        OrHigh |= High;
+        AndHigh &= High;
+    }
+    return (static_cast<uint64_t>(OrHigh & ~AndHigh) << 32) | ((OrLow & ~AndLow) & ~0xFFFFu);
+}
+
+/* Sorts Count pairs given packed in First->Key (each key with its item number in the low 16
+   bits) by key, stable, with *Second as room for as many: a pass of PackedBits for each
+   digit in which keys differ. Returns whichever of the two holds the sorted pairs, unpacked
+   into Key (low 16 bits cleared) and Item. */
+inline RadixPairs* PackedRadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
+    const uint64_t Varying = VaryingBits(First->Key, Count);
+    for (uint32_t Digit = 0; Digit < PackedDigits; ++Digit) {
+        if (((Varying >> (16 + PackedBits * Digit)) & (PackedValues - 1)) == 0) continue;
+        ScatterPackedDigit(Digit, First->Key, Second->Key, Count);
+        RadixPairs* Done = Second;
+        Second = First;
+        First = Done;
+    }
+    for (uint32_t i = 0; i < Count; ++i) {
+        First->Item[i] = static_cast<uint16_t>(First->Key[i]);
+        First->Key[i] &= ~0xFFFFull;
+    }
+    return First;
+}
+
+/* Sorts the Count pairs of *First by key, stable, with *Second as room for as many pairs:
+   eight passes of eight bits, less those whose byte is the same in every key. Returns
+   whichever of the two holds the sorted pairs; the other holds nothing of use. */
+inline RadixPairs* RadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
+    if (Count < 2) return First;
+    RadixCounts Counts;
+    CountKeyBytes(First->Key, Count, &Counts);
+    const uint64_t Any = First->Key[0];
+    for (uint32_t Place = 0; Place < 8; ++Place) {
+        if (Counts.Of[Place][KeyByte(Any, Place)] == Count) continue; /* one value: no order */
+        ScatterByByte(First, Second, Count, Place, Counts.Of[Place]);
+        RadixPairs* Done = Second;
+        Second = First;
+        First = Done;
+    }
+    return First;
+}
+
+#endif

@@ -1,0 +1,409 @@
+/* The keys of one sort ranked into small integers: the texts in lexicographic order of their
+   folded bytes, with the ids of their cores and the exact test whether they form a total
+   preorder; the numbers (longs, floats, the values of numeric texts) on one line of values;
+   and from both, the views of the scan (SortScan's ScanKeys) or the classes of the fast path.
+   Everything sorts by radix (SortRadix.h); nothing is allocated and nothing can fail. */
+#ifndef ZORBEL_SORT_RANK_H
+#define ZORBEL_SORT_RANK_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "Common.h"
+#include "Compare.h"
+#include "SortKeys.h"
+#include "SortOrder.h"
+#include "SortRadix.h"
+#include "SortScan.h"
+
+/* A rank that no key holds: "no value" in ValueRank, "never replaces" in a scan view. */
+constexpr uint16_t NoRank = 0xFFFF;
+
+/* Bytes of a text folded into its prefix key: six, the first in the highest byte, the low
+   16 bits free for the radix sort's packing. */
+constexpr uint32_t PrefixBytes = 6;
+
+/* The keys of one call and their ranks, every array indexed by key number (the position
+   the key had at the start). */
+struct SortRanking {
+    uint32_t Count; /* keys, 2 to 65535 */
+    bool NoCase;
+    const unsigned char* Storage; /* the element records: key k's at Storage + k * Stride */
+    uint32_t Stride;
+    const char** Text;     /* texts: the text the interpreter gave, read once */
+    uint8_t* Kind;         /* KEY_* (the same numbers as SCAN_*) */
+    uint32_t* Length;      /* texts: bytes before the zero */
+    uint32_t* CoreLength;  /* texts: bytes without the trailing spaces */
+    uint16_t* ValueRank;   /* dense rank on the line of values, NoRank for a key without one */
+    uint16_t* Lex;         /* texts: dense rank of the folded text in lexicographic order */
+    uint16_t* Core;        /* texts: id of the folded core; equal ids, equal cores */
+    uint16_t* Order;       /* the fast path's keys, the best class first */
+    uint16_t* KeyAt;       /* the key the selection sort puts at each position */
+    uint8_t* Joins;        /* the fast path: Joins[i] 1 when Order[i] equals Order[i - 1] */
+    RadixPairs Pairs[2];   /* the radix sorts' work, in the call's scratch region */
+    uint32_t Texts;        /* text keys; their prefixes are gathered in Pairs[0] as read */
+    uint32_t Nones;        /* keys without value */
+    uint32_t Values;       /* keys on the line of values */
+    uint32_t DistinctValues, DistinctTexts;
+    const uint16_t* SortedValues; /* Values keys by value, in Pairs until they are reused */
+    const uint16_t* SortedTexts;  /* Texts keys in lexicographic order, likewise */
+    bool TextsInTotalPreorder;
+};
+
+/* Bytes of the ranking's own areas for Count keys, a multiple of 8: the texts (4), their
+   lengths (8), five arrays of 16-bit numbers (10), the kinds and the joins (2), 24 a key.
+   Numbers are read from the element records where needed, so an array of numbers touches
+   none of the text areas. */
+inline uint32_t RankAreasBytes(uint32_t Count) {
+    return (Count * (sizeof(const char*) + 2 * sizeof(uint32_t) + 5 * sizeof(uint16_t) + 2) + 7u) & ~7u;
+}
+
+/* Places those areas in Buffer (8-byte aligned, RankAreasBytes(Count) bytes), widest first,
+   for the keys of Count slices Stride bytes apart from Storage. */
+inline void BindRankAreas(SortRanking* R, void* Buffer, uint32_t Count, const void* Storage,
+                          uint32_t Stride) {
+    std::memset(R, 0, sizeof *R);
+    R->Count = Count;
+    R->Storage = static_cast<const unsigned char*>(Storage);
+    R->Stride = Stride;
+    R->Text = static_cast<const char**>(Buffer);
+    R->Length = reinterpret_cast<uint32_t*>(R->Text + Count);
+    R->CoreLength = R->Length + Count;
+    R->ValueRank = reinterpret_cast<uint16_t*>(R->CoreLength + Count);
+    R->Lex = R->ValueRank + Count;
+    R->Core = R->Lex + Count;
+    R->Order = R->Core + Count;
+    R->KeyAt = R->Order + Count;
+    R->Kind = reinterpret_cast<uint8_t*>(R->KeyAt + Count);
+    R->Joins = R->Kind + Count;
+}
+
+/* Bytes of the radix sorts' work for Count keys, and its binding: two sets of pairs. This
+   region is free again once the ranking is done. */
+inline uint32_t RankScratchBytes(uint32_t Count) { return 2 * RadixPairsBytes(Count); }
+
+inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
+    BindRadixPairs(&R->Pairs[0], Buffer, Count);
+    BindRadixPairs(&R->Pairs[1], static_cast<unsigned char*>(Buffer) + RadixPairsBytes(Count), Count);
+}
+
+inline uint32_t FoldByte(unsigned char C, bool NoCase) { return NoCase ? LowerTable[C] : C; }
+
+/* Notes the text of key Key as it is first read: its folded prefix key (the text's first
+   six folded bytes, zeros after its end), packed with the key's number, goes to Pairs[0] in
+   position order, with its length and the length of its core. */
+inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
+    const unsigned char* P = reinterpret_cast<const unsigned char*>(Text);
+    uint32_t High = 0, Low = 0, i = 0, Core = 0;
+    for (; i < PrefixBytes && P[i]; ++i) {
+        const uint32_t C = FoldByte(P[i], R->NoCase);
+        if (C != ' ') Core = i + 1;
+        if (i < 4) High |= C << (24 - 8 * i);
+        else Low |= C << (56 - 8 * i);
+    }
+    for (; P[i]; ++i)
+        if (P[i] != ' ') Core = i + 1;
+    R->Pairs[0].Key[R->Texts++] = (static_cast<uint64_t>(High) << 32) | Low | Key;
+    R->Length[Key] = i;
+    R->CoreLength[Key] = Core;
+}
+
+/* Whether the folded text A, from its seventh byte on, comes before B's (both at least six
+   bytes long): the tie-break of texts with equal prefix keys. */
+inline bool TailBefore(const char* A, const char* B, bool NoCase) {
+    const unsigned char* Ap = reinterpret_cast<const unsigned char*>(A) + PrefixBytes;
+    const unsigned char* Bp = reinterpret_cast<const unsigned char*>(B) + PrefixBytes;
+    for (;; ++Ap, ++Bp) {
+        const uint32_t Ac = FoldByte(*Ap, NoCase), Bc = FoldByte(*Bp, NoCase);
+        if (Ac != Bc) return Ac < Bc;
+        if (Ac == 0) return false;
+    }
+}
+
+/* Sorts each run of equal prefix keys whose texts go on past the prefix by the rest of the
+   texts (Spare: room for the run), so Items ends in lexicographic order. */
+inline void BreakPrefixTies(const SortRanking* R, const RadixPairs* Sorted, uint16_t* Spare) {
+    const char** Text = R->Text;
+    const bool NoCase = R->NoCase;
+    auto Before = [Text, NoCase](uint16_t A, uint16_t B) { return TailBefore(Text[A], Text[B], NoCase); };
+    for (uint32_t First = 0, End; First < R->Texts; First = End) {
+        End = First + 1;
+        while (End < R->Texts && Sorted->Key[End] == Sorted->Key[First]) ++End;
+        if (End - First > 1 && (Sorted->Key[First] & 0xFF0000u) != 0)
+            MergeSortItems(Sorted->Item + First, Spare, End - First, Before);
+    }
+}
+
+/* The number of leading bytes the folded texts of keys A and B share, their prefix keys
+   being KeyA and KeyB. */
+inline uint32_t CommonPrefix(const SortRanking* R, uint16_t A, uint16_t B, uint64_t KeyA,
+                             uint64_t KeyB) {
+    const uint64_t Differ = KeyA ^ KeyB;
+    const uint32_t High = static_cast<uint32_t>(Differ >> 32), Low = static_cast<uint32_t>(Differ);
+    if (High) return static_cast<uint32_t>(__builtin_clz(High)) / 8;
+    if (Low) return 4 + static_cast<uint32_t>(__builtin_clz(Low)) / 8;
+    if ((KeyA & 0xFF0000u) == 0) return R->Length[A]; /* equal texts shorter than the prefix */
+    const unsigned char* Ap = reinterpret_cast<const unsigned char*>(R->Text[A]);
+    const unsigned char* Bp = reinterpret_cast<const unsigned char*>(R->Text[B]);
+    uint32_t i = PrefixBytes;
+    while (Ap[i] && FoldByte(Ap[i], R->NoCase) == FoldByte(Bp[i], R->NoCase)) ++i;
+    return i;
+}
+
+/* Gives the texts, Sorted being their keys in lexicographic order with their prefix keys,
+   their Lex ranks and core ids, and decides whether they form a total preorder. Stack
+   (room for every text) holds the earlier texts that are prefixes of the current one; the
+   longest of them is of the current text's core exactly when an earlier text of that core
+   exists (texts of one core are prefixes of one another), and the order is intransitive
+   exactly when that earlier text is not the previous one. */
+inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* Stack) {
+    uint32_t Depth = 0;
+    uint16_t Lex = 0, Cores = 0;
+    R->TextsInTotalPreorder = true;
+    for (uint32_t t = 0; t < R->Texts; ++t) {
+        const uint16_t Key = Sorted->Item[t];
+        const uint16_t Previous = t ? Sorted->Item[t - 1] : Key;
+        if (t) {
+            const uint32_t Shared = CommonPrefix(R, Previous, Key, Sorted->Key[t - 1], Sorted->Key[t]);
+            if (Shared == R->Length[Key] && Shared == R->Length[Previous]) {
+                R->Lex[Key] = R->Lex[Previous];
+                R->Core[Key] = R->Core[Previous];
+                continue;
+            }
+            ++Lex;
+            while (Depth && R->Length[Stack[Depth - 1]] > Shared) --Depth;
+        }
+        R->Lex[Key] = Lex;
+        const uint16_t Top = Depth ? Stack[Depth - 1] : Key;
+        if (Depth && R->Length[Top] >= R->CoreLength[Key]) {
+            R->Core[Key] = R->Core[Top];
+            if (R->Lex[Top] != R->Lex[Previous]) R->TextsInTotalPreorder = false;
+        } else {
+            R->Core[Key] = Cores++;
+        }
+        Stack[Depth++] = Key;
+    }
+    R->DistinctTexts = R->Texts ? Lex + 1u : 0u;
+}
+
+/* Sorts the texts gathered by GatherText and ranks them (RankSortedTexts). SortedTexts
+   then lists them in lexicographic order, until the radix pairs are reused. */
+inline void RankTexts(SortRanking* R) {
+    RadixPairs* Sorted = PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Texts);
+    uint16_t* Other = (Sorted == &R->Pairs[0] ? &R->Pairs[1] : &R->Pairs[0])->Item;
+    BreakPrefixTies(R, Sorted, Other);
+    RankSortedTexts(R, Sorted, Other);
+    R->SortedTexts = Sorted->Item;
+}
+
+/* The ordered bit pattern of a double (not a NaN): unsigned order is numeric order, and -0
+   has the pattern of +0. */
+inline uint64_t DoubleKey(double D) {
+    uint64_t Bits;
+    std::memcpy(&Bits, &D, sizeof Bits);
+    if ((Bits << 1) == 0) Bits = 0;
+    return (Bits >> 63) ? ~Bits : Bits | (1ull << 63);
+}
+
+inline bool IsNotANumber(double D) {
+    uint64_t Bits;
+    std::memcpy(&Bits, &D, sizeof Bits);
+    return (Bits << 1) > (0x7FF0000000000000ull << 1);
+}
+
+/* A long's key on the line of values: its ordered double when floats share the line, else
+   its biased 32-bit value above 16 free bits (which the radix sort packs). */
+inline uint64_t LongKey(int32_t Long, bool Doubles) {
+    if (Doubles) return DoubleKey(static_cast<double>(Long));
+    return static_cast<uint64_t>(static_cast<uint32_t>(Long) ^ 0x80000000u) << 16;
+}
+
+/* Whether key k has a place on the line of values (a long, a float that is a number, a
+   numeric text by its 32-bit value), and its key there, read from its element record or
+   its text. */
+inline bool ValueKeyOf(const SortRanking* R, uint32_t k, bool Doubles, uint64_t* Key) {
+    const arrayvariable* Item = reinterpret_cast<const arrayvariable*>(R->Storage + k * R->Stride);
+    int32_t Number;
+    switch (R->Kind[k]) {
+        case KEY_LONG: *Key = LongKey(Item->Ax, Doubles); return true;
+        case KEY_FLOAT:
+            if (IsNotANumber(Item->Aflt)) return false;
+            *Key = DoubleKey(Item->Aflt);
+            return true;
+        case KEY_STRING:
+            if (!ReadNumericText(R->Text[k], &Number)) return false;
+            *Key = LongKey(Number, Doubles);
+            return true;
+        default: return false;
+    }
+}
+
+/* Gathers the keys with a place on the line of values into Pairs[0], in position order,
+   and sorts them by value; returns the pairs that hold them sorted. Values counts them.
+   Without floats the keys leave 16 bits free and go packed with their numbers. */
+inline const RadixPairs* SortValues(SortRanking* R, bool Doubles) {
+    R->Values = 0;
+    RadixPairs* Pairs = &R->Pairs[0];
+    for (uint32_t k = 0; k < R->Count; ++k) {
+        if (!ValueKeyOf(R, k, Doubles, &Pairs->Key[R->Values])) continue;
+        if (Doubles) Pairs->Item[R->Values] = static_cast<uint16_t>(k);
+        else Pairs->Key[R->Values] |= k;
+        ++R->Values;
+    }
+    if (Doubles) return RadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
+    return PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
+}
+
+/* Ranks the keys on the line of values: ValueRank[k] the dense rank of k's value (equal
+   values, equal ranks), NoRank for keys without a place. Doubles: a float is among the
+   keys. */
+inline void RankValues(SortRanking* R, bool Doubles) {
+    for (uint32_t k = 0; k < R->Count; ++k) R->ValueRank[k] = NoRank;
+    const RadixPairs* Sorted = SortValues(R, Doubles);
+    uint16_t Rank = 0;
+    for (uint32_t i = 0; i < R->Values; ++i) {
+        if (i && Sorted->Key[i] != Sorted->Key[i - 1]) ++Rank;
+        R->ValueRank[Sorted->Item[i]] = Rank;
+    }
+    R->DistinctValues = R->Values ? Rank + 1u : 0u;
+}
+
+/* Bytes of the scan's views for Count keys (Rank[4] and Own, 16 bits each), a multiple of
+   8, and their binding into Keys, with the ranking's Kind, Lex and Core. */
+inline uint32_t ScanViewBytes(uint32_t Count) { return (5 * Count * sizeof(uint16_t) + 7u) & ~7u; }
+
+inline void BindScanViews(ScanKeys* Keys, const SortRanking* R, void* Buffer) {
+    const uint32_t Count = R->Count;
+    uint16_t* Area = static_cast<uint16_t*>(Buffer);
+    Keys->Count = Count;
+    Keys->Kind = R->Kind;
+    for (uint32_t K = 0; K < 4; ++K) Keys->Rank[K] = Area + K * Count;
+    Keys->Own = Area + 4 * Count;
+    Keys->Lex = R->Lex;
+    Keys->Core = R->Core;
+}
+
+/* What the views of one call rest on: the direction, and whether each class of keys that
+   replaces every candidate of a kind is present (it then takes rank 0, the values start at
+   1). Ranks stay below NoRank: with such a class present at most Count - 1 keys hold values. */
+struct ViewBasis {
+    bool Ascending;
+    uint16_t AfterNone;      /* 1 when a key without value is present, else 0 */
+    uint16_t AfterPlainText; /* 1 when a text that is not numeric is present, else 0 */
+    uint32_t Values;         /* distinct values */
+};
+
+/* The key's value rank in the direction: ascending as ranked, descending mirrored. */
+inline uint16_t Directed(const ViewBasis& B, uint16_t Rank) {
+    return B.Ascending ? Rank : static_cast<uint16_t>(B.Values - 1 - Rank);
+}
+
+/* Rank[K][k] for each kind of candidate K: what "k replaces the candidate" needs of the
+   candidate's Own, by the comparison table of SortKeys.h and the replacement table. */
+inline void ViewsOfKey(const ViewBasis& B, uint8_t Kind, uint16_t Rank, uint16_t Views[4]) {
+    const bool HasValue = Rank != NoRank;
+    const uint16_t D = HasValue ? Directed(B, Rank) : NoRank;
+    const bool Number = HasValue && Kind != KEY_STRING;
+    const bool PlainText = Kind == KEY_STRING && !HasValue;
+    if (B.Ascending) {
+        const bool None = Kind == KEY_NONE;
+        Views[KEY_NONE] = NoRank;
+        Views[KEY_LONG] = None ? 0 : HasValue ? static_cast<uint16_t>(B.AfterNone + D) : NoRank;
+        Views[KEY_FLOAT] = None ? 0 : Number ? static_cast<uint16_t>(B.AfterNone + D) : NoRank;
+        Views[KEY_STRING] = None ? 0 : Kind == KEY_LONG ? static_cast<uint16_t>(B.AfterNone + D) : NoRank;
+        return;
+    }
+    Views[KEY_NONE] = Kind == KEY_NONE ? NoRank : 0;
+    Views[KEY_LONG] = PlainText ? 0 : HasValue ? static_cast<uint16_t>(B.AfterPlainText + D) : NoRank;
+    Views[KEY_FLOAT] = Number ? D : NoRank;
+    Views[KEY_STRING] = Kind == KEY_LONG ? D : NoRank;
+}
+
+/* Own[k]: the threshold of key k as the candidate; Rank[Kind][j] < Own replaces it. */
+inline uint16_t OwnOfKey(const ViewBasis& B, uint8_t Kind, uint16_t Rank) {
+    const bool HasValue = Rank != NoRank;
+    const uint16_t D = HasValue ? Directed(B, Rank) : 0;
+    const uint16_t After = B.Ascending ? B.AfterNone : 0;
+    switch (Kind) {
+        case KEY_NONE: return B.Ascending ? 0 : 1;
+        case KEY_LONG: return static_cast<uint16_t>((B.Ascending ? B.AfterNone : B.AfterPlainText) + D);
+        case KEY_FLOAT: return static_cast<uint16_t>(After + D);
+        default:
+            if (HasValue) return static_cast<uint16_t>(After + D);
+            return B.Ascending ? static_cast<uint16_t>(B.AfterNone + B.Values) : 0;
+    }
+}
+
+/* Fills the scan's views (bound by BindScanViews) from the ranks: after it, ScanReplaces
+   (c, k) holds exactly when the selection sort's candidate c is replaced by k. Lex is
+   mirrored for a descending sort. Needs RankTexts and RankValues done. */
+inline void FillScanViews(ScanKeys* Keys, SortRanking* R, int32_t Descending) {
+    ViewBasis B = {Descending == 0, 0, 0, R->DistinctValues};
+    for (uint32_t k = 0; k < R->Count; ++k) {
+        if (R->Kind[k] == KEY_NONE) B.AfterNone = 1;
+        if (R->Kind[k] == KEY_STRING && R->ValueRank[k] == NoRank) B.AfterPlainText = 1;
+    }
+    for (uint32_t k = 0; k < R->Count; ++k) {
+        uint16_t Views[4];
+        ViewsOfKey(B, R->Kind[k], R->ValueRank[k], Views);
+        for (uint32_t K = 0; K < 4; ++K) Keys->Rank[K][k] = Views[K];
+        Keys->Own[k] = OwnOfKey(B, R->Kind[k], R->ValueRank[k]);
+        if (!B.Ascending && R->Kind[k] == KEY_STRING)
+            R->Lex[k] = static_cast<uint16_t>(R->DistinctTexts - 1 - R->Lex[k]);
+    }
+}
+
+/* Reverses Items[First..End). */
+template <class Item>
+void ReverseItems(Item* Items, uint32_t First, uint32_t End) {
+    for (; First + 1 < End; ++First, --End) {
+        const Item Kept = Items[First];
+        Items[First] = Items[End - 1];
+        Items[End - 1] = Kept;
+    }
+}
+
+/* Turns the ascending Order and Joins into the descending ones: the classes in reverse,
+   each keeping its keys in the order they had. */
+inline void ReverseClasses(SortRanking* R) {
+    const uint32_t Count = R->Count;
+    ReverseItems(R->Order, 0, Count);
+    ReverseItems(R->Joins, 0, Count);
+    for (uint32_t i = Count - 1; i > 0; --i) R->Joins[i] = R->Joins[i - 1]; /* join the one before */
+    R->Joins[0] = 0;
+    for (uint32_t First = 0, End; First < Count; First = End) {
+        for (End = First + 1; End < Count && R->Joins[End]; ++End) {
+        }
+        ReverseItems(R->Order, First, End);
+    }
+}
+
+/* The fast path's Order and Joins, when the keys are a total preorder: the keys without
+   value, then the numbers by value, then the texts in lexicographic order (whose cores are
+   then contiguous), equal keys together in position order; for a descending sort the
+   classes in reverse. Sorts the numbers itself (Numbers: longs or floats are present); the
+   texts must be ranked already. */
+inline void OrderClasses(SortRanking* R, int32_t Descending, bool Numbers, bool Doubles) {
+    const uint32_t TextsFrom = R->Count - R->Texts;
+    for (uint32_t t = 0; t < R->Texts; ++t) {
+        const uint16_t Key = R->SortedTexts[t];
+        R->Order[TextsFrom + t] = Key;
+        R->Joins[TextsFrom + t] = t && R->Core[Key] == R->Core[R->SortedTexts[t - 1]];
+    }
+    uint32_t Nones = 0;
+    for (uint32_t k = 0; k < R->Count; ++k)
+        if (R->Kind[k] == KEY_NONE) {
+            R->Joins[Nones] = Nones != 0;
+            R->Order[Nones++] = static_cast<uint16_t>(k);
+        }
+    if (Numbers) {
+        const RadixPairs* Sorted = SortValues(R, Doubles);
+        for (uint32_t i = 0; i < R->Values; ++i) {
+            R->Order[Nones + i] = Sorted->Item[i];
+            R->Joins[Nones + i] = i && Sorted->Key[i] == Sorted->Key[i - 1];
+        }
+    }
+    if (Descending) ReverseClasses(R);
+}
+
+#endif

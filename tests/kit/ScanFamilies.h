@@ -1,0 +1,235 @@
+/* Ranked keys for testing and measuring the sort's blocked scan: vectors behind a ScanKeys
+   view, the literal selection sort over them, and seeded families of keys (mixes of kinds,
+   core layouts, adversarial orders) ranked the way the library ranks real keys. */
+#ifndef ZORBEL_TESTS_SCAN_FAMILIES_H
+#define ZORBEL_TESTS_SCAN_FAMILIES_H
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SortScan.h"
+
+namespace scanfam {
+
+/* Ranked keys held in vectors, with a ScanKeys view over them. */
+struct KeySet {
+    std::vector<uint8_t> Kind;
+    std::vector<uint16_t> Rank[4], Own, Lex, Core;
+
+    explicit KeySet(uint32_t Count) : Kind(Count), Own(Count), Lex(Count), Core(Count) {
+        for (auto& R : Rank) R.assign(Count, 0);
+    }
+    uint32_t Count() const { return static_cast<uint32_t>(Kind.size()); }
+    ScanKeys View() {
+        ScanKeys Keys;
+        Keys.Count = Count();
+        Keys.Kind = Kind.data();
+        for (int K = 0; K < 4; ++K) Keys.Rank[K] = Rank[K].data();
+        Keys.Own = Own.data();
+        Keys.Lex = Lex.data();
+        Keys.Core = Core.data();
+        return Keys;
+    }
+    bool operator==(const KeySet& O) const {
+        for (int K = 0; K < 4; ++K)
+            if (Rank[K] != O.Rank[K]) return false;
+        return Kind == O.Kind && Own == O.Own && Lex == O.Lex && Core == O.Core;
+    }
+};
+
+using Exchanges = std::vector<std::pair<uint32_t, uint32_t>>;
+
+/* The reference: the selection sort's loop, literally, over ScanReplaces. */
+inline Exchanges LiteralScan(KeySet* Set) {
+    ScanKeys Keys = Set->View();
+    Exchanges Done;
+    for (uint32_t I = 0; I + 1 < Keys.Count; ++I) {
+        uint32_t Low = I;
+        for (uint32_t J = I + 1; J < Keys.Count; ++J)
+            if (ScanReplaces(&Keys, Low, J)) Low = J;
+        if (Low == I) continue;
+        ScanSwapKeys(&Keys, I, Low);
+        Done.emplace_back(I, Low);
+    }
+    return Done;
+}
+/* ------------------------------------------------------------------------------------ */
+/* Families of keys. Each key gets a kind and a value; the ranks follow from them the way
+   the library ranks keys: keys without value below everything, numbers by value, a NaN
+   beside every number, texts by Lex with cores, numeric texts beside longs by value,
+   floats and texts never replacing each other. */
+
+struct Mix {
+    const char* Name;
+    int Weight[4];   /* per SCAN_* kind */
+    int NumericText; /* percent of texts that compare with longs by value */
+    int NotANumber;  /* percent of floats that are not numbers */
+};
+
+inline const Mix Mixes[] = {
+    {"longs", {0, 1, 0, 0}, 0, 0},
+    {"floats", {0, 0, 0, 1}, 0, 0},
+    {"texts", {0, 0, 1, 0}, 0, 0},
+    {"floats with NaN", {0, 0, 0, 1}, 0, 5},
+    {"longs and numeric texts", {0, 1, 1, 0}, 50, 0},
+    {"longs and texts", {0, 1, 1, 0}, 0, 0},
+    {"floats and texts", {0, 0, 1, 1}, 0, 0},
+    {"none and longs", {1, 4, 0, 0}, 0, 0},
+    {"every kind", {1, 2, 2, 2}, 30, 5},
+    {"texts and few others", {1, 1, 20, 1}, 20, 20},
+};
+
+enum class Cores { Distinct, Runs, Interleaved, Trailing };
+inline const char* const CoreNames[] = {"distinct cores", "runs of one core", "interleaved cores",
+                           "trailing-space cores"};
+
+enum class Order { Random, Ascending, Reversed, OrganPipe, DescendingRuns, InterleavedReversed };
+inline const char* const OrderNames[] = {"random", "ascending", "reversed", "organ pipe", "descending runs",
+                            "interleaved reversed"};
+
+/* The key of value X (0 to Distinct-1, the order of the family) and kind Kind. */
+struct Abstract {
+    uint8_t Kind;
+    uint16_t Value;
+    bool Numeric; /* a numeric text */
+    bool NaN;
+};
+
+inline uint16_t CoreOf(Cores Layout, uint16_t Value) {
+    switch (Layout) {
+    case Cores::Distinct: return Value;
+    case Cores::Runs: return static_cast<uint16_t>(Value / 50);
+    case Cores::Interleaved: return static_cast<uint16_t>(Value % 3);
+    case Cores::Trailing: return static_cast<uint16_t>(Value % 3 == 1 ? Value : Value / 3 * 3);
+    }
+    return Value;
+}
+
+/* Ranks of the abstract keys. Numbers rank 1 + value for a number candidate; texts 1 +
+   value for a long candidate when numeric, above every number otherwise. */
+inline KeySet Rank(const std::vector<Abstract>& Keys, Cores Layout) {
+    const uint32_t Count = static_cast<uint32_t>(Keys.size());
+    KeySet Set(Count);
+    for (uint32_t P = 0; P < Count; ++P) {
+        const Abstract& A = Keys[P];
+        const uint16_t Value = static_cast<uint16_t>(1 + A.Value);
+        Set.Kind[P] = A.Kind;
+        Set.Lex[P] = A.Kind == SCAN_TEXT ? A.Value : 0x1234;
+        Set.Core[P] = A.Kind == SCAN_TEXT ? CoreOf(Layout, A.Value) : 0x4321;
+        switch (A.Kind) {
+        case SCAN_NONE:
+            for (int K = 0; K < 4; ++K) Set.Rank[K][P] = 0;
+            Set.Own[P] = 0;
+            break;
+        case SCAN_LONG:
+            Set.Rank[SCAN_LONG][P] = Set.Rank[SCAN_FLOAT][P] = Set.Rank[SCAN_TEXT][P] = Value;
+            Set.Rank[SCAN_NONE][P] = 0xFFFF;
+            Set.Own[P] = Value;
+            break;
+        case SCAN_FLOAT:
+            Set.Rank[SCAN_LONG][P] = Set.Rank[SCAN_FLOAT][P] = A.NaN ? 0xFFFF : Value;
+            Set.Rank[SCAN_TEXT][P] = Set.Rank[SCAN_NONE][P] = 0xFFFF;
+            Set.Own[P] = A.NaN ? 0 : Value;
+            break;
+        case SCAN_TEXT:
+            Set.Rank[SCAN_LONG][P] = A.Numeric ? Value : 0xFFFE;
+            Set.Rank[SCAN_FLOAT][P] = Set.Rank[SCAN_TEXT][P] = Set.Rank[SCAN_NONE][P] = 0xFFFF;
+            Set.Own[P] = A.Numeric ? Value : 0xFFFE;
+            break;
+        }
+    }
+    return Set;
+}
+
+/* Positions of Count values 0..Count-1 in the family's order. */
+inline std::vector<uint32_t> Arrange(Order How, uint32_t Count, std::mt19937& Random) {
+    std::vector<uint32_t> Slots(Count);
+    for (uint32_t P = 0; P < Count; ++P) Slots[P] = P;
+    switch (How) {
+    case Order::Random: std::shuffle(Slots.begin(), Slots.end(), Random); break;
+    case Order::Ascending: break;
+    case Order::Reversed: std::reverse(Slots.begin(), Slots.end()); break;
+    case Order::OrganPipe:
+        for (uint32_t P = 0; P < Count; ++P)
+            Slots[P] = P < (Count + 1) / 2 ? 2 * P : 2 * (Count - 1 - P) + 1;
+        break;
+    case Order::DescendingRuns: {
+        const uint32_t Run = 1 + Random() % 40;
+        for (uint32_t First = 0; First < Count; First += Run)
+            std::reverse(Slots.begin() + First, Slots.begin() + std::min(Count, First + Run));
+        break;
+    }
+    case Order::InterleavedReversed: {
+        const uint32_t Ways = 2 + Random() % 4;
+        uint32_t P = 0;
+        for (uint32_t W = 0; W < Ways; ++W)
+            for (uint32_t Q = W; Q < Count; Q += Ways) Slots[Q] = Count - 1 - P++;
+        break;
+    }
+    }
+    return Slots;
+}
+
+/* Count keys of the mix with Distinct values, laid out in the order How. */
+inline KeySet Family(const Mix& M, Cores Layout, Order How, uint32_t Count, uint32_t Distinct,
+              uint32_t Seed) {
+    std::mt19937 Random(Seed);
+    const int Total = M.Weight[0] + M.Weight[1] + M.Weight[2] + M.Weight[3];
+    std::vector<Abstract> Sorted(Count);
+    for (uint32_t P = 0; P < Count; ++P) {
+        int Pick = static_cast<int>(Random() % Total);
+        uint8_t Kind = 0;
+        while (Pick >= M.Weight[Kind]) Pick -= M.Weight[Kind++];
+        /* Values rise with P, so the order decides where the low and high keys stand. */
+        const uint16_t Value = static_cast<uint16_t>(uint64_t(P) * Distinct / Count);
+        Sorted[P] = {Kind, Value, int(Random() % 100) < M.NumericText,
+                     int(Random() % 100) < M.NotANumber};
+    }
+    const std::vector<uint32_t> Slots = Arrange(How, Count, Random);
+    std::vector<Abstract> Placed(Count);
+    for (uint32_t P = 0; P < Count; ++P) Placed[P] = Sorted[Slots[P]];
+    return Rank(Placed, Layout);
+}
+
+/* Count distinct keys of kind Crowd in the order How, and at Where one key of kind Odd (a
+   numeric text, a NaN as asked) of a random value. */
+inline KeySet OddOne(uint8_t Crowd, uint8_t Odd, bool Numeric, bool NaN, Order How,
+                     uint32_t Count, uint32_t Where, uint32_t Seed) {
+    std::mt19937 Random(Seed);
+    std::vector<Abstract> Keys(Count);
+    const std::vector<uint32_t> Slots = Arrange(How, Count, Random);
+    for (uint32_t P = 0; P < Count; ++P) Keys[P] = {Crowd, uint16_t(Slots[P]), false, false};
+    Keys[Where] = {Odd, uint16_t(Random() % Count), Numeric, NaN};
+    return Rank(Keys, Cores::Trailing);
+}
+
+/* Every array filled at random over a small range, kinds too: no ranking gives these, but
+   the scan must follow the rule whatever the numbers are. */
+inline KeySet Chaos(uint32_t Count, uint32_t Range, uint32_t Seed) {
+    std::mt19937 Random(Seed);
+    KeySet Set(Count);
+    for (uint32_t P = 0; P < Count; ++P) {
+        Set.Kind[P] = static_cast<uint8_t>(Random() % 4);
+        for (int K = 0; K < 4; ++K) Set.Rank[K][P] = static_cast<uint16_t>(Random() % Range);
+        Set.Own[P] = static_cast<uint16_t>(Random() % Range);
+        Set.Lex[P] = static_cast<uint16_t>(Random() % Range);
+        Set.Core[P] = static_cast<uint16_t>(Random() % 3);
+        if (Random() % 4 == 0) Set.Own[P] = 0;
+    }
+    return Set;
+}
+
+inline std::string Describe(const Mix& M, Cores Layout, Order How, uint32_t Count, uint32_t Distinct,
+                     uint32_t Seed) {
+    return std::string(M.Name) + ", " + CoreNames[int(Layout)] + ", " + OrderNames[int(How)] +
+           ", " + std::to_string(Count) + " keys, " + std::to_string(Distinct) +
+           " values, seed " + std::to_string(Seed);
+}
+
+}  // namespace scanfam
+
+#endif

@@ -1,0 +1,3 @@
+# The sort's blocked scan over ranked keys, against the literal selection sort on the same
+# keys (native).
+zorbel_unit_test(unit_sort_scan unit_sort_scan.cpp)

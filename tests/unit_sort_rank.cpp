@@ -1,0 +1,351 @@
+/* The ranking of the sort's keys against the comparison table it stands for: for small
+   random key sets of every kind, both directions and both case modes, the scan's question
+   ScanReplaces(c, k) must be Replace[CompareKeys(c, k)] for every pair; the exact test of
+   the texts must agree with a brute-force transitivity check of CompareStrings; ranks stay
+   below NoRank at 65,535 distinct values; the radix sorts are stable sorts; and the call's
+   one buffer stays within 48 bytes a key and one slice. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Scratch.h"
+#include "SortOracle.h"
+#include "SortRank.h"
+#include "Workers.h"
+#include "portable/PortableMemory.h"
+
+namespace {
+
+using sortkit::Random;
+
+/* One key as a test writes it. */
+struct TestKey {
+    uint8_t Kind;
+    int32_t Long;
+    double Float;
+    std::string Text;
+};
+
+TestKey NoneKey() { return {KEY_NONE, 0, 0, ""}; }
+TestKey LongKey(int32_t L) { return {KEY_LONG, L, 0, ""}; }
+TestKey FloatKey(double F) { return {KEY_FLOAT, 0, F, ""}; }
+TestKey TextKey(const std::string& T) { return {KEY_STRING, 0, 0, T}; }
+
+/* The ranking of a key set with its own storage, as ArraySorter lays it out. */
+struct Ranked {
+    std::vector<uint64_t> Areas, Scratch, Views;
+    std::vector<arrayvariable> Records; /* the element records the numbers are read from */
+    std::vector<KeyValue> Values;       /* the keys as CompareKeys reads them */
+    SortRanking R;
+    ScanKeys Scan;
+    KeyFacts Facts = {};
+    SortKeys Keys;
+
+    Ranked(const std::vector<TestKey>& Set, int32_t NoCase, int32_t Descending, bool Views_ = true) {
+        const uint32_t N = static_cast<uint32_t>(Set.size());
+        Areas.assign(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+        Scratch.assign(RankScratchBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+        Records.assign(N, arrayvariable{1e300, 0x5A5A5A5A, 0, 0});
+        Values.assign(N, KeyValue());
+        BindRankAreas(&R, Areas.data(), N, Records.data(), sizeof(arrayvariable));
+        BindRankScratch(&R, Scratch.data(), N);
+        R.NoCase = NoCase;
+        for (uint32_t k = 0; k < N; ++k) {
+            R.Kind[k] = Set[k].Kind;
+            Values[k].Float = 0;
+            if (Set[k].Kind == KEY_LONG) Records[k].Ax = Values[k].Long = Set[k].Long;
+            if (Set[k].Kind == KEY_FLOAT) Records[k].Aflt = Values[k].Float = Set[k].Float;
+            if (Set[k].Kind == KEY_STRING) {
+                R.Text[k] = Values[k].Text = Set[k].Text.c_str();
+                GatherText(&R, k, R.Text[k]);
+            }
+            NoteKey(&Facts, Set[k].Kind, Values[k]);
+        }
+        Keys = SortKeys{Values.data(), R.Kind, NoCase != 0};
+        if (R.Texts) RankTexts(&R);
+        Facts.TextsInTotalPreorder = R.TextsInTotalPreorder;
+        if (!Views_) return;
+        RankValues(&R, Facts.Float);
+        this->Views.assign(ScanViewBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+        BindScanViews(&Scan, &R, this->Views.data());
+        FillScanViews(&Scan, &R, Descending);
+    }
+};
+
+std::string Show(const TestKey& K) {
+    switch (K.Kind) {
+        case KEY_LONG: return std::to_string(K.Long);
+        case KEY_FLOAT: {
+            char Text[40];
+            std::snprintf(Text, sizeof Text, "%.17g", K.Float);
+            return Text;
+        }
+        case KEY_STRING: return "\"" + sortkit::Printable(K.Text) + "\"";
+        default: return "-";
+    }
+}
+
+std::string ShowSet(const std::vector<TestKey>& Set) {
+    std::string Out = "[";
+    for (size_t i = 0; i < Set.size(); ++i) Out += (i ? ", " : "") + Show(Set[i]);
+    return Out + "]";
+}
+
+/* The first pair (c, k) where the scan's question and the comparison table disagree, "" if
+   none. */
+std::string FirstDisagreement(const std::vector<TestKey>& Set, int32_t NoCase, int32_t Descending) {
+    Ranked Rk(Set, NoCase, Descending);
+    uint8_t Replace[3];
+    SetReplacement(Replace, Descending);
+    for (uint32_t c = 0; c < Set.size(); ++c)
+        for (uint32_t k = 0; k < Set.size(); ++k) {
+            const bool Want = Replace[CompareKeys(&Rk.Keys, c, k)] != 0;
+            const bool Got = ScanReplaces(&Rk.Scan, c, k);
+            if (Want != Got)
+                return "candidate " + Show(Set[c]) + ", key " + Show(Set[k]) + ": replaces " +
+                       (Got ? "yes" : "no") + ", the table says " + (Want ? "yes" : "no");
+        }
+    return "";
+}
+
+const char* const TextPieces[] = {"a", "A", "b", "ab", "aB", " ", "  ", "\t", "\x01", "\xe9", "\xc9",
+                                  "z", "[", "_", "0", "5", "-", "+", "abcdefgh", "ABCDEFGH", "x"};
+
+std::string RandomText(Random& R) {
+    std::string Text;
+    for (uint32_t i = R.Below(4); i > 0; --i) Text += TextPieces[R.Below(sizeof TextPieces / sizeof TextPieces[0])];
+    if (R.Chance(30)) Text.append(1 + R.Below(3), ' ');
+    return Text;
+}
+
+TestKey RandomKeyOf(Random& R, int Family) {
+    static const double Floats[] = {-1.5, -0.0, 0.0, 0.5, 1.0, 2.0, 3.0, -3.0, 2147483648.0, -2147483649.0,
+                                    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::quiet_NaN()};
+    static const char* const Numeric[] = {"", " ", "-", "+", "  +5", "007", "4294967297", "-2147483648", "2147483648",
+                                          "1", "-1", "3", " 2", "-3"};
+    static const int32_t Longs[] = {INT32_MIN, INT32_MAX, 0, -1, 1, 2, 3, -3, 5, 7};
+    const uint32_t Pick = R.Below(10);
+    const bool Longs_ = Family != 1, Floats_ = Family != 2, Texts_ = Family != 3;
+    if (Pick == 0) return NoneKey();
+    if (Pick < 3 && Longs_) return LongKey(Longs[R.Below(sizeof Longs / sizeof Longs[0])]);
+    if (Pick < 5 && Floats_) return FloatKey(Floats[R.Below(sizeof Floats / sizeof Floats[0])]);
+    if (Pick < 7 && Texts_) return TextKey(Numeric[R.Below(sizeof Numeric / sizeof Numeric[0])]);
+    if (Texts_) return TextKey(RandomText(R));
+    return LongKey(static_cast<int32_t>(R.Below(9)) - 4);
+}
+
+/* Families: 0 everything, 1 no longs, 2 no floats, 3 no texts, 4 texts only. */
+std::vector<TestKey> RandomSet(Random& R, int Family) {
+    std::vector<TestKey> Set;
+    const uint32_t Size = 2 + R.Below(R.Chance(80) ? 8 : 40);
+    for (uint32_t i = 0; i < Size; ++i) {
+        if (Family == 4) Set.push_back(R.Chance(10) ? NoneKey() : TextKey(RandomText(R)));
+        else Set.push_back(RandomKeyOf(R, Family));
+    }
+    return Set;
+}
+
+TEST(SortRank, TheScansQuestionIsTheComparisonTableForEveryPair) {
+    const char* const Families[] = {"everything", "no longs", "no floats", "no texts", "texts"};
+    int Failures = 0;
+    for (int Family = 0; Family < 5; ++Family) {
+        Random R{0x7A4Cu + static_cast<uint64_t>(Family)};
+        for (int Case = 0; Case < 3000 && Failures < 5; ++Case) {
+            const std::vector<TestKey> Set = RandomSet(R, Family);
+            for (int Mode = 0; Mode < 4; ++Mode) {
+                const std::string Why = FirstDisagreement(Set, Mode & 1, Mode & 2 ? 1 : 0);
+                if (Why.empty()) continue;
+                ++Failures;
+                ADD_FAILURE() << Families[Family] << " case " << Case << (Mode & 1 ? ", NoCase" : ", case kept")
+                              << (Mode & 2 ? ", descending" : ", ascending") << ": " << Why << "\n  keys "
+                              << ShowSet(Set);
+            }
+        }
+    }
+}
+
+/* Whether CompareStrings is a total preorder on the texts: mirrored codes and transitive
+   "not greater". */
+bool TextsArePreorder(const std::vector<TestKey>& Set, int32_t NoCase) {
+    for (const TestKey& A : Set)
+        for (const TestKey& B : Set) {
+            const int32_t AB = CompareStrings(A.Text.c_str(), B.Text.c_str(), NoCase);
+            if (AB == CMP_GREATER) continue;
+            for (const TestKey& C : Set)
+                if (CompareStrings(B.Text.c_str(), C.Text.c_str(), NoCase) != CMP_GREATER &&
+                    CompareStrings(A.Text.c_str(), C.Text.c_str(), NoCase) == CMP_GREATER)
+                    return false;
+        }
+    return true;
+}
+
+TEST(SortRank, TheExactTestOfTheTextsAgreesWithTransitivity) {
+    Random R{0x9E7Au};
+    int Failures = 0, Preorders = 0, Others = 0;
+    for (int Case = 0; Case < 6000 && Failures < 5; ++Case) {
+        std::vector<TestKey> Set;
+        for (uint32_t i = 2 + R.Below(7); i > 0; --i) Set.push_back(TextKey(RandomText(R)));
+        for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
+            const bool Want = TextsArePreorder(Set, NoCase);
+            Ranked Rk(Set, NoCase, 0, false);
+            (Want ? Preorders : Others)++;
+            if (Rk.R.TextsInTotalPreorder == Want) continue;
+            ++Failures;
+            ADD_FAILURE() << "case " << Case << ", NoCase " << NoCase << ": the test says "
+                          << Rk.R.TextsInTotalPreorder << ", transitivity " << Want << "\n  keys " << ShowSet(Set);
+        }
+    }
+    EXPECT_GT(Preorders, 1000) << "too few total preorders drawn";
+    EXPECT_GT(Others, 500) << "too few intransitive sets drawn";
+}
+
+TEST(SortRank, TheIssuesExamplesAreDecidedExactly) {
+    const struct {
+        const char* Label;
+        std::vector<std::string> Texts;
+        bool Preorder;
+    } Cases[] = {
+        {"words, a tab text and a trailing-space text", {"apple", "pear", "fig\tjam", "kiwi ", "apple"}, true},
+        {"tab-separated lines with trailing spaces", {"a\tb ", "a\tb", "a\tc  ", "b\ta", "a"}, true},
+        {"abc, abc-tab, abc-spaces", {"abc", "abc\t", "abc  "}, false},
+        {"an empty, a blank and a tab-indented line", {"", "   ", "\tx", "y"}, false},
+        {"an empty and a blank line only", {"", "   ", "x"}, true},
+        {"one core many ways", {"q", "q ", "q  ", "q   "}, true},
+        {"a longer text between two of one core", {"ab", "ab\x01z", "ab "}, false},
+        {"equal prefixes past eight bytes", {"abcdefghij", "abcdefghi", "abcdefghij  ", "abcdefghij\t"}, false},
+    };
+    for (const auto& C : Cases) {
+        std::vector<TestKey> Set;
+        for (const std::string& T : C.Texts) Set.push_back(TextKey(T));
+        Ranked Rk(Set, 0, 0, false);
+        EXPECT_EQ(C.Preorder, Rk.R.TextsInTotalPreorder) << C.Label;
+        EXPECT_EQ(C.Preorder, TextsArePreorder(Set, 0)) << C.Label << " (the brute-force check)";
+    }
+}
+
+/* Keys at the top of the 16-bit range: 65,535 distinct values, or 65,534 and a key of the
+   class that replaces every candidate. Every rank a replacing key holds must be below
+   NoRank; pairs are sampled. */
+TEST(SortRank, RanksFitSixteenBitsAtTheLargestCounts) {
+    const struct {
+        const char* Label;
+        TestKey Extra;
+        int32_t Descending;
+    } Cases[] = {
+        {"65535 distinct longs ascending", LongKey(-7), 0},
+        {"65535 distinct longs descending", LongKey(-7), 1},
+        {"65534 longs and one key without value, ascending", NoneKey(), 0},
+        {"65534 longs and one plain text, descending", TextKey("zz"), 1},
+        {"65534 longs and one plain text, ascending", TextKey("zz"), 0},
+    };
+    for (const auto& C : Cases) {
+        std::vector<TestKey> Set;
+        for (int32_t i = 0; i < 65534; ++i) Set.push_back(i % 3 ? LongKey(2 * i) : FloatKey(2.0 * i + 0.5));
+        Set.insert(Set.begin() + 12345, C.Extra);
+        Ranked Rk(Set, 0, C.Descending);
+        uint8_t Replace[3];
+        SetReplacement(Replace, C.Descending);
+        /* The extra key, the least and the greatest value as candidates against every key,
+           then random pairs. */
+        const uint32_t Candidates[] = {12345, 0, 65534};
+        Random R{0x16B17u};
+        int Failures = 0;
+        for (uint32_t Pair = 0; Pair < 3 * 65535 + 100000 && Failures < 3; ++Pair) {
+            const bool Edge = Pair < 3 * 65535;
+            const uint32_t c = Edge ? Candidates[Pair / 65535] : R.Below(65535);
+            const uint32_t k = Edge ? Pair % 65535 : R.Below(65535);
+            const bool Want = Replace[CompareKeys(&Rk.Keys, c, k)] != 0;
+            if (ScanReplaces(&Rk.Scan, c, k) == Want) continue;
+            ++Failures;
+            ADD_FAILURE() << C.Label << ": candidate " << c << " (" << Show(Set[c]) << "), key " << k << " ("
+                          << Show(Set[k]) << "): the table says " << Want;
+        }
+    }
+}
+
+/* Both radix sorts against std::stable_sort: the wide one on any 64-bit keys, the packed
+   one on keys whose low 16 bits are free. */
+TEST(SortRank, TheRadixSortsAreStableSortsByKey) {
+    const struct {
+        const char* Label;
+        uint32_t Count;
+        uint64_t Mask;
+        bool Packed;
+    } Cases[] = {
+        {"none", 0, ~0ull, false}, {"one", 1, ~0ull, false}, {"random 64-bit", 5000, ~0ull, false},
+        {"few values", 5000, 0x0300000000000003ull, false}, {"32-bit", 65535, 0xFFFFFFFFull, false},
+        {"all equal", 300, 0, false}, {"packed none", 0, ~0xFFFFull, true}, {"packed one", 1, ~0xFFFFull, true},
+        {"packed 48-bit", 65535, ~0xFFFFull, true}, {"packed 32-bit", 20000, 0xFFFFFFFF0000ull, true},
+        {"packed few values", 5000, 0x8000000100010000ull, true}, {"packed all equal", 300, 0x10000ull, true},
+    };
+    for (const auto& C : Cases) {
+        Random R{0xAD1Cu + C.Count + C.Packed};
+        std::vector<uint64_t> Keys(C.Count + 1), Spare(C.Count + 1, 0xA5A5A5A5A5A5A5A5ull);
+        std::vector<uint16_t> Items(C.Count + 1), SpareItems(C.Count + 1, 0xA5A5);
+        std::vector<std::pair<uint64_t, uint16_t>> Want;
+        for (uint32_t i = 0; i < C.Count; ++i) {
+            const uint64_t Key = R.Next() & C.Mask;
+            Want.push_back({Key, static_cast<uint16_t>(i)});
+            Keys[i] = C.Packed ? Key | i : Key;
+            Items[i] = static_cast<uint16_t>(i);
+        }
+        std::stable_sort(Want.begin(), Want.end(),
+                         [](const std::pair<uint64_t, uint16_t>& A, const std::pair<uint64_t, uint16_t>& B) {
+                             return A.first < B.first;
+                         });
+        RadixPairs First = {Keys.data(), Items.data()}, Second = {Spare.data(), SpareItems.data()};
+        const RadixPairs* Sorted =
+            C.Packed ? PackedRadixSort(&First, &Second, C.Count) : RadixSort(&First, &Second, C.Count);
+        for (uint32_t i = 0; i < C.Count; ++i) {
+            ASSERT_EQ(Want[i].first, Sorted->Key[i]) << C.Label << " at " << i;
+            ASSERT_EQ(Want[i].second, Sorted->Item[i]) << C.Label << " at " << i;
+        }
+    }
+}
+
+/* ArraySorter called directly on arrays of longs (no texts to fetch): one buffer, at most
+   48 bytes a key plus one slice (and the scan's areas of fixed size, under 512 bytes, which
+   count in small arrays), and the longs in order. */
+TEST(SortRank, TheCallsOneBufferHoldsAtMostFortyEightBytesAKeyAndOneSlice) {
+    const struct {
+        uint16_t Slices, Columns;
+    } Cases[] = {{2, 1}, {1000, 1}, {65535, 1}, {4097, 3}, {65535, 2}};
+    for (const auto& C : Cases) {
+        std::vector<arrayvariable> Storage(static_cast<size_t>(C.Slices) * C.Columns);
+        for (size_t i = 0; i < C.Slices; ++i) {
+            Storage[i * C.Columns].Ainittype = WIL_LONG;
+            Storage[i * C.Columns].Ax = static_cast<int32_t>((i * 40503u) % 65521u);
+        }
+        resultants2 Array;
+        std::memset(&Array, 0, sizeof Array);
+        Array.wDim[0] = C.Slices;
+        Array.wDim[1] = C.Columns;
+        Array.cDims = C.Columns > 1 ? 2 : 1;
+        Array.inittype = WIL_ARRAY;
+        Array.lpBuffer = Storage.data();
+        xCommonStruct Common;
+        std::memset(&Common, 0, sizeof Common);
+        Common.Type = RESULT_LONG;
+        PortableMemoryReset();
+        ArraySorter(&Common, &Array, 0, 0);
+        const uint64_t Slice = C.Columns * sizeof(arrayvariable);
+        const std::string Label = std::to_string(C.Slices) + " slices of " + std::to_string(C.Columns);
+        EXPECT_EQ(1, Common.ToFreeTop) << Label;
+        EXPECT_EQ(RESULT_LONG, Common.Type) << Label;
+        EXPECT_LE(PortableLastAllocationSize(), 48ull * C.Slices + Slice + 512) << Label;
+        if (C.Slices >= 1000) {
+            EXPECT_LE(PortableLastAllocationSize(), 48ull * C.Slices + Slice) << Label;
+        }
+        EXPECT_GE(PortableLastAllocationSize(), 40ull * C.Slices) << Label << ": the figure the README states";
+        for (size_t i = 1; i < C.Slices; ++i)
+            ASSERT_LE(Storage[(i - 1) * C.Columns].Ax, Storage[i * C.Columns].Ax) << Label << " at " << i;
+        ReleaseBuffers(&Common);
+    }
+}
+
+}  // namespace

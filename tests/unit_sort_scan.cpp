@@ -1,0 +1,311 @@
+/* The blocked scan (SortScan.h) against the selection sort written out literally over the
+   same ranked keys: the same final arrays and the same exchanges, in the same order, on
+   seeded families of keys, every block size, both the SSE2 and the plain block skipping. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ScanFamilies.h"
+#include "SortScan.h"
+
+namespace {
+
+using namespace scanfam;
+
+constexpr uint32_t Guard = 64; /* bytes of 0xA5 on each side of the work area */
+
+/* Whether the key at P is the same in both sets. */
+bool SameKeyAt(const KeySet& A, const KeySet& B, uint32_t P) {
+    for (int K = 0; K < 4; ++K)
+        if (A.Rank[K][P] != B.Rank[K][P]) return false;
+    return A.Kind[P] == B.Kind[P] && A.Own[P] == B.Own[P] && A.Lex[P] == B.Lex[P] &&
+           A.Core[P] == B.Core[P];
+}
+
+/* Block and group sizes (as shifts), or below 0 the scan's own choice. */
+struct Sizes {
+    int Shift, GroupShift;
+};
+constexpr Sizes OwnSizes = {-1, -1};
+
+/* BlockScanSort with the given sizes, SSE2 on or off; fails the test when the work area's
+   surroundings were written. */
+Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Name) {
+    ScanKeys Keys = Set->View();
+    const uint32_t Shift = Size.Shift < 0 ? ScanBlockShift(Keys.Count) : uint32_t(Size.Shift);
+    const uint32_t GroupShift = Size.GroupShift < 0 ? ScanGroupShift(Keys.Count) : uint32_t(Size.GroupShift);
+    const uint32_t Bytes = ScanWorkBytesFor(Keys.Count, Shift, GroupShift);
+    std::vector<uint64_t> Store((Bytes + 2 * Guard) / 8 + 1);
+    unsigned char* Raw = reinterpret_cast<unsigned char*>(Store.data());
+    std::memset(Raw, 0xA5, Store.size() * 8);
+    ScanWork Work;
+    if (Size.Shift < 0) BindScanWork(&Work, Raw + Guard, Keys.Count);
+    else BindScanWorkFor(&Work, Raw + Guard, Keys.Count, Shift, GroupShift);
+    Work.Vector = Vector && ScanCpuHasSse2();
+    Exchanges Done;
+    KeySet Shadow = *Set; /* the keys as they stood before each exchange */
+    ScanKeys Seen = Shadow.View();
+    BlockScanSort(&Keys, &Work, [&](uint32_t I, uint32_t P) {
+        /* Called once a step, in order, after the keys at I and P were exchanged. */
+        EXPECT_TRUE(I < P && P < Keys.Count && (Done.empty() || Done.back().first < I))
+            << Name << ": exchange (" << I << ", " << P << ") after " << Done.size();
+        ScanSwapKeys(&Seen, I, P);
+        EXPECT_TRUE(SameKeyAt(Shadow, *Set, I) && SameKeyAt(Shadow, *Set, P))
+            << Name << ": keys at " << I << " and " << P << " not exchanged before the call";
+        Done.emplace_back(I, P);
+    });
+    for (uint32_t B = 0; B < Guard; ++B) {
+        EXPECT_EQ(0xA5, Raw[B]) << Name << ": byte " << B << " before the work area written";
+        EXPECT_EQ(0xA5, Raw[Guard + Bytes + B]) << Name << ": byte " << B << " after it written";
+        if (Raw[B] != 0xA5 || Raw[Guard + Bytes + B] != 0xA5) break;
+    }
+    return Done;
+}
+
+/* Runs both on copies of Set and demands the same exchanges and the same final keys. */
+void ExpectSameAsLiteral(const KeySet& Set, Sizes Size, bool Vector, const std::string& Name) {
+    KeySet Expected = Set, Actual = Set;
+    const Exchanges Want = LiteralScan(&Expected);
+    const Exchanges Got = BlockScan(&Actual, Size, Vector, Name);
+    const std::string Where = Name + " (shifts " + std::to_string(Size.Shift) + "/" +
+                              std::to_string(Size.GroupShift) + (Vector ? ", sse2)" : ", plain)");
+    ASSERT_EQ(Want.size(), Got.size()) << Where << ": number of exchanges";
+    for (size_t E = 0; E < Want.size(); ++E)
+        ASSERT_EQ(Want[E], Got[E]) << Where << ": exchange " << E << " was (" << Got[E].first
+                                   << ", " << Got[E].second << ")";
+    ASSERT_TRUE(Expected == Actual) << Where << ": final keys differ";
+}
+
+/* ------------------------------------------------------------------------------------ */
+
+TEST(ScanReplaces, Table) {
+    struct Case {
+        const char* Name;
+        uint8_t KindC, KindK;
+        uint16_t RankK, OwnC, LexC, LexK, CoreC, CoreK;
+        bool Expected;
+    };
+    const Case Cases[] = {
+        {"long below the threshold", SCAN_LONG, SCAN_LONG, 4, 5, 0, 0, 0, 0, true},
+        {"long at the threshold", SCAN_LONG, SCAN_LONG, 5, 5, 0, 0, 0, 0, false},
+        {"long above the threshold", SCAN_LONG, SCAN_LONG, 6, 5, 0, 0, 0, 0, false},
+        {"threshold 0 takes nothing", SCAN_FLOAT, SCAN_NONE, 0, 0, 0, 0, 0, 0, false},
+        {"none below a float", SCAN_FLOAT, SCAN_NONE, 0, 1, 0, 0, 0, 0, true},
+        {"text before, other core", SCAN_TEXT, SCAN_TEXT, 0xFFFF, 9, 7, 6, 1, 2, true},
+        {"text before, same core", SCAN_TEXT, SCAN_TEXT, 0xFFFF, 9, 7, 6, 1, 1, false},
+        {"text equal Lex, other core", SCAN_TEXT, SCAN_TEXT, 0xFFFF, 9, 7, 7, 1, 2, false},
+        {"text after, other core", SCAN_TEXT, SCAN_TEXT, 0xFFFF, 9, 7, 8, 1, 2, false},
+        {"long below a text", SCAN_TEXT, SCAN_LONG, 3, 9, 7, 0, 1, 1, true},
+        {"long above a text, Lex ignored", SCAN_TEXT, SCAN_LONG, 10, 9, 7, 0, 1, 2, false},
+        {"text seen by a long: rank only", SCAN_LONG, SCAN_TEXT, 10, 9, 7, 0, 1, 2, false},
+        {"numeric text below a long", SCAN_LONG, SCAN_TEXT, 8, 9, 7, 9, 1, 1, true},
+    };
+    for (const Case& C : Cases) {
+        KeySet Set(2);
+        Set.Kind = {C.KindC, C.KindK};
+        for (int K = 0; K < 4; ++K) Set.Rank[K] = {0xA5A5, 0xA5A5};
+        Set.Rank[C.KindC][1] = C.RankK;
+        Set.Own = {C.OwnC, 0};
+        Set.Lex = {C.LexC, C.LexK};
+        Set.Core = {C.CoreC, C.CoreK};
+        ScanKeys Keys = Set.View();
+        EXPECT_EQ(C.Expected, ScanReplaces(&Keys, 0, 1)) << C.Name;
+    }
+}
+
+/* Every mix, core layout and order at a few sizes, values few and many, both skips. */
+TEST(BlockScanSort, MatchesLiteralScanOnFamilies) {
+    const uint32_t Sizes[] = {2, 3, 37, 300, 1500};
+    uint32_t Seed = 1;
+    for (const Mix& M : Mixes)
+        for (int L = 0; L < 4; ++L)
+            for (int O = 0; O < 6; ++O)
+                for (uint32_t Count : Sizes)
+                    for (uint32_t Distinct : {3u, Count}) {
+                        const KeySet Set = Family(M, Cores(L), Order(O), Count, Distinct, ++Seed);
+                        const std::string Name = Describe(M, Cores(L), Order(O), Count, Distinct, Seed);
+                        ExpectSameAsLiteral(Set, OwnSizes, Seed % 2 == 0, Name);
+                        if (HasFatalFailure()) return;
+                    }
+}
+
+/* Sizes on each side of one, two and several blocks and groups, for every block size and
+   several group sizes. */
+TEST(BlockScanSort, MatchesLiteralScanAroundBlockEdges) {
+    uint32_t Seed = 1000;
+    for (uint32_t Shift = 0; Shift <= ScanMaxGroupBits; ++Shift)
+        for (uint32_t GroupShift : {0u, 1u, 2u, 3u, 5u, 8u}) {
+            if (Shift + GroupShift > ScanMaxGroupBits) continue;
+            std::vector<uint32_t> Counts;
+            for (uint32_t Unit : {1u << Shift, 1u << (Shift + GroupShift)})
+                for (uint32_t Units : {1u, 2u, 3u, 9u})
+                    for (int Delta = -1; Delta <= 1; ++Delta) {
+                        const int64_t Count = int64_t(Units) * Unit + Delta;
+                        if (Count >= 2 && Count <= 3000) Counts.push_back(uint32_t(Count));
+                    }
+            std::sort(Counts.begin(), Counts.end());
+            Counts.erase(std::unique(Counts.begin(), Counts.end()), Counts.end());
+            for (uint32_t Count : Counts)
+                for (int O = 0; O < 6; ++O) {
+                    ++Seed;
+                    const Mix& M = Mixes[(Seed / 7) % (sizeof Mixes / sizeof Mixes[0])];
+                    const uint32_t Distinct = std::max(1u, Count / (1 + Seed % 5));
+                    const KeySet Set = Family(M, Cores(Seed % 4), Order(O), Count, Distinct, Seed);
+                    const std::string Name =
+                        Describe(M, Cores(Seed % 4), Order(O), Count, Distinct, Seed);
+                    ExpectSameAsLiteral(Set, {int(Shift), int(GroupShift)}, true, Name);
+                    ExpectSameAsLiteral(Set, {int(Shift), int(GroupShift)}, false, Name);
+                    if (HasFatalFailure()) return;
+                }
+        }
+}
+
+/* Arrays filled at random, ranges small (many ties) and large, up to 0xFFFF. */
+TEST(BlockScanSort, MatchesLiteralScanOnArbitraryNumbers) {
+    uint32_t Seed = 5000;
+    for (uint32_t Count : {2u, 5u, 16u, 33u, 200u, 1000u, 2500u})
+        for (uint32_t Range : {2u, 4u, 50u, 60000u, 65536u})
+            for (uint32_t Shift : {0u, 2u, 3u, 5u}) {
+                ++Seed;
+                const std::string Name = "arbitrary numbers below " + std::to_string(Range) + ", " +
+                                         std::to_string(Count) + " keys, seed " + std::to_string(Seed);
+                const KeySet Set = Chaos(Count, Range, Seed);
+                ExpectSameAsLiteral(Set, {int(Shift), int(Seed % 4)}, Seed % 2 == 0, Name);
+                if (HasFatalFailure()) return;
+            }
+}
+
+/* Counts, block and group sizes, families and ranges all drawn from the seed. */
+TEST(BlockScanSort, MatchesLiteralScanOnRandomShapes) {
+    const size_t MixCount = sizeof Mixes / sizeof Mixes[0];
+    for (uint32_t Seed = 1; Seed <= 2000; ++Seed) {
+        std::mt19937 Random(Seed * 7919u);
+        const uint32_t Count = 2 + Random() % 900;
+        const int Shift = int(Random() % 6);
+        const int GroupShift = int(Random() % (ScanMaxGroupBits + 1 - Shift));
+        const bool Arbitrary = Random() % 3 == 0;
+        const uint32_t Range = std::vector<uint32_t>{2, 3, 8, 1000, 65536}[Random() % 5];
+        const Mix& M = Mixes[Random() % MixCount];
+        const Cores Layout = Cores(Random() % 4);
+        const Order How = Order(Random() % 6);
+        const uint32_t Distinct = std::min(Count, Range);
+        const KeySet Set = Arbitrary ? Chaos(Count, Range, Seed) : Family(M, Layout, How, Count, Distinct, Seed);
+        const std::string Name = Arbitrary ? "arbitrary numbers below " + std::to_string(Range) + ", " +
+                                                 std::to_string(Count) + " keys, seed " + std::to_string(Seed)
+                                           : Describe(M, Layout, How, Count, Distinct, Seed);
+        ExpectSameAsLiteral(Set, {Shift, GroupShift}, Seed % 2 == 0, "random shape: " + Name);
+        if (HasFatalFailure()) return;
+    }
+}
+
+/* One key unlike the rest among thousands, at the front, in the middle, at the end. */
+TEST(BlockScanSort, MatchesLiteralScanWithOneOddKey) {
+    struct Case {
+        const char* Name;
+        uint8_t Crowd, Odd;
+        bool Numeric, NaN;
+    };
+    const Case Cases[] = {
+        {"one float among texts", SCAN_TEXT, SCAN_FLOAT, false, false},
+        {"one numeric text among longs", SCAN_LONG, SCAN_TEXT, true, false},
+        {"one NaN among floats", SCAN_FLOAT, SCAN_FLOAT, false, true},
+        {"one key without value among texts", SCAN_TEXT, SCAN_NONE, false, false},
+        {"one long among texts", SCAN_TEXT, SCAN_LONG, false, false},
+    };
+    uint32_t Seed = 9000;
+    for (const Case& C : Cases)
+        for (int O : {0, 2, 4})
+            for (uint32_t Where : {0u, 1234u, 2999u}) {
+                ++Seed;
+                const KeySet Set = OddOne(C.Crowd, C.Odd, C.Numeric, C.NaN, Order(O), 3000, Where, Seed);
+                const std::string Name = std::string(C.Name) + ", " + OrderNames[O] + ", at " +
+                                         std::to_string(Where) + ", seed " + std::to_string(Seed);
+                ExpectSameAsLiteral(Set, OwnSizes, true, Name);
+                ExpectSameAsLiteral(Set, OwnSizes, false, Name);
+                if (HasFatalFailure()) return;
+            }
+}
+
+/* The exchanges of distinct, totally ordered keys, worked out without a scan: step I takes
+   the least key left, wherever it stands. */
+Exchanges DistinctExchanges(const KeySet& Set) {
+    const uint32_t Count = Set.Count();
+    std::vector<uint32_t> At(Count), Where(Count);
+    for (uint32_t P = 0; P < Count; ++P) {
+        At[P] = Set.Own[P] - 1u;
+        Where[At[P]] = P;
+    }
+    Exchanges Done;
+    for (uint32_t I = 0; I + 1 < Count; ++I) {
+        const uint32_t P = Where[I];
+        if (P == I) continue;
+        Done.emplace_back(I, P);
+        std::swap(At[I], At[P]);
+        Where[At[I]] = I;
+        Where[At[P]] = P;
+    }
+    return Done;
+}
+
+/* 65,535 keys: all equal (no exchange, nothing moved) and distinct longs in the adversarial
+   orders (the exchanges follow from the values alone). */
+TEST(BlockScanSort, LargestArrays) {
+    const uint32_t Count = 65535;
+    const Mix Longs = {"longs", {0, 1, 0, 0}, 0, 0};
+    {
+        const KeySet Equal = Family(Longs, Cores::Distinct, Order::Random, Count, 1, 1);
+        for (bool Vector : {true, false}) {
+            KeySet Sorted = Equal;
+            EXPECT_TRUE(BlockScan(&Sorted, OwnSizes, Vector, "all equal").empty()) << "all equal";
+            EXPECT_TRUE(Sorted == Equal) << "all equal: keys moved";
+        }
+    }
+    uint32_t Seed = 70000;
+    for (int O = 0; O < 6; ++O)
+        for (bool Vector : {true, false}) {
+            const KeySet Set = Family(Longs, Cores::Distinct, Order(O), Count, Count, ++Seed);
+            const std::string Name = Describe(Longs, Cores::Distinct, Order(O), Count, Count, Seed);
+            KeySet Sorted = Set;
+            const Exchanges Got = BlockScan(&Sorted, OwnSizes, Vector, Name);
+            const Exchanges Want = DistinctExchanges(Set);
+            ASSERT_EQ(Want.size(), Got.size()) << Name << ": number of exchanges";
+            EXPECT_TRUE(Want == Got) << Name << ": exchanges differ";
+            for (uint32_t P = 0; P < Count; ++P)
+                ASSERT_EQ(P + 1u, Sorted.Own[P]) << Name << ": position " << P;
+        }
+}
+
+/* One case of 65,535 keys of every kind against the literal loop (about two billion tests). */
+TEST(BlockScanSort, LargestMixAgainstLiteralScan) {
+    const uint32_t Count = 65535;
+    const KeySet Set = Family(Mixes[8], Cores::Trailing, Order::Reversed, Count, 4000, 77);
+    ExpectSameAsLiteral(Set, OwnSizes, true, Describe(Mixes[8], Cores::Trailing, Order::Reversed, Count, 4000, 77));
+}
+
+/* The work areas: within six bytes a key (plus a little), five at the largest count,
+   8-byte multiples; the block size near the cube root of half the count, groups near its
+   square root. */
+TEST(ScanWorkBytes, Table) {
+    struct Case {
+        uint32_t Count, Shift, GroupShift;
+    };
+    const Case Cases[] = {{2, 2, 0},     {16, 2, 0},    {17, 2, 1},    {128, 2, 2},
+                          {129, 3, 1},   {1024, 3, 2},  {1025, 4, 2},  {8192, 4, 3},
+                          {8193, 5, 2},  {65535, 5, 3}};
+    for (const Case& C : Cases) {
+        EXPECT_EQ(C.Shift, ScanBlockShift(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.GroupShift, ScanGroupShift(C.Count)) << C.Count << " keys";
+        const uint32_t Bytes = ScanWorkBytes(C.Count);
+        EXPECT_EQ(0u, Bytes % 8) << C.Count << " keys: " << Bytes << " bytes";
+        EXPECT_LE(Bytes, 6 * C.Count + 1024) << C.Count << " keys: " << Bytes << " bytes";
+    }
+    EXPECT_LE(ScanWorkBytes(65535), 5u * 65535) << "at the largest count";
+}
+
+}  // namespace
