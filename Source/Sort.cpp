@@ -186,7 +186,7 @@ void ArraySorter(xCommonStruct* Common, const resultants2* Array, int32_t Descen
     KeyFacts Facts = {};
     if (!FetchKeys(Common, &Work, &Facts)) return;
     if (Work.Ranking.Texts) RankTexts(&Work.Ranking);
-    Facts.TextsInTotalPreorder = Work.Ranking.TextsInTotalPreorder;
+    NoteRankedTexts(&Work.Ranking, &Facts);
     if (KeysInTotalPreorder(&Facts))
         SortByClasses(&Work, &Facts, Descending);
     else

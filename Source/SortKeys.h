@@ -80,6 +80,7 @@ struct KeyFacts {
     bool String;
     bool NumericText;          /* a text that compares with longs by its value */
     bool TextsInTotalPreorder; /* no text lies between two texts of another, equal core */
+    bool TextsAgreeWithValues; /* the texts' own order is the order by value (SortRank.h) */
 };
 
 /* Adds the facts of one text. A text is numeric exactly when it ranks at or below the
@@ -108,12 +109,14 @@ inline void NoteKey(KeyFacts* Facts, uint8_t Kind, const KeyValue& Value) {
      folded texts, strictly between two texts of one core: CompareStrings is that order,
      except that texts of one core (the text without its trailing spaces) are equal;
    - for longs and such texts when no text is numeric: every long then ranks below every
-     text.
+     text; or when the texts' own order is their order by value, the texts that are not
+     numeric above every number (TextsAgreeWithValues): each key then compares as its place
+     on one line, the numbers by value, the other texts after them in their own order.
    A float beside texts, or a numeric text beside longs, makes it intransitive in general. */
 inline bool KeysInTotalPreorder(const KeyFacts* Facts) {
     if (!Facts->String) return !Facts->NotANumber;
     if (Facts->Float || !Facts->TextsInTotalPreorder) return false;
-    return !(Facts->Long && Facts->NumericText);
+    return !(Facts->Long && Facts->NumericText) || Facts->TextsAgreeWithValues;
 }
 
 #endif

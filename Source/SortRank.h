@@ -196,6 +196,35 @@ inline void RankTexts(SortRanking* R) {
     R->SortedTexts = Sorted->Item;
 }
 
+/* Whether texts A and B, neighbours in lexicographic order (A first, the texts a total
+   preorder), stand in the same order by value: numeric texts by their values, the others
+   above every number and in their own order among themselves. */
+inline bool NeighboursAgree(const SortRanking* R, uint16_t A, uint16_t B) {
+    int32_t ValueA = 0, ValueB = 0;
+    const bool NumericA = ReadNumericText(R->Text[A], &ValueA);
+    const bool NumericB = ReadNumericText(R->Text[B], &ValueB);
+    if (R->Core[A] == R->Core[B]) return NumericA == NumericB && (!NumericA || ValueA == ValueB);
+    return !NumericA ? !NumericB : (!NumericB || ValueA < ValueB);
+}
+
+/* Whether the texts' own order is their order by value (as NeighboursAgree). Both are
+   total preorders, so they agree on every pair exactly when they agree on each pair of
+   neighbours in lexicographic order: along it the order by value then never falls, stays
+   level inside a class of equal texts and rises from one class to the next. Needs
+   RankTexts done and TextsInTotalPreorder. */
+inline bool TextsAgreeWithValues(const SortRanking* R) {
+    for (uint32_t t = 1; t < R->Texts; ++t)
+        if (!NeighboursAgree(R, R->SortedTexts[t - 1], R->SortedTexts[t])) return false;
+    return true;
+}
+
+/* The facts that only the ranked texts tell (RankTexts done where there are texts). */
+inline void NoteRankedTexts(const SortRanking* R, KeyFacts* Facts) {
+    Facts->TextsInTotalPreorder = R->TextsInTotalPreorder;
+    Facts->TextsAgreeWithValues =
+        Facts->Long && Facts->NumericText && R->TextsInTotalPreorder && TextsAgreeWithValues(R);
+}
+
 /* The ordered bit pattern of a double (not a NaN): unsigned order is numeric order, and -0
    has the pattern of +0. */
 inline uint64_t DoubleKey(double D) {
@@ -379,17 +408,21 @@ inline void ReverseClasses(SortRanking* R) {
 }
 
 /* The fast path's Order and Joins, when the keys are a total preorder: the keys without
-   value, then the numbers by value, then the texts in lexicographic order (whose cores are
+   value, then the numbers by value (numeric texts among them where longs are present),
+   then the other texts in lexicographic order (whose cores are
    then contiguous), equal keys together in position order; for a descending sort the
    classes in reverse. Sorts the numbers itself (Numbers: longs or floats are present); the
    texts must be ranked already. */
 inline void OrderClasses(SortRanking* R, int32_t Descending, bool Numbers, bool Doubles) {
-    const uint32_t TextsFrom = R->Count - R->Texts;
-    for (uint32_t t = 0; t < R->Texts; ++t) {
+    uint32_t TextsFrom = R->Count;
+    for (uint32_t t = R->Texts; t-- > 0;) {
         const uint16_t Key = R->SortedTexts[t];
-        R->Order[TextsFrom + t] = Key;
-        R->Joins[TextsFrom + t] = t && R->Core[Key] == R->Core[R->SortedTexts[t - 1]];
+        int32_t Number;
+        if (Numbers && ReadNumericText(R->Text[Key], &Number)) continue; /* on the line of values */
+        if (TextsFrom < R->Count) R->Joins[TextsFrom] = R->Core[Key] == R->Core[R->Order[TextsFrom]];
+        R->Order[--TextsFrom] = Key;
     }
+    if (TextsFrom < R->Count) R->Joins[TextsFrom] = 0;
     uint32_t Nones = 0;
     for (uint32_t k = 0; k < R->Count; ++k)
         if (R->Kind[k] == KEY_NONE) {

@@ -203,7 +203,7 @@ void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t St
         NoteKey(&P->Facts, P->Kinds[i], P->Values[i]);
     }
     if (R.Texts) RankTexts(&R);
-    P->Facts.TextsInTotalPreorder = R.TextsInTotalPreorder;
+    NoteRankedTexts(&R, &P->Facts);
     P->Fast = KeysInTotalPreorder(&P->Facts);
     P->Keys = SortKeys{P->Values.data(), P->Kinds.data(), 0};
 }

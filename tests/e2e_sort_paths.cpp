@@ -202,10 +202,12 @@ TEST_F(SortPaths, ThousandsOfKeysMatchTheOracle) {
         }
 }
 
-/* The exact text test decides the issue's examples: with them the texts take the fast path
-   (an order equal to the oracle's is all the export shows; which way was taken is shown by
-   the ranking's unit test), and mixed with a text that breaks the preorder, the scan. */
+/* The exact text test decides the issue's examples, and the test of numeric texts beside
+   longs its own: with them the keys take the fast path (an order equal to the oracle's is
+   all the export shows; which way was taken is shown by the ranking's unit test), and
+   mixed with a text that breaks the preorder, the scan. */
 TEST_F(SortPaths, TabAndTrailingSpaceTextsAmongWordsMatchTheOracle) {
+    using sortkit::Long;
     using sortkit::Str;
     const struct {
         const char* Label;
@@ -219,6 +221,13 @@ TEST_F(SortPaths, TabAndTrailingSpaceTextsAmongWordsMatchTheOracle) {
          {Str("abc  "), Str("abd"), Str("abc\t"), Str("abc"), Str("ab"), Str("abc ")}},
         {"an empty, a blank and a tab-indented line",
          {Str("x"), Str(""), Str("\tindented"), Str("   "), Str("y "), Str("")}},
+        {"one numeric text among longs",
+         {Long(7), Str("42"), Long(42), Long(-3), Long(42), Long(100)}},
+        {"numeric texts and words among longs, texts in the values' order",
+         {Str("abc"), Long(7), Str("300"), Str("-1"), Long(300), Str("abc "), Str("42"), Long(-1)}},
+        {"9 and 10 among longs: the texts' order is not the values'",
+         {Long(9), Str("10"), Long(10), Str("9"), Long(1), Str("9")}},
+        {"42 and 042 among longs", {Str("042"), Long(42), Str("42"), Long(41), Str("42")}},
     };
     for (const auto& C : Cases)
         for (int Mode = 0; Mode < 4; ++Mode) {

@@ -67,7 +67,7 @@ struct Ranked {
         }
         Keys = SortKeys{Values.data(), R.Kind, NoCase != 0};
         if (R.Texts) RankTexts(&R);
-        Facts.TextsInTotalPreorder = R.TextsInTotalPreorder;
+        NoteRankedTexts(&R, &Facts);
         if (!Views_) return;
         RankValues(&R, Facts.Float);
         this->Views.assign(ScanViewBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
@@ -225,6 +225,105 @@ TEST(SortRank, TheIssuesExamplesAreDecidedExactly) {
         Ranked Rk(Set, 0, 0, false);
         EXPECT_EQ(C.Preorder, Rk.R.TextsInTotalPreorder) << C.Label;
         EXPECT_EQ(C.Preorder, TextsArePreorder(Set, 0)) << C.Label << " (the brute-force check)";
+    }
+}
+
+/* Whether CompareKeys is a total preorder on the whole set: every pair and triple. */
+bool KeysArePreorder(const Ranked& Rk, uint32_t N) {
+    for (uint32_t a = 0; a < N; ++a)
+        for (uint32_t b = 0; b < N; ++b) {
+            const int32_t AB = CompareKeys(&Rk.Keys, a, b), BA = CompareKeys(&Rk.Keys, b, a);
+            if ((AB == CMP_LESS) != (BA == CMP_GREATER) || (AB == CMP_EQUAL) != (BA == CMP_EQUAL)) return false;
+            if (AB == CMP_GREATER) continue;
+            for (uint32_t c = 0; c < N; ++c)
+                if (CompareKeys(&Rk.Keys, b, c) != CMP_GREATER && CompareKeys(&Rk.Keys, a, c) == CMP_GREATER)
+                    return false;
+        }
+    return true;
+}
+
+/* Whether the texts' own order is their order by value on every pair, by brute force:
+   numeric texts by value, the others above them and in their own order. */
+bool TextsAgreeOnEveryPair(const std::vector<TestKey>& Set, int32_t NoCase) {
+    for (const TestKey& A : Set)
+        for (const TestKey& B : Set) {
+            if (A.Kind != KEY_STRING || B.Kind != KEY_STRING) continue;
+            const int32_t Own = CompareStrings(A.Text.c_str(), B.Text.c_str(), NoCase);
+            int32_t Va = 0, Vb = 0;
+            const bool Na = ReadNumericText(A.Text.c_str(), &Va), Nb = ReadNumericText(B.Text.c_str(), &Vb);
+            int32_t ByValue = Own;
+            if (Na && Nb) ByValue = CompareNumbers(Va, Vb);
+            else if (Na != Nb) ByValue = Na ? CMP_LESS : CMP_GREATER;
+            if (Own != ByValue) return false;
+        }
+    return true;
+}
+
+/* Longs with numeric and other texts: the neighbours' test of the texts agrees with the
+   brute-force test on every pair, and wherever the facts call the keys a total preorder,
+   CompareKeys is one on every pair and triple. */
+TEST(SortRank, NumericTextsBesideLongsAreDecidedByTheirNeighbours) {
+    static const char* const Texts[] = {"42", "042", " 42", "42 ", "7", "10", "9", "-1", "+3", "3", "",
+                                        "abc", "!", "5", "5 ", "zz", "Abc", "x\t", "-", "300"};
+    Random R{0x42A9u};
+    int Failures = 0, Agreeing = 0, Others = 0, Preorders = 0;
+    for (int Case = 0; Case < 6000 && Failures < 5; ++Case) {
+        std::vector<TestKey> Set;
+        for (uint32_t i = 1 + R.Below(6); i > 0; --i) Set.push_back(LongKey(static_cast<int32_t>(R.Below(12)) - 2));
+        for (uint32_t i = 1 + R.Below(R.Chance(50) ? 2 : 5); i > 0; --i)
+            Set.push_back(TextKey(Texts[R.Below(sizeof Texts / sizeof Texts[0])]));
+        if (R.Chance(10)) Set.push_back(NoneKey());
+        for (size_t i = Set.size(); i > 1; --i) std::swap(Set[i - 1], Set[R.Below(static_cast<uint32_t>(i))]);
+        for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
+            Ranked Rk(Set, NoCase, 0, false);
+            const uint32_t N = static_cast<uint32_t>(Set.size());
+            const bool Fast = KeysInTotalPreorder(&Rk.Facts);
+            const bool Preorder = KeysArePreorder(Rk, N);
+            Preorders += Preorder;
+            if (Rk.Facts.NumericText && Rk.R.TextsInTotalPreorder) {
+                const bool Want = TextsAgreeOnEveryPair(Set, NoCase);
+                (Want ? Agreeing : Others)++;
+                if (Rk.Facts.TextsAgreeWithValues != Want) {
+                    ++Failures;
+                    ADD_FAILURE() << "case " << Case << ", NoCase " << NoCase << ": neighbours say "
+                                  << Rk.Facts.TextsAgreeWithValues << ", every pair " << Want << "\n  keys "
+                                  << ShowSet(Set);
+                }
+            }
+            if (Fast && !Preorder) {
+                ++Failures;
+                ADD_FAILURE() << "case " << Case << ", NoCase " << NoCase
+                              << ": called a total preorder, which it is not\n  keys " << ShowSet(Set);
+            }
+        }
+    }
+    EXPECT_GT(Agreeing, 1000) << "too few agreeing text sets drawn";
+    EXPECT_GT(Others, 1000) << "too few disagreeing text sets drawn";
+    EXPECT_GT(Preorders, 2000) << "too few total preorders drawn";
+}
+
+TEST(SortRank, ANumericTextAmongLongsTakesTheFastPathWhereItMay) {
+    const struct {
+        const char* Label;
+        std::vector<TestKey> Keys;
+        bool Fast;
+    } Cases[] = {
+        {"one \"42\" among longs", {LongKey(5), TextKey("42"), LongKey(42), LongKey(-9)}, true},
+        {"numeric texts of as many digits", {LongKey(5), TextKey("420"), TextKey("100"), TextKey("300")}, true},
+        {"7, 42 and 300: shorter texts of higher values", {LongKey(5), TextKey("300"), TextKey("42"), TextKey("7")}, false},
+        {"numeric texts and words", {LongKey(1), TextKey("-1"), TextKey("abc"), TextKey("42"), TextKey("abc ")}, true},
+        {"9 and 10: the texts' order is not the values'", {LongKey(1), TextKey("9"), TextKey("10")}, false},
+        {"42 and 042: equal values, different texts", {LongKey(1), TextKey("42"), TextKey("042")}, false},
+        {"5 and 5-space: one core, one of them numeric", {LongKey(1), TextKey("5"), TextKey("5 ")}, false},
+        {"a word below a numeric text", {LongKey(1), TextKey("!"), TextKey("42")}, false},
+        {"a float beside them", {LongKey(1), TextKey("42"), FloatKey(2.5)}, false},
+    };
+    for (const auto& C : Cases) {
+        Ranked Rk(C.Keys, 0, 0, false);
+        EXPECT_EQ(C.Fast, KeysInTotalPreorder(&Rk.Facts)) << C.Label << ": " << ShowSet(C.Keys);
+        if (C.Fast) {
+            EXPECT_TRUE(KeysArePreorder(Rk, static_cast<uint32_t>(C.Keys.size()))) << C.Label;
+        }
     }
 }
 
