@@ -117,7 +117,84 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     ReplayClasses(&Classes);
 }
 
-/* By the scan over the ranked keys: each exchange it makes is recorded in KeyAt. */
+/* The keys not yet placed that keep the rest of a scan from being a total preorder, by
+   what disturbs it: floats that are not numbers; floats beside texts; numeric texts beside
+   longs; any text when the texts of the whole call are no total preorder. */
+struct Disturbers {
+    uint32_t NotANumber, Floats, Texts, Longs, NumericTexts;
+    bool TextsInTotalPreorder;
+};
+
+/* Adds (By 1) or takes away (By -1 as unsigned) key Key, of kind Kind. */
+void CountDisturber(Disturbers* D, const SortRanking* R, uint8_t Kind, uint16_t Key, uint32_t By) {
+    const bool Valued = R->ValueRank[Key] != NoRank;
+    if (Kind == KEY_FLOAT) {
+        D->Floats += By;
+        if (!Valued) D->NotANumber += By;
+    }
+    if (Kind == KEY_LONG) D->Longs += By;
+    if (Kind == KEY_STRING) {
+        D->Texts += By;
+        if (Valued) D->NumericTexts += By;
+    }
+}
+
+/* Whether the keys left are a total preorder by the conditions of KeysInTotalPreorder. */
+bool RestInTotalPreorder(const Disturbers* D) {
+    if (D->NotANumber || (D->Floats && D->Texts)) return false;
+    return !(D->Longs && D->NumericTexts) && (D->TextsInTotalPreorder || !D->Texts);
+}
+
+/* The place of the key standing at P on one line when the keys left are a total preorder:
+   keys without value, then the numbers by value, then the texts in lexicographic order;
+   mirrored for a descending sort, so that the best class comes first. Lex is the scan's,
+   itself mirrored for a descending sort. */
+uint32_t PlaceOnLine(const SortRanking* R, uint32_t P, int32_t Descending) {
+    uint32_t Place = 0;
+    if (R->Kind[P] == KEY_STRING) {
+        const uint32_t Lex = Descending ? R->DistinctTexts - 1u - R->Lex[P] : R->Lex[P];
+        Place = 1 + R->DistinctValues + Lex;
+    } else if (R->Kind[P] != KEY_NONE) {
+        Place = 1u + R->ValueRank[R->KeyAt[P]];
+    }
+    return Descending ? UINT32_MAX - Place : Place;
+}
+
+/* Finishes the selection sort on positions First to the end, whose keys are a total
+   preorder, by classes (SortOrder.h) in the region. Why that is the scan's order: the steps
+   from First on compare and exchange only keys standing at First or later, so they are the
+   selection sort of that part alone, started from the keys as they stand; and on keys that
+   are a total preorder the selection sort's order is the replay's (its candidate ends as
+   the earliest-standing key of the best class left). The keys there are numbered by their
+   place from First; KeyAt gets the key each position ends with. The scan's areas are no
+   longer needed, so the region holds the work. */
+void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending) {
+    SortRanking* R = &Work->Ranking;
+    const uint32_t Left = Work->Count - First;
+    uint32_t* Place = reinterpret_cast<uint32_t*>(Work->Region);
+    SortClasses Classes;
+    BindClassWork(&Classes, Place + Left, Left);
+    Classes.Order = R->Order;
+    Classes.Joins = R->Joins;
+    Classes.KeyAt = Classes.PositionOf + Left;
+    uint16_t* Standing = Classes.KeyAt + Left;
+    for (uint32_t q = 0; q < Left; ++q) {
+        Place[q] = PlaceOnLine(R, First + q, Descending);
+        R->Order[q] = static_cast<uint16_t>(q);
+        Standing[q] = R->KeyAt[First + q];
+    }
+    MergeSortItems(R->Order, Classes.Spare, Left, [Place](uint16_t A, uint16_t B) { return Place[A] < Place[B]; });
+    for (uint32_t i = 0; i < Left; ++i) {
+        const uint32_t A = First + R->Order[i ? i - 1 : 0], B = First + R->Order[i];
+        const bool Texts = R->Kind[A] == KEY_STRING && R->Kind[B] == KEY_STRING;
+        R->Joins[i] = i && (Place[A - First] == Place[B - First] || (Texts && R->Core[A] == R->Core[B]));
+    }
+    ReplayClasses(&Classes);
+    for (uint32_t q = 0; q < Left; ++q) R->KeyAt[First + q] = Standing[Classes.KeyAt[q]];
+}
+
+/* By the scan over the ranked keys: each exchange it makes is recorded in KeyAt. Once the
+   keys not yet placed are a total preorder, the rest goes by classes. */
 void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     SortRanking* R = &Work->Ranking;
     RankValues(R, Facts->Float);
@@ -126,9 +203,19 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     FillScanViews(&Keys, R, Descending);
     ScanWork Scan;
     BindScanWork(&Scan, Work->Region + ScanViewBytes(Work->Count), Work->Count);
-    for (uint32_t p = 0; p < Work->Count; ++p) R->KeyAt[p] = static_cast<uint16_t>(p);
+    Disturbers Rest = {0, 0, 0, 0, 0, Facts->TextsInTotalPreorder};
+    for (uint32_t p = 0; p < Work->Count; ++p) {
+        R->KeyAt[p] = static_cast<uint16_t>(p);
+        CountDisturber(&Rest, R, R->Kind[p], static_cast<uint16_t>(p), 1);
+    }
     uint16_t* KeyAt = R->KeyAt;
-    BlockScanSort(&Keys, &Scan, [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); });
+    auto Stop = [R, &Rest](uint32_t I) {
+        CountDisturber(&Rest, R, R->Kind[I], R->KeyAt[I], UINT32_MAX);
+        return RestInTotalPreorder(&Rest);
+    };
+    const uint32_t First = BlockScanSortUntil(
+        &Keys, &Scan, [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
+    if (First + 1 < Work->Count) FinishByClasses(Work, First, Descending);
 }
 
 unsigned char* SliceAt(const SortWork* Work, uint32_t Position) {

@@ -639,10 +639,12 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
 /* The selection sort, exactly: for each position I from 0 to Count-2, the candidate starts
    as the key at I and every later position J in turn replaces it where ScanReplaces says so;
    then, if the candidate stands at P != I, the keys at I and P are exchanged in every array
-   and Exchange(I, P) is called. Work is bound to Keys->Count keys. Makes no allocation and
+   and Exchange(I, P) is called. After each step, Stop(I) may end the scan: the positions
+   after I are then left for the caller. Returns the first position not placed (Count when
+   the scan ran to the end). Work is bound to Keys->Count keys. Makes no allocation and
    cannot fail. */
-template <class ExchangeFn>
-void BlockScanSort(ScanKeys* Keys, ScanWork* Work, ExchangeFn&& Exchange) {
+template <class ExchangeFn, class StopFn>
+uint32_t BlockScanSortUntil(ScanKeys* Keys, ScanWork* Work, ExchangeFn&& Exchange, StopFn&& Stop) {
     ScanClearTail(&Work->Block, Work->Blocks);
     ScanClearTail(&Work->Group, Work->Groups);
     for (uint32_t W = 0; W < ScanEndsBytes(Work->Count) / 4; ++W) Work->Ends[W] = 0;
@@ -650,11 +652,20 @@ void BlockScanSort(ScanKeys* Keys, ScanWork* Work, ExchangeFn&& Exchange) {
     for (uint32_t G = 0; G < Work->Groups; ++G) ScanBuildGroup(Keys, Work, G);
     for (uint32_t I = 0; I + 1 < Keys->Count; ++I) {
         const uint32_t P = ScanBestFrom(Keys, Work, I);
-        if (P == I) continue;
-        ScanSwapKeys(Keys, I, P);
-        Exchange(I, P);
-        ScanRepair(Keys, Work, I, P);
+        if (P != I) {
+            ScanSwapKeys(Keys, I, P);
+            Exchange(I, P);
+        }
+        if (Stop(I)) return I + 1;
+        if (P != I) ScanRepair(Keys, Work, I, P);
     }
+    return Keys->Count;
+}
+
+/* The same, to the end. */
+template <class ExchangeFn>
+void BlockScanSort(ScanKeys* Keys, ScanWork* Work, ExchangeFn&& Exchange) {
+    BlockScanSortUntil(Keys, Work, Exchange, [](uint32_t) { return false; });
 }
 
 #endif

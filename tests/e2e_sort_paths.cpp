@@ -238,6 +238,53 @@ TEST_F(SortPaths, TabAndTrailingSpaceTextsAmongWordsMatchTheOracle) {
         }
 }
 
+/* Arrays whose keys not yet placed become a total preorder part way through the scan (the
+   scan then finishes by classes), and some that never do, at sizes past the scan's blocks,
+   in every mode, 1-D and as rows of two: the oracle's order. */
+TEST_F(SortPaths, ScansWhoseRestBecomesATotalPreorderMatchTheOracle) {
+    using sortkit::Float;
+    using sortkit::Long;
+    using sortkit::None;
+    using sortkit::Str;
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* Label;
+        size_t N;
+        Value (*Key)(size_t i, Random& R); /* the key at i before the odd keys go in */
+        std::vector<std::pair<size_t, Value>> Odd; /* keys put in at fixed positions */
+    } Cases[] = {
+        {"a NaN first, then floats", 300, [](size_t, Random& R) { return Float(R.Below(90) / 4.0); }, {{0, Float(NaN)}}},
+        {"a NaN in the middle of floats", 300, [](size_t, Random& R) { return Float(R.Below(90) / 4.0 - 5); },
+         {{150, Float(NaN)}}},
+        {"two NaNs and keys without value", 300,
+         [](size_t i, Random& R) { return i % 7 ? Float(R.Below(50) / 2.0) : None(); },
+         {{3, Float(NaN)}, {200, Float(NaN)}}},
+        {"a float among words", 300, [](size_t, Random& R) { return Str(Word(R)); }, {{120, Float(2.5)}}},
+        {"42 and 042 among longs", 300, [](size_t, Random& R) { return Long(static_cast<int32_t>(R.Below(90))); },
+         {{5, Str("042")}, {250, Str("42")}}},
+        {"numeric texts, longs and words, a float last", 300,
+         [](size_t i, Random& R) {
+             return i % 3 == 0 ? Str(std::to_string(R.Below(30))) : i % 3 == 1 ? Long(static_cast<int32_t>(R.Below(30)))
+                                                                                : Str(Word(R));
+         },
+         {{299, Float(7.0)}}},
+        {"texts never a total preorder, and a float", 300, [](size_t, Random& R) { return Str(Word(R)); },
+         {{10, Str("abc")}, {20, Str("abc\t")}, {30, Str("abc  ")}, {40, Float(1.0)}}},
+    };
+    for (const auto& C : Cases)
+        for (int Mode = 0; Mode < 4; ++Mode)
+            for (size_t Columns = 1; Columns <= 2; ++Columns) {
+                Random R{0x5E11u + C.N + static_cast<uint64_t>(Mode)};
+                std::vector<Value> Keys;
+                for (size_t i = 0; i < C.N; ++i) Keys.push_back(C.Key(i, R));
+                for (const auto& Odd : C.Odd) Keys[Odd.first] = Odd.second;
+                host::HostArray A(Host, DimsOf(Keys.size(), Columns));
+                Fill(A, Keys, Columns);
+                EXPECT_EQ("", AgainstOracle(Host, A, Mode & 1 ? FN_ARRAYSORTNC : FN_ARRAYSORT, Mode & 2 ? 1 : 0))
+                    << C.Label << ", mode " << Mode << ", " << Columns << " columns";
+            }
+}
+
 /* A failed fetch at each string key in turn, on arrays of both ways, 1-D and rows: error
    103 and the array exactly as it was. */
 TEST_F(SortPaths, AFailedFetchAtEveryKeyLeavesTheArrayUntouched) {
