@@ -3,6 +3,8 @@
 #ifndef ZORBEL_BENCH_BENCH_H
 #define ZORBEL_BENCH_BENCH_H
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,7 +36,20 @@ struct Options {
     bool Quick = false;
     std::string Only; /* run only the area of this name, if set */
     std::string ScalingFile; /* --scaling FILE: write the sort's scaling CSV there, nothing else */
+    bool KeepHeap = false;   /* --keep-heap: the sort's buffer stays in the heap between calls */
 };
+
+/* Keeps freed blocks in the heap for the next call: without this every block of 1.3 MB
+   is mapped afresh and its page faults, the same on both sides, would swamp the work
+   being compared. Undone (to glibc's default thresholds) by RestoreAllocator. */
+inline void PinAllocator() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+inline void RestoreAllocator() {
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+}
 
 /* The library loaded from the program's folder. */
 const host::Extender& Library();

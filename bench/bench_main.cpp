@@ -1,5 +1,6 @@
 /* zorbelbench: runs every benchmark area and prints its table.
-   Usage: zorbelbench [--quick] [--only sort|sort-fast|workers] [--scaling FILE]
+   Usage: zorbelbench [--quick] [--keep-heap] [--only sort|sort-fast|workers] [--scaling FILE]
+   --keep-heap keeps the sort's buffer in the heap between calls (no fresh pages per call).
    --scaling FILE writes the sort scaling CSV (kind,n,earlier_seconds,library_seconds,
    earlier_extrapolated) and runs nothing else. */
 #include <cstdio>
@@ -26,10 +27,11 @@ int main(int argc, char** argv) {
     bench::Options Opt;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick")) Opt.Quick = true;
+        else if (!std::strcmp(argv[i], "--keep-heap")) Opt.KeepHeap = true;
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) Opt.Only = argv[++i];
         else if (!std::strcmp(argv[i], "--scaling") && i + 1 < argc) Opt.ScalingFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: zorbelbench [--quick] [--only sort|sort-fast|workers] [--scaling FILE]\n");
+            std::fprintf(stderr, "usage: zorbelbench [--quick] [--keep-heap] [--only sort|sort-fast|workers] [--scaling FILE]\n");
             return 2;
         }
     }

@@ -359,7 +359,10 @@ void RunSortBenchmarks(const Options& Opt) {
         "ArraySort through the export, medians. std::sort: on the pre-fetched keys with the library's\n"
         "comparison (* std::stable_sort, the keys being no strict weak order). earlier: the selection\n"
         "sort's scan over CompareKeys that the library used before, run at 10,000 keys; its order\n"
-        "must be the library's byte for byte.\n\n");
+        "must be the library's byte for byte.\n%s\n",
+        Opt.KeepHeap ? "--keep-heap: the call's buffer stays in the heap between calls (no fresh pages).\n"
+                     : "The call's buffer is a fresh block each call, as the DLL meets it.\n");
+    if (Opt.KeepHeap) PinAllocator();
     PrintHeader();
     std::vector<Measured> Rows;
     const int Families = Opt.Only == "sort-fast" ? static_cast<int>(Family::FloatAmongStrings)
@@ -374,6 +377,7 @@ void RunSortBenchmarks(const Options& Opt) {
                 Rows.push_back(M);
             }
     PrintTargets(Rows, Sizes.back());
+    if (Opt.KeepHeap) RestoreAllocator();
 }
 
 int WriteSortScaling(const Options& Opt) {

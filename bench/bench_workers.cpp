@@ -187,18 +187,6 @@ void PrintTable(const std::vector<Row>& Rows) {
     }
 }
 
-/* Keeps freed blocks in the heap for the next call: without this every block of 1.3 MB
-   is mapped afresh and its page faults, the same on both sides, would swamp the work
-   being compared. Undone (to glibc's default thresholds) by RestoreAllocator. */
-void PinAllocator() {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-}
-void RestoreAllocator() {
-    mallopt(M_MMAP_THRESHOLD, 128 << 10);
-    mallopt(M_TRIM_THRESHOLD, 128 << 10);
-}
-
 }  // namespace
 
 void RunWorkerBenchmarks(const Options& Opt) {
