@@ -388,9 +388,9 @@ int WriteSortScaling(const Options& Opt) {
     }
     std::fprintf(Out, "kind,n,earlier_seconds,library_seconds,earlier_extrapolated\n");
     const Family Kinds[] = {Family::Words, Family::Longs, Family::WordsTabSpace, Family::FloatAmongStrings,
-                            Family::TextAmongLongs, Family::Mix};
+                            Family::TextAmongLongs, Family::Mix, Family::FloatsBehindNaN};
     const char* const Names[] = {"strings", "longs", "words+tab+space", "float among strings",
-                                 "numeric text among longs", "mix"};
+                                 "numeric text among longs", "mix", "floats behind a NaN"};
     double Reference = 0; /* the library's seconds on strings at the largest n */
     const uint32_t Sizes[] = {250, 500, 1000, 2000, 4000, 8000, 16000, 32000, 65535};
     for (size_t k = 0; k < sizeof Kinds / sizeof Kinds[0]; ++k) {

@@ -47,8 +47,9 @@ plot \
   "$CSV" skip 1 using 2:(sel("strings", 4, -1)) with linespoints lw 2 pt 5 lc rgb "#2471a3" title "strings, library (fast path)", \
   "$CSV" skip 1 using 2:(sel("longs", 4, -1)) with linespoints lw 2 pt 13 lc rgb "#27ae60" title "longs, library (fast path)", \
   "$CSV" skip 1 using 2:(sel("words+tab+space", 4, -1)) with linespoints lw 2 pt 4 lc rgb "#16a085" title "words + a tab text + a trailing-space text, library (fast path)", \
-  "$CSV" skip 1 using 2:(sel("float among strings", 4, -1)) with linespoints lw 2 pt 11 lc rgb "#8e44ad" title "one float among strings, library (scan)", \
-  "$CSV" skip 1 using 2:(sel("numeric text among longs", 4, -1)) with linespoints lw 2 pt 12 lc rgb "#d35400" title "one numeric text among longs, library (scan)", \
+  "$CSV" skip 1 using 2:(sel("float among strings", 4, -1)) with linespoints lw 2 pt 11 lc rgb "#8e44ad" title "one float among strings, library (scan, then fast path)", \
+  "$CSV" skip 1 using 2:(sel("numeric text among longs", 4, -1)) with linespoints lw 2 pt 12 lc rgb "#d35400" title "one numeric text among longs, library (fast path)", \
+  "$CSV" skip 1 using 2:(sel("floats behind a NaN", 4, -1)) with linespoints lw 2 pt 3 lc rgb "#2c3e50" title "floats behind a NaN, library (scan, then fast path)", \
   "$CSV" skip 1 using 2:(sel("mix", 4, -1)) with linespoints lw 2 pt 10 lc rgb "#7f8c8d" title "mix, library (scan)", \
   "$CSV" skip 1 using 2:(sel("n log n", 4, -1)) with lines lw 1 dt 3 lc rgb "#000000" title "n log n (through the strings at 65,535)"
 GNUPLOT
