@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the two fuzz targets: one small input per kind of call, in the
-format the targets decode (see fuzz_extender2.cpp and fuzz_query.cpp)."""
+"""Writes the seed corpus of the fuzz targets: one small input per kind of call, in the
+format each target decodes (see fuzz_extender2.cpp, fuzz_query.cpp, fuzz_sort_oracle.cpp
+and fuzz_contracts.cpp). The corpus in the repository is these seeds merged with what long
+runs found (tools/fuzz.sh --merge); running this script again rewrites only the seeds."""
 import os
 import struct
 
@@ -83,6 +85,77 @@ QUERY = {
     'other': bytes([200]) + struct.pack('<i', 3) + bytes([0, 0]),
 }
 
+# ---- fuzz_sort_oracle: flags, direction, fault, alphabet, slices, dims, pattern ----
+
+def k_long(pick):        # SpecialLong: a pick below 30 is one of the table's values
+    return bytes([1, pick])
+
+def k_float(pick):       # SpecialFloat: 0 +0, 1 -0, 2 NaN, 4 inf, 5 -inf, 6 0.5 ...
+    return bytes([2, pick])
+
+def k_text(t):
+    return bytes([3, len(t)]) + t
+
+def k_numeric(blanks, sign, digits):  # sign: None, '+', '-'
+    form = blanks | (0x04 if sign else 0) | (0x08 if sign == '-' else 0)
+    return bytes([4, form, len(digits), digits[0] if digits else 0]) + bytes(digits[1:])
+
+def k_word(picks, spaces=None):       # bytes by their place in InterestingByte's table
+    if spaces is None:
+        return bytes([5, len(picks)]) + bytes(picks)
+    return bytes([6, len(picks)]) + bytes(picks) + bytes([spaces])
+
+K_NONE = bytes([0, 0])
+
+def sort_case(keys, slices, pattern=6, p=0, seed=1, nocase=False, direction=(0, None),
+              fault=(0, 0), shape=0, later=(), order=False):
+    """direction: (mode, byte); slices: below 192, or ('near', blocks of 16, offset)."""
+    mode, dbyte = direction
+    flags = (1 if nocase else 0) | mode << 1 | fault[0] << 3 | shape << 5
+    out = bytes([flags])
+    if mode == 2:
+        out += bytes([dbyte])
+    if mode == 3:
+        out += long32(dbyte)
+    if fault[0]:
+        out += bytes([fault[1]])
+    out += bytes([len(keys) - 1]) + b''.join(keys) + bytes([1 if order else 0])
+    if isinstance(slices, tuple):
+        out += bytes([192, slices[1] - 1, slices[2] + 3])
+    else:
+        out += bytes([slices])
+    out += bytes(later)
+    return out + bytes([pattern]) + struct.pack('<H', p) + struct.pack('<I', seed)
+
+WORDS = [k_word([9, 10]), k_word([10, 9]), k_word([11, 12, 13]), k_word([14, 15]), k_word([18, 19]),
+         k_word([20, 21]), k_word([26, 27]), k_word([28, 29]), k_word([30, 31]), k_word([34])]
+LONGS = [k_long(i) for i in range(15)]
+FLOATS = [k_float(i) for i in (0, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)]
+NUMERIC = [k_numeric(1, '+', [7]), k_numeric(0, '-', [1, 2]), k_numeric(0, None, [4, 2, 9, 4, 9, 6, 7, 2, 9, 7]),
+           k_numeric(2, None, []), k_numeric(0, '-', [])]
+
+SORT_ORACLE = {
+    'words_nc_2048': sort_case(WORDS, ('near', 128, 0), nocase=True),
+    'words_runs_1021': sort_case(WORDS, ('near', 64, -3), pattern=1, p=40, order=True),
+    'longs_reversed_1027': sort_case(LONGS, ('near', 64, 3), pattern=4, order=True),
+    'longs_organ_pipe_511_desc': sort_case(LONGS, ('near', 32, -1), pattern=5, order=True, direction=(2, 1)),
+    'floats_sorted_2045_desc': sort_case(FLOATS, ('near', 128, -3), pattern=3, order=True, direction=(3, -7)),
+    'mix_scan_320': sort_case(LONGS[:6] + NUMERIC + WORDS[:3], ('near', 20, 0)),
+    'nan_odd_key_319': sort_case(FLOATS[:8] + [k_float(2)], ('near', 20, -1), pattern=7, p=150),
+    'trailing_odd_key_321': sort_case([k_word([1, 9]), k_word([2, 9]), k_word([9, 10]), k_word([9], 2)],
+                                      ('near', 20, 1), pattern=7, p=77),
+    'interleaved_cores_1024': sort_case(WORDS[:4] + [k_word([9, 10], 1), k_word([10, 9], 3)], ('near', 64, 0),
+                                        pattern=2, p=4, nocase=True),
+    'none_and_longs_767': sort_case([K_NONE] + LONGS[:5], ('near', 48, -1), pattern=0x86, p=3, seed=9),
+    'rows_of_three_258': sort_case(WORDS[:5] + LONGS[:3], ('near', 16, 2), shape=4, later=[2]),
+    'five_dims': sort_case(NUMERIC + LONGS[:4], 40, shape=6, later=[1, 0, 1, 1]),
+    'no_dims': sort_case(LONGS[:3], 9, shape=7),
+    'key_by_key': sort_case(LONGS[:4] + WORDS[:4] + FLOATS[:2] + NUMERIC[:2], 12, pattern=0),
+    'fetch_fault': sort_case(WORDS, 100, fault=(1, 37)),
+    'allocation_fault': sort_case(LONGS, 50, fault=(2, 0)),
+    'lost_text': sort_case(WORDS, 90, fault=(3, 20)),
+}
+
 def write(folder, seeds):
     path = os.path.join(HERE, 'corpus', folder)
     os.makedirs(path, exist_ok=True)
@@ -93,3 +166,4 @@ def write(folder, seeds):
 if __name__ == '__main__':
     write('extender2', EXTENDER2)
     write('query', QUERY)
+    write('sort_oracle', SORT_ORACLE)
