@@ -156,6 +156,83 @@ SORT_ORACLE = {
     'lost_text': sort_case(WORDS, 90, fault=(3, 20)),
 }
 
+# ---- fuzz_contracts: function and fault, then the arguments ----
+
+def c_array(cdims, sizes, elements, flags=0):
+    sizes = (list(sizes) + [0] * 5)[:5]
+    return bytes([cdims]) + bytes(sizes) + bytes([flags]) + b''.join(elements)
+
+def c_none(bits=0):
+    return bytes([0, bits])
+
+def c_long(pick):
+    return bytes([1, pick])
+
+def c_float(pick, both=False):
+    return bytes([2, 1 if both else 0, pick])
+
+def c_text(t):
+    return bytes([3, len(t)]) + t
+
+def c_text_bits(which, t):   # 0: 0x03, 1: -1, 2: 0x22, 3: 0x23, 4: 0x102
+    return bytes([4, which, len(t)]) + t
+
+C_LOST = bytes([5])
+
+def contract(fn, body, fault=0, k=0, delimiter=False):
+    head = bytes([(fn - 13) | fault << 2 | (0x10 if delimiter else 0)])
+    return head + (bytes([k]) if fault else b'') + body
+
+C_MIXED = [c_text(b'pear'), c_long(3), c_float(6), c_none(0x40), c_text_bits(0, b'12'), c_text(b''),
+           c_float(2, True), c_text_bits(1, b'all')]
+C_GRID = [c_text(b'a'), c_long(10), c_float(7), c_text(b'b'), c_long(9), c_none(), c_text(b'c'), c_long(4),
+          c_float(4)]
+
+def resize(array, initial, sizes):
+    count = len(sizes) if initial is not None else 7
+    out = array + bytes([count])
+    if initial is not None:
+        out += initial
+    return out + b''.join(bytes([v]) if isinstance(v, int) else v for v in sizes)
+
+I_LONG = bytes([0, 5])
+I_TYPED_LONG = bytes([0x80, 5, 0x40])
+I_FLOAT = bytes([1, 6])
+I_TEXT = bytes([2, 3]) + b'new'
+I_ARRAY = bytes([3, 0, 7])
+ANY = lambda v: bytes([0xF0, 3]) + struct.pack('<i', v)
+
+CONTRACTS = {
+    'duplicate_mixed': contract(13, c_array(1, [8], C_MIXED, flags=0x5A)),
+    'duplicate_grid': contract(13, c_array(2, [3, 3], C_GRID)),
+    'duplicate_no_dims': contract(13, c_array(0, [3], C_MIXED[:3])),
+    'duplicate_lost': contract(13, c_array(1, [3], [c_text(b'x'), C_LOST, c_text(b'y')])),
+    'duplicate_fetch_fault': contract(13, c_array(1, [8], C_MIXED), fault=1, k=1),
+    'duplicate_store_fault': contract(13, c_array(1, [8], C_MIXED), fault=2, k=1),
+    'resize_grow': contract(14, resize(c_array(1, [8], C_MIXED), I_TEXT, [12])),
+    'resize_grid': contract(14, resize(c_array(2, [3, 3], C_GRID), I_FLOAT, [2, 5])),
+    'resize_to_3d': contract(14, resize(c_array(2, [3, 3], C_GRID), I_TYPED_LONG, [4, 2, 2])),
+    'resize_array_initial': contract(14, resize(c_array(1, [3], C_GRID[:3]), I_ARRAY, [5, 0, 7])),
+    'resize_wrap': contract(14, resize(c_array(1, [3], C_GRID[:3]), I_LONG, [ANY(65537), ANY(-1)])),
+    'resize_too_big': contract(14, resize(c_array(1, [3], C_GRID[:3]), I_LONG, [ANY(65535), ANY(1639)])),
+    'resize_past_memory': contract(14, resize(c_array(1, [3], C_GRID[:3]), I_LONG, [ANY(300), ANY(300)])),
+    'resize_no_initial': contract(14, resize(c_array(1, [3], C_GRID[:3]), None, [])),
+    'resize_store_fault': contract(14, resize(c_array(1, [8], C_MIXED), I_TEXT, [12]), fault=2, k=4),
+    'resize_allocation_fault': contract(14, resize(c_array(1, [8], C_MIXED), I_TEXT, [12]), fault=3, k=1),
+    'bytes': contract(15, bytes([6]) + b'h\xe9llo!'),
+    'bytes_empty': contract(15, bytes([0])),
+    'bytes_4000': contract(15, bytes([250]) + struct.pack('<H', 4000) + b'xyz'),
+    'bytes_past_65535': contract(15, bytes([254, 1])),
+    'bytes_store_fault': contract(15, bytes([3]) + b'abc', fault=2, k=2),
+    'list_mixed': contract(16, c_array(1, [8], C_MIXED) + bytes([2]) + b', ', delimiter=True),
+    'list_tabs': contract(16, c_array(1, [8], C_MIXED)),
+    'list_empty_delimiter': contract(16, c_array(1, [8], C_MIXED) + bytes([0]), delimiter=True),
+    'list_rows': contract(16, c_array(2, [3, 3], C_GRID) + bytes([1]) + b';', delimiter=True),
+    'list_later_size_0': contract(16, c_array(2, [3, 0], [])),
+    'list_floats': contract(16, c_array(1, [9], [c_float(i) for i in range(9)])),
+    'list_fetch_fault': contract(16, c_array(1, [8], C_MIXED), fault=1, k=2),
+}
+
 def write(folder, seeds):
     path = os.path.join(HERE, 'corpus', folder)
     os.makedirs(path, exist_ok=True)
@@ -167,3 +244,4 @@ if __name__ == '__main__':
     write('extender2', EXTENDER2)
     write('query', QUERY)
     write('sort_oracle', SORT_ORACLE)
+    write('contracts', CONTRACTS)
