@@ -17,8 +17,11 @@
 
 namespace {
 
-/* The most elements an array argument holds, and the most memory a call may take. */
+/* The most elements an array argument holds, and the most memory a call may take. A sort
+   takes fewer: some mixes of keys cost it n^2 comparisons, and fuzz_sort_oracle checks its
+   order on arrays of thousands. */
 constexpr size_t MaxElements = 3000;
+constexpr size_t MaxSortElements = 320;
 constexpr uint32_t MemoryLimit = 2u << 20;
 
 const host::Extender& TheLibrary() {
@@ -56,10 +59,10 @@ void DecodeElement(fuzz::Input& In, Call& C, arrayvariable* E) {
     }
 }
 
-/* Halves the largest counted size until the array holds at most MaxElements. */
-void CapSizes(uint16_t W[5], uint8_t CDims) {
+/* Halves the largest counted size until the array holds at most Most elements. */
+void CapSizes(uint16_t W[5], uint8_t CDims, size_t Most) {
     const unsigned Counted = std::max(1u, std::min<unsigned>(CDims, 5));
-    while (host::ElementCount(W, CDims) > MaxElements) {
+    while (host::ElementCount(W, CDims) > Most) {
         unsigned Largest = 0;
         for (unsigned d = 1; d < Counted; ++d)
             if (W[d] > W[Largest]) Largest = d;
@@ -67,13 +70,13 @@ void CapSizes(uint16_t W[5], uint8_t CDims) {
     }
 }
 
-vipervariable DecodeArray(fuzz::Input& In, Call& C, uint8_t Kind) {
+vipervariable DecodeArray(fuzz::Input& In, Call& C, uint8_t Kind, size_t Most) {
     const uint8_t Dims = In.U8();
     resultants2 View;
     std::memset(&View, 0, sizeof View);
     View.cDims = Dims < 192 ? Dims % 6 : Dims;
     for (int d = 0; d < 5; ++d) View.wDim[d] = Kind & 0x40 ? In.U16() : In.U8() % 8;
-    CapSizes(View.wDim, View.cDims);
+    CapSizes(View.wDim, View.cDims, Most);
     View.cFlags = In.U8();
     View.inittype = WIL_ARRAY | (Kind & 0x80 ? In.U8() & (WIL_LONG | WIL_FLOAT | 0x40) : 0);
     const size_t Count = host::ElementCount(View.wDim, View.cDims);
@@ -127,14 +130,14 @@ void KeepClaimsTrue(vipervariable* Record) {
     std::memcpy(Record, &View, sizeof *Record);
 }
 
-vipervariable DecodeRecord(fuzz::Input& In, Call& C, bool LongText) {
+vipervariable DecodeRecord(fuzz::Input& In, Call& C, bool LongText, size_t MostElements) {
     const uint8_t Kind = In.U8();
     vipervariable Record;
     switch (Kind % 6) {
         case 0: Record = host::Interpreter::Long(In.AnyLong()); break;
         case 1: Record = host::Interpreter::Float(In.F64()); break;
         case 2: Record = DecodeText(In, C, LongText); break;
-        case 3: return DecodeArray(In, C, Kind);
+        case 3: return DecodeArray(In, C, Kind, MostElements);
         case 4: Record = host::Interpreter::Long(In.U16()); break; /* a size */
         default: Record = DecodeRaw(In, C); break;
     }
@@ -180,8 +183,10 @@ void FunctionCall(fuzz::Input& In, int32_t Ident) {
     const int K = Fault & 3 ? In.U8() + 1 : 0;
     const int Count = In.U8() % 9;
     std::vector<vipervariable> Args;
-    const bool LongText = static_cast<int16_t>(Ident) == 15;
-    for (int i = 0; i < Count; ++i) Args.push_back(DecodeRecord(In, C, LongText));
+    const int16_t Function = static_cast<int16_t>(Ident);
+    const bool LongText = Function == 15;
+    const size_t MostElements = Function == 11 || Function == 12 ? MaxSortElements : MaxElements;
+    for (int i = 0; i < Count; ++i) Args.push_back(DecodeRecord(In, C, LongText, MostElements));
     Args.shrink_to_fit();
     const std::deque<std::vector<arrayvariable>> Before = C.Storage;
 
