@@ -7,6 +7,9 @@ if(NOT WIN32)
 endif()
 zorbel_unit_test(fault_sweep_platform fault_sweep_platform.cpp)
 
+# The test kit's models (the sort replay, the reference transcriptions) on their own.
+zorbel_unit_test(unit_test_kit unit_test_kit.cpp)
+
 # The fuzz targets' seed corpus, replayed without libFuzzer as a regression test.
 if(NOT WIN32)
   add_subdirectory(fuzz)
