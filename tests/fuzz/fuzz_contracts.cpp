@@ -15,6 +15,7 @@
 
 #include "FuzzInput.h"
 #include "Interpreter.h"
+#include "LinkedLibrary.h"
 #include "SortKeyDecoder.h"
 #include "kit/Reference.h"
 #include "portable/PortableMemory.h"
@@ -25,13 +26,6 @@ constexpr size_t MaxElements = 1024;
 /* Bytes a call may take: about 13,000 new elements; the longest split takes 1.3 MB. */
 uint32_t MemoryLimit(int32_t Ident) { return Ident == 15 ? 2u << 20 : 256u << 10; }
 constexpr uint32_t LostHandle = 0xFFFFFFF0u; /* a handle the host gives no text for */
-
-const host::Extender& TheLibrary() {
-    static host::Extender Lib;
-    Lib.Query = &WILExtenderQuery;
-    Lib.Call = &WILExtender2;
-    return Lib;
-}
 
 /* A text of the input's bytes, none of them zero. */
 std::string Text(fuzz::Input& In, size_t Length) {
@@ -227,7 +221,7 @@ Call Decode(fuzz::Input& In, host::Interpreter& Host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     fuzz::Input In(Data, Size);
-    host::Interpreter Host(TheLibrary());
+    host::Interpreter Host(fuzz::LinkedLibrary());
     Call C = Decode(In, Host);
     if (C.Ident != 15) C.Args[0] = ArrayRecord(C.Source); /* the storage may have moved */
     const std::vector<arrayvariable> Before = C.Source.Elements;

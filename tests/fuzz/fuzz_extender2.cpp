@@ -13,6 +13,7 @@
 
 #include "FuzzInput.h"
 #include "Interpreter.h"
+#include "LinkedLibrary.h"
 #include "portable/PortableMemory.h"
 
 namespace {
@@ -24,16 +25,9 @@ constexpr size_t MaxElements = 3000;
 constexpr size_t MaxSortElements = 320;
 constexpr uint32_t MemoryLimit = 2u << 20;
 
-const host::Extender& TheLibrary() {
-    static host::Extender Lib;
-    Lib.Query = &WILExtenderQuery;
-    Lib.Call = &WILExtender2;
-    return Lib;
-}
-
 /* The interpreter's side of one call: the store, and element storage of exact size. */
 struct Call {
-    Call() : Host(TheLibrary()) {}
+    Call() : Host(fuzz::LinkedLibrary()) {}
     host::Interpreter Host;
     std::deque<std::vector<arrayvariable>> Storage;
 };

@@ -17,6 +17,7 @@
 
 #include "FuzzInput.h"
 #include "Interpreter.h"
+#include "LinkedLibrary.h"
 #include "SortExpected.h"
 #include "SortKeyDecoder.h"
 #include "SortOracle.h"
@@ -32,13 +33,6 @@ constexpr size_t MaxSlices = 2051;      /* 2048 and a few */
 constexpr size_t MaxRecords = 16384;    /* all slices together */
 constexpr size_t MaxScanSlices = 323;   /* keys the library sorts by its n^2 scan: 5 x 64 and a few */
 constexpr size_t MaxAlphabet = 64;
-
-const host::Extender& TheLibrary() {
-    static host::Extender Lib;
-    Lib.Query = &WILExtenderQuery;
-    Lib.Call = &WILExtender2;
-    return Lib;
-}
 
 /* What the input asks for. */
 struct SortCase {
@@ -176,7 +170,7 @@ void Report(const host::Interpreter& Host, const std::vector<arrayvariable>& Got
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     fuzz::Input In(Data, Size);
     const SortCase C = Decode(In);
-    host::Interpreter Host(TheLibrary());
+    host::Interpreter Host(fuzz::LinkedLibrary());
     size_t StringKeys = 0;
     host::HostArray A = Build(Host, C, &StringKeys);
     const bool Sorts = oracle::ShapeOf(A.WDim, A.CDims).N >= 2;
