@@ -20,10 +20,11 @@ namespace {
 
 /* The most elements an array argument holds, and the most memory a call may take. A sort
    takes fewer: some mixes of keys cost it n^2 comparisons, and fuzz_sort_oracle checks its
-   order on arrays of thousands. */
+   order on arrays of thousands. 256 KB holds about 13,000 new elements: a resize with a
+   text for its initial value makes a string for each, so larger ones meet 913. */
 constexpr size_t MaxElements = 3000;
 constexpr size_t MaxSortElements = 320;
-constexpr uint32_t MemoryLimit = 2u << 20;
+constexpr uint32_t MemoryLimit = 256u << 10;
 
 /* The interpreter's side of one call: the store, and element storage of exact size. */
 struct Call {
@@ -85,7 +86,9 @@ vipervariable DecodeArray(fuzz::Input& In, Call& C, uint8_t Kind, size_t Most) {
 
 /* A text of the input's bytes; 253 asks for no text at all. Where the call may have a long
    text (ArrayizeBytes: the others would have the host copy it into every element), 254
-   asks for one of about 65535 bytes and 255 for up to 8191 bytes of the input. */
+   asks for one just past 65535 bytes (refused before anything is made) and 255 for up to
+   2047 bytes of the input. A split of 65535 bytes makes 65535 strings, which would set
+   the rate; the end-to-end tests have it. */
 vipervariable DecodeText(fuzz::Input& In, Call& C, bool LongText) {
     size_t Length = In.U8();
     vipervariable Record = host::Interpreter::Long(0);
@@ -96,10 +99,10 @@ vipervariable DecodeText(fuzz::Input& In, Call& C, bool LongText) {
     }
     std::string Text;
     if (Length == 254 && LongText) {
-        Text.resize(65530 + In.U8());
+        Text.resize(65536 + In.U8());
         for (size_t i = 0; i < Text.size(); ++i) Text[i] = static_cast<char>('a' + i % 26);
     } else {
-        Text = In.Bytes(Length == 255 && LongText ? In.U16() % 8192 : Length);
+        Text = In.Bytes(Length == 255 && LongText ? In.U16() % 2048 : Length);
     }
     Record.lpstr = C.Host.KeepText(Text);
     return Record;
