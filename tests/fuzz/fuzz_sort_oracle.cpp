@@ -165,6 +165,38 @@ void Report(const host::Interpreter& Host, const std::vector<arrayvariable>& Got
     FUZZ_REQUIRE(!"the storage differs from the selection sort's");
 }
 
+/* Fault 3: string key number K (of StringKeys) gets a handle the host doesn't know. */
+void LoseOneText(const SortCase& C, size_t StringKeys, host::HostArray* A) {
+    const size_t Stride = A->Count() / A->WDim[0];
+    for (size_t i = 0, K = C.FaultK % StringKeys; i < C.KeyOf.size(); ++i)
+        if (((*A)[i * Stride].Ainittype & WIL_STRING) && K-- == 0) {
+            (*A)[i * Stride].Astrptr = 0xFFFFFFF0u;
+            return;
+        }
+}
+
+/* What the case's fault must do: the fetch that fails (0: none planned within the keys),
+   a text lost, an allocation failed; Sorts when the array has two slices or more. */
+struct Expectation {
+    bool Sorts;
+    size_t FailingFetch;
+    bool LostText;
+    bool NoMemory;
+};
+
+/* An error must be the case's fault, after the fetches it allows, with the array as it was:
+   no key moves before every key is read. */
+void CheckError(const host::Result& R, const host::Interpreter& Host, const Expectation& E,
+                size_t StringKeys, bool Untouched) {
+    FUZZ_REQUIRE(R.Code == -3 && Untouched);
+    const bool Known = (R.MessageNumber() == 103 && E.Sorts && (E.FailingFetch || E.LostText)) ||
+                       (R.MessageNumber() == 913 && E.Sorts && E.NoMemory);
+    FUZZ_REQUIRE(Known);
+    const size_t Fetches = static_cast<size_t>(Host.Count.Fetches);
+    if (E.FailingFetch) FUZZ_REQUIRE(Fetches == E.FailingFetch);
+    if (E.LostText) FUZZ_REQUIRE(Fetches >= 1 && Fetches <= StringKeys);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -173,19 +205,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     host::Interpreter Host(fuzz::LinkedLibrary());
     size_t StringKeys = 0;
     host::HostArray A = Build(Host, C, &StringKeys);
-    const bool Sorts = oracle::ShapeOf(A.WDim, A.CDims).N >= 2;
-    if (C.Fault == 3 && StringKeys) /* string key number K: a handle the host doesn't know */
-        for (size_t i = 0, Stride = A.Count() / A.WDim[0], K = C.FaultK % StringKeys; i < C.KeyOf.size(); ++i)
-            if ((A[i * Stride].Ainittype & WIL_STRING) && K-- == 0) {
-                A[i * Stride].Astrptr = 0xFFFFFFF0u;
-                break;
-            }
-    const bool LostText = C.Fault == 3 && StringKeys;
+    const size_t PlannedFetch = 1 + C.FaultK % (StringKeys + 1);
+    const Expectation E = {oracle::ShapeOf(A.WDim, A.CDims).N >= 2,
+                           C.Fault == 1 && PlannedFetch <= StringKeys ? PlannedFetch : 0,
+                           C.Fault == 3 && StringKeys > 0, C.Fault == 2};
+    if (E.LostText) LoseOneText(C, StringKeys, &A);
     const std::vector<arrayvariable> Before = A.Elements;
-    const std::vector<arrayvariable> Want = LostText ? Before : fuzz::ExpectedStorage(Host, C.Alphabet, C.KeyOf, A, C.Direction, C.Ident == 12);
+    const std::vector<arrayvariable> Want =
+        E.LostText ? Before : fuzz::ExpectedStorage(Host, C.Alphabet, C.KeyOf, A, C.Direction, C.Ident == 12);
 
     host::Interpreter::ResetAllocations();
-    if (C.Fault == 1) Host.FailFetchAt(1 + C.FaultK % (StringKeys + 1));
+    if (C.Fault == 1) Host.FailFetchAt(static_cast<int>(PlannedFetch));
     if (C.Fault == 2) host::Interpreter::FailAllocationAt(1);
     std::vector<vipervariable> Args = {A.Record()};
     if (C.Direction.Given) Args.push_back(host::Interpreter::Long(C.Direction.Value));
@@ -196,20 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     FUZZ_REQUIRE(host::Interpreter::BlocksOutstanding() == 0);
     FUZZ_REQUIRE(!Host.ArgsChanged);
     FUZZ_REQUIRE(Host.Count.Stores == 0 && Host.Count.OtherRequests == 0 && Host.Count.NullTextArguments == 0);
-    const bool FetchFails = C.Fault == 1 && 1 + C.FaultK % (StringKeys + 1) <= StringKeys;
     if (R.IsError()) {
-        /* an error leaves the array as it was: no key moves before every key is read */
-        FUZZ_REQUIRE(R.Code == -3 && SameBytes(Before, A.Elements));
-        const bool Known = (R.MessageNumber() == 103 && Sorts && (FetchFails || LostText)) ||
-                           (R.MessageNumber() == 913 && Sorts && C.Fault == 2);
-        FUZZ_REQUIRE(Known);
-        if (FetchFails) FUZZ_REQUIRE(static_cast<size_t>(Host.Count.Fetches) == 1 + C.FaultK % (StringKeys + 1));
-        if (LostText) FUZZ_REQUIRE(Host.Count.Fetches >= 1 && static_cast<size_t>(Host.Count.Fetches) <= StringKeys);
+        CheckError(R, Host, E, StringKeys, SameBytes(Before, A.Elements));
         return 0;
     }
-    FUZZ_REQUIRE(!(Sorts && (FetchFails || LostText || C.Fault == 2)));
+    FUZZ_REQUIRE(!(E.Sorts && (E.FailingFetch || E.LostText || E.NoMemory)));
     FUZZ_REQUIRE(R.Type() == WIL_LONG && R.Long() == 1);
-    FUZZ_REQUIRE(static_cast<size_t>(Host.Count.Fetches) == (Sorts ? StringKeys : 0));
+    FUZZ_REQUIRE(static_cast<size_t>(Host.Count.Fetches) == (E.Sorts ? StringKeys : 0));
     Report(Host, A.Elements, Want, A, C);
     return 0;
 }
