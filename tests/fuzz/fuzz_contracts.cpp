@@ -196,6 +196,26 @@ void CheckResult(const reference::Outcome& Want, const host::Result& R, const Ca
     }
 }
 
+/* What every call must leave: one result, no block kept, the argument records and the
+   array's storage as they were, no request but fetches and stores. */
+void CheckLeftAlone(const host::Result& R, const host::Interpreter& Host, const Call& C,
+                    const std::vector<arrayvariable>& Before) {
+    FUZZ_REQUIRE(R.Callbacks == 1);
+    FUZZ_REQUIRE(host::Interpreter::BlocksOutstanding() == 0);
+    FUZZ_REQUIRE(!Host.ArgsChanged);
+    FUZZ_REQUIRE(Before.size() == C.Source.Elements.size() &&
+                 (Before.empty() || !std::memcmp(Before.data(), C.Source.Elements.data(), Before.size() * sizeof Before[0])));
+    FUZZ_REQUIRE(Host.Count.OtherRequests == 0 && Host.Count.NullTextArguments == 0);
+}
+
+/* Exactly the fetches and stores the transcription made. */
+void CheckRequests(const host::Interpreter& Host, const reference::Host& H, const Call& C) {
+    if (Host.Count.Fetches != H.Fetches || Host.Count.Stores != H.Stores)
+        std::fprintf(stderr, "function %d: %d fetches and %d stores, want %d and %d\n", static_cast<int>(C.Ident),
+                     Host.Count.Fetches, Host.Count.Stores, H.Fetches, H.Stores);
+    FUZZ_REQUIRE(Host.Count.Fetches == H.Fetches && Host.Count.Stores == H.Stores);
+}
+
 Call Decode(fuzz::Input& In, host::Interpreter& Host) {
     Call C;
     const uint8_t Selector = In.U8();
@@ -238,18 +258,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const host::Result R = Host.Call(C.Ident, C.Args);
     Host.ClearFaults();
 
-    FUZZ_REQUIRE(R.Callbacks == 1);
-    FUZZ_REQUIRE(host::Interpreter::BlocksOutstanding() == 0);
-    FUZZ_REQUIRE(!Host.ArgsChanged);
-    FUZZ_REQUIRE(Before.size() == C.Source.Elements.size() &&
-                 (Before.empty() || !std::memcmp(Before.data(), C.Source.Elements.data(), Before.size() * sizeof Before[0])));
-    FUZZ_REQUIRE(Host.Count.OtherRequests == 0 && Host.Count.NullTextArguments == 0);
+    CheckLeftAlone(R, Host, C, Before);
     /* an allocation fault may strike any of the call's blocks: 913, or no effect at all */
     if (C.Fault == 3 && R.Code == -3 && R.MessageNumber() == 913) return 0;
-    if (Host.Count.Fetches != H.Fetches || Host.Count.Stores != H.Stores)
-        std::fprintf(stderr, "function %d: %d fetches and %d stores, want %d and %d\n", static_cast<int>(C.Ident),
-                     Host.Count.Fetches, Host.Count.Stores, H.Fetches, H.Stores);
-    FUZZ_REQUIRE(Host.Count.Fetches == H.Fetches && Host.Count.Stores == H.Stores);
+    CheckRequests(Host, H, C);
     CheckResult(Want, R, C, FirstNew);
     return 0;
 }
