@@ -13,5 +13,5 @@ cmake --workflow --preset asan
 echo "=== valgrind: end-to-end tests of the native build"
 bash tools/valgrind.sh build/native
 echo "=== fuzzing"
-bash tools/fuzz.sh "${ZORBEL_FUZZ_SECONDS:-60}"
+ZORBEL_JOBS="$(nproc)" bash tools/fuzz.sh "${ZORBEL_FUZZ_SECONDS:-60}"
 echo "=== all tests passed"

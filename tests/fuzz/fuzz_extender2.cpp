@@ -13,24 +13,22 @@
 
 #include "FuzzInput.h"
 #include "Interpreter.h"
+#include "LinkedLibrary.h"
 #include "portable/PortableMemory.h"
 
 namespace {
 
-/* The most elements an array argument holds, and the most memory a call may take. */
+/* The most elements an array argument holds, and the most memory a call may take. A sort
+   takes fewer: some mixes of keys cost it n^2 comparisons, and fuzz_sort_oracle checks its
+   order on arrays of thousands. 256 KB holds about 13,000 new elements: a resize with a
+   text for its initial value makes a string for each, so larger ones meet 913. */
 constexpr size_t MaxElements = 3000;
-constexpr uint32_t MemoryLimit = 2u << 20;
-
-const host::Extender& TheLibrary() {
-    static host::Extender Lib;
-    Lib.Query = &WILExtenderQuery;
-    Lib.Call = &WILExtender2;
-    return Lib;
-}
+constexpr size_t MaxSortElements = 320;
+constexpr uint32_t MemoryLimit = 256u << 10;
 
 /* The interpreter's side of one call: the store, and element storage of exact size. */
 struct Call {
-    Call() : Host(TheLibrary()) {}
+    Call() : Host(fuzz::LinkedLibrary()) {}
     host::Interpreter Host;
     std::deque<std::vector<arrayvariable>> Storage;
 };
@@ -56,10 +54,10 @@ void DecodeElement(fuzz::Input& In, Call& C, arrayvariable* E) {
     }
 }
 
-/* Halves the largest counted size until the array holds at most MaxElements. */
-void CapSizes(uint16_t W[5], uint8_t CDims) {
+/* Halves the largest counted size until the array holds at most Most elements. */
+void CapSizes(uint16_t W[5], uint8_t CDims, size_t Most) {
     const unsigned Counted = std::max(1u, std::min<unsigned>(CDims, 5));
-    while (host::ElementCount(W, CDims) > MaxElements) {
+    while (host::ElementCount(W, CDims) > Most) {
         unsigned Largest = 0;
         for (unsigned d = 1; d < Counted; ++d)
             if (W[d] > W[Largest]) Largest = d;
@@ -67,13 +65,13 @@ void CapSizes(uint16_t W[5], uint8_t CDims) {
     }
 }
 
-vipervariable DecodeArray(fuzz::Input& In, Call& C, uint8_t Kind) {
+vipervariable DecodeArray(fuzz::Input& In, Call& C, uint8_t Kind, size_t Most) {
     const uint8_t Dims = In.U8();
     resultants2 View;
     std::memset(&View, 0, sizeof View);
     View.cDims = Dims < 192 ? Dims % 6 : Dims;
     for (int d = 0; d < 5; ++d) View.wDim[d] = Kind & 0x40 ? In.U16() : In.U8() % 8;
-    CapSizes(View.wDim, View.cDims);
+    CapSizes(View.wDim, View.cDims, Most);
     View.cFlags = In.U8();
     View.inittype = WIL_ARRAY | (Kind & 0x80 ? In.U8() & (WIL_LONG | WIL_FLOAT | 0x40) : 0);
     const size_t Count = host::ElementCount(View.wDim, View.cDims);
@@ -88,7 +86,9 @@ vipervariable DecodeArray(fuzz::Input& In, Call& C, uint8_t Kind) {
 
 /* A text of the input's bytes; 253 asks for no text at all. Where the call may have a long
    text (ArrayizeBytes: the others would have the host copy it into every element), 254
-   asks for one of about 65535 bytes and 255 for up to 8191 bytes of the input. */
+   asks for one just past 65535 bytes (refused before anything is made) and 255 for up to
+   2047 bytes of the input. A split of 65535 bytes makes 65535 strings, which would set
+   the rate; the end-to-end tests have it. */
 vipervariable DecodeText(fuzz::Input& In, Call& C, bool LongText) {
     size_t Length = In.U8();
     vipervariable Record = host::Interpreter::Long(0);
@@ -99,10 +99,10 @@ vipervariable DecodeText(fuzz::Input& In, Call& C, bool LongText) {
     }
     std::string Text;
     if (Length == 254 && LongText) {
-        Text.resize(65530 + In.U8());
+        Text.resize(65536 + In.U8());
         for (size_t i = 0; i < Text.size(); ++i) Text[i] = static_cast<char>('a' + i % 26);
     } else {
-        Text = In.Bytes(Length == 255 && LongText ? In.U16() % 8192 : Length);
+        Text = In.Bytes(Length == 255 && LongText ? In.U16() % 2048 : Length);
     }
     Record.lpstr = C.Host.KeepText(Text);
     return Record;
@@ -127,14 +127,14 @@ void KeepClaimsTrue(vipervariable* Record) {
     std::memcpy(Record, &View, sizeof *Record);
 }
 
-vipervariable DecodeRecord(fuzz::Input& In, Call& C, bool LongText) {
+vipervariable DecodeRecord(fuzz::Input& In, Call& C, bool LongText, size_t MostElements) {
     const uint8_t Kind = In.U8();
     vipervariable Record;
     switch (Kind % 6) {
         case 0: Record = host::Interpreter::Long(In.AnyLong()); break;
         case 1: Record = host::Interpreter::Float(In.F64()); break;
         case 2: Record = DecodeText(In, C, LongText); break;
-        case 3: return DecodeArray(In, C, Kind);
+        case 3: return DecodeArray(In, C, Kind, MostElements);
         case 4: Record = host::Interpreter::Long(In.U16()); break; /* a size */
         default: Record = DecodeRaw(In, C); break;
     }
@@ -180,8 +180,10 @@ void FunctionCall(fuzz::Input& In, int32_t Ident) {
     const int K = Fault & 3 ? In.U8() + 1 : 0;
     const int Count = In.U8() % 9;
     std::vector<vipervariable> Args;
-    const bool LongText = static_cast<int16_t>(Ident) == 15;
-    for (int i = 0; i < Count; ++i) Args.push_back(DecodeRecord(In, C, LongText));
+    const int16_t Function = static_cast<int16_t>(Ident);
+    const bool LongText = Function == 15;
+    const size_t MostElements = Function == 11 || Function == 12 ? MaxSortElements : MaxElements;
+    for (int i = 0; i < Count; ++i) Args.push_back(DecodeRecord(In, C, LongText, MostElements));
     Args.shrink_to_fit();
     const std::deque<std::vector<arrayvariable>> Before = C.Storage;
 
