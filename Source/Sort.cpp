@@ -139,10 +139,18 @@ void CountDisturber(Disturbers* D, const SortRanking* R, uint8_t Kind, uint16_t 
     }
 }
 
-/* Whether the keys left are a total preorder by the conditions of KeysInTotalPreorder. */
+/* Whether the keys left are a total preorder: KeysInTotalPreorder on their facts. The
+   texts' agreement with their values is not kept for a part of them, so it counts as not
+   known (numeric texts beside longs then disturb, as they do in general). */
 bool RestInTotalPreorder(const Disturbers* D) {
-    if (D->NotANumber || (D->Floats && D->Texts)) return false;
-    return !(D->Longs && D->NumericTexts) && (D->TextsInTotalPreorder || !D->Texts);
+    KeyFacts Rest = {};
+    Rest.Long = D->Longs != 0;
+    Rest.Float = D->Floats != 0;
+    Rest.NotANumber = D->NotANumber != 0;
+    Rest.String = D->Texts != 0;
+    Rest.NumericText = D->NumericTexts != 0;
+    Rest.TextsInTotalPreorder = D->TextsInTotalPreorder;
+    return KeysInTotalPreorder(&Rest);
 }
 
 /* The place of the key standing at P on one line when the keys left are a total preorder:
@@ -253,13 +261,14 @@ void MoveSlices(SortWork* Work) {
 
 }  // namespace
 
-/* Sorts the slices along the first subscript by their first elements. A record without
-   dimensions, fewer than two slices, or a later size of 0: nothing to do, no buffer taken.
+/* Sorts the slices along the first subscript by their first elements. Fewer than two slices
+   (the dispatcher presents a record without dimensions as one of none), or a later size of
+   0: nothing to do, no buffer taken.
    Sizes whose storage could not exist in a 32-bit address space give 913 before any
    address is computed from them. On an error (913, or 103 for a missing text) the array is
    as it was: nothing moves before every key has been read. */
 void ArraySorter(xCommonStruct* Common, const resultants2* Array, int32_t Descending, bool NoCase) {
-    if (CountedDims(Array) == 0 || Array->wDim[0] < 2) return;
+    if (Array->wDim[0] < 2) return;
     const uint32_t Bytes = WorkBytes(Array);
     if (Bytes == 0) {
         RecordError(Common, IDS_NO_MEMORY, ERRTYPE_SERVICE);
