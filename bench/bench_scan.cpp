@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ScanFamilies.h"
+#include "LiteralScan.h"
 #include "SortScan.h"
 
 namespace {

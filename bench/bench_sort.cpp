@@ -9,6 +9,7 @@
 
 #include "Bench.h"
 #include "SortKeys.h"
+#include "LiteralScan.h"
 #include "SortOrder.h"
 #include "SortOracle.h"
 #include "SortRank.h"

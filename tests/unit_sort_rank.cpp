@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Scratch.h"
+#include "LiteralScan.h"
 #include "SortOracle.h"
 #include "SortRank.h"
 #include "Workers.h"

@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   valgrind libc6-dbg:i386
   gcovr gnuplot-nox zip unzip file python3
+  libboost-dev wamerican
 )
 
 SUDO=""

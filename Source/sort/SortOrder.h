@@ -1,36 +1,11 @@
 /* The selection sort's order by classes: when the comparison is a total preorder on the
    keys, the keys sorted into classes of equal keys and the scan's own exchanges replayed
-   class by class on position arrays, without a further comparison. Also the scan itself,
-   over any comparison, which the benchmark keeps as the earlier method, and the merge sort
-   of item numbers that both the replay and the ranking use. */
+   class by class on position arrays, without a further comparison. Also the merge sort of
+   item numbers that both the replay and the ranking use. */
 #ifndef ZORBEL_SORT_ORDER_H
 #define ZORBEL_SORT_ORDER_H
 
 #include <cstdint>
-
-/* Replace[Code] is 1 when the key under test replaces the candidate, Code being the
-   comparison of the candidate against it: ascending, when the candidate is greater;
-   descending, when it is less. Equal keys never replace the candidate. */
-inline void SetReplacement(uint8_t Replace[3], int32_t Descending) {
-    Replace[0] = 0;
-    Replace[1] = Descending != 0;
-    Replace[2] = Descending == 0;
-}
-
-/* The selection sort as it stands: for each position I, the candidate starts at I and every
-   later position J replaces it where Replace[Compare(Candidate, J)] says so; then slice I
-   and the candidate's slice are exchanged. Compare and Exchange work on positions, so the
-   caller's keys must travel with Exchange. n(n-1)/2 comparisons. */
-template <class CompareFn, class ExchangeFn>
-void ScanSort(uint32_t Count, const uint8_t Replace[3], CompareFn&& Compare,
-              ExchangeFn&& Exchange) {
-    for (uint32_t I = 0; I + 1 < Count; ++I) {
-        uint32_t Low = I;
-        for (uint32_t J = I + 1; J < Count; ++J)
-            if (Replace[Compare(Low, J)]) Low = J;
-        if (Low != I) Exchange(I, Low);
-    }
-}
 
 /* Entries sorted by insertion before the merges begin. */
 constexpr uint32_t InsertionRun = 8;

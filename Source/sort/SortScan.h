@@ -662,10 +662,4 @@ uint32_t BlockScanSortUntil(ScanKeys* Keys, ScanWork* Work, ExchangeFn&& Exchang
     return Keys->Count;
 }
 
-/* The same, to the end. */
-template <class ExchangeFn>
-void BlockScanSort(ScanKeys* Keys, ScanWork* Work, ExchangeFn&& Exchange) {
-    BlockScanSortUntil(Keys, Work, Exchange, [](uint32_t) { return false; });
-}
-
 #endif
