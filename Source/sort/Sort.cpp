@@ -1,9 +1,11 @@
 /* ArraySort and ArraySortNC: reorders the slices of an array in place into exactly the
-   order of the selection sort that keeps the first of equal keys. Every string key is
-   fetched once, before anything moves, and the keys are ranked into small integers
-   (SortRank.h). Where the keys are a total preorder the order comes from classes of equal
-   keys (SortOrder.h); elsewhere from the scan over the ranks (SortScan). Either way only
-   16-bit position arrays move while the order is found; the slices move once at the end. */
+   order of the selection sort that keeps the first of equal keys, in five phases (see
+   ArraySorterTraced at the end): fetch every key once, before anything moves; gather the
+   facts and rank the keys into small integers (SortRank.h); plan by the facts (ChoosePlan,
+   SortKeys.h); order by classes of equal keys where the keys are a total preorder
+   (SortOrder.h), elsewhere by the scan over the ranks (SortScan.h), which finishes by
+   classes once it may; move each slice once. Only 16-bit position arrays move while the
+   order is found. A traced call also fills a SortTrace (SortPlan.h). */
 #include <cstring>
 #include <utility>
 
@@ -21,7 +23,14 @@ namespace {
 
 /* The work of one call, all in one scratch buffer: the ranking's areas, then one region
    used in turn by the radix sorts, by the scan's views and work or the replay's position
-   arrays, and by the copy of the storage the slices move through; then one slice. */
+   arrays, and by the copy of the storage the slices move through; then one slice.
+   Invariants from TakeWork to the end of the call:
+   1. the ranking's arrays are indexed by key number, the position the key had at the start,
+      except that on the scan's path Kind, Lex and Core are the scan's views too: from
+      FillScanViews on they are indexed by position, swapped with every exchange, and Lex
+      is mirrored for a descending sort;
+   2. the region holds one use at a time, each bound from its start, none past RegionBytes;
+   3. the element storage is untouched until MoveSlices, which moves each slice once. */
 struct SortWork {
     SortRanking Ranking;
     unsigned char* Region;
