@@ -68,7 +68,9 @@ SortTrace SortAndCheck(host::Interpreter& Host, host::HostArray& A, int32_t Desc
     }
     for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
         EXPECT_LE(T.RegionUsed[Use], T.RegionAllowed[Use]) << Label << ": the " << RegionUseName(Use) << " use";
-        EXPECT_LE(T.RegionAllowed[Use], T.RegionBytes) << Label << ": the " << RegionUseName(Use) << " use";
+        if (T.InRegion[Use]) {
+            EXPECT_LE(T.RegionAllowed[Use], T.RegionBytes) << Label << ": the " << RegionUseName(Use) << " use";
+        }
     }
     EXPECT_TRUE(T.SliceUntouched) << Label;
     EXPECT_LE(T.PathBytes, T.BufferBytes) << Label;

@@ -45,7 +45,10 @@ struct SortWork {
    areas from the region's start once the use before it is done. The bytes each use needs
    for Count keys, a multiple of 8, are one function apiece, below; RegionBytes is the
    largest of them, so no use can outgrow the region while each stays within its own
-   bytes, which the tests check on every path through the ends a traced call records. */
+   bytes, which the tests check on every path through the ends a traced call records. A
+   use that lies elsewhere, over areas of the ranking that nothing reads any more, notes
+   its end from that area's start (NoteAreaEnd); its bytes function gives that area's
+   bytes and its paths entry is 0, so that RegionBytes leaves it out. */
 
 /* The radix sorts' two sets of pairs (20 bytes a key). */
 uint32_t RankingRegionBytes(uint32_t Count) { return RankScratchBytes(Count); }
@@ -96,12 +99,16 @@ uint32_t RegionBytes(uint32_t Count) {
     return Larger(PathRegionBytes(SORT_PATH_CLASSES, Count), PathRegionBytes(SORT_PATH_SCAN, Count));
 }
 
-/* Notes, for a traced call, that Use bound its areas up to End. */
-void NoteRegionEnd(SortWork* Work, uint8_t Use, const void* End) {
+/* Notes, for a traced call, that Use bound its areas from Start up to End. */
+void NoteAreaEnd(SortWork* Work, uint8_t Use, const void* Start, const void* End) {
     if (!Work->Trace) return;
-    const uint32_t Used = static_cast<uint32_t>(static_cast<const unsigned char*>(End) - Work->Region);
+    const uint32_t Used = static_cast<uint32_t>(static_cast<const unsigned char*>(End) -
+                                                static_cast<const unsigned char*>(Start));
     if (Used > Work->Trace->RegionUsed[Use]) Work->Trace->RegionUsed[Use] = Used;
 }
+
+/* The same for a use of the region, which starts at the region's start. */
+void NoteRegionEnd(SortWork* Work, uint8_t Use, const void* End) { NoteAreaEnd(Work, Use, Work->Region, End); }
 
 /* Notes, for a traced call, where the scan stopped placing keys itself (First). */
 void NoteScanEnd(SortWork* Work, uint32_t First) {
@@ -137,7 +144,10 @@ void TraceWork(SortWork* Work, uint32_t Bytes) {
     Trace->Stride = Work->Stride;
     Trace->BufferBytes = Bytes;
     Trace->RegionBytes = RegionBytes(Work->Count);
-    for (uint32_t Use = 0; Use < REGION_USES; ++Use) Trace->RegionAllowed[Use] = RegionUseBytes[Use](Work->Count);
+    for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
+        Trace->RegionAllowed[Use] = RegionUseBytes[Use](Work->Count);
+        Trace->InRegion[Use] = RegionUsePaths[Use] != 0;
+    }
     std::memset(Work->Slice, SliceFill, Work->Stride);
 }
 
