@@ -209,7 +209,9 @@ std::vector<Value> KeysOf(Family F, uint32_t N, sortkit::Random& R) {
 
 /* Every use of the shared region within its bytes on every path, at every size from 2 to
    300 and around the sizes where the scan's blocks and groups grow, in both directions:
-   a use that outgrew its area, or an area that outgrew the region, fails here. The sort is
+   a use that outgrew its area, or an area that outgrew the region, fails here; and at
+   65,535 keys the buffer and the path's own bytes stay within 44 bytes a key on the fast
+   path and 64 on the scan, one slice aside. The sort is
    held to the oracle up to 300 keys and at the sizes around the first block thresholds. */
 TEST_F(SortPlanTest, EveryUseOfTheRegionStaysWithinItsBytes) {
     std::vector<uint32_t> Sizes;
@@ -233,6 +235,11 @@ TEST_F(SortPlanTest, EveryUseOfTheRegionStaysWithinItsBytes) {
                 const SortTrace T = SortAndCheck(Host, A, Descending, 0, Label, N <= 2049);
                 if (N < 4) continue; /* two or three keys may happen to be tidy */
                 EXPECT_EQ(Paths[f], T.Path) << Label << ": " << PlanReasonText(T.Reason);
+                if (N == 65535) { /* each area rounded up to 8 bytes: 16 bytes of slack */
+                    const uint32_t Most = (T.Path == SORT_PATH_CLASSES ? 44 : 64) * N + 16;
+                    EXPECT_LE(T.PathBytes - T.Stride, Most) << Label << ": " << PathBytesAKey(&T) << " bytes a key";
+                    EXPECT_LE(T.BufferBytes - T.Stride, Most) << Label << ": the buffer";
+                }
                 if (Families[f] >= Family::NaNFirst) {
                     EXPECT_TRUE(T.FinishedByClasses) << Label;
                     EXPECT_EQ(1u, T.ScanEnd) << Label;

@@ -186,6 +186,9 @@ uint8_t KeyKindOf(const arrayvariable* Item) {
    (error 103 recorded) leaves the array as it was. */
 bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
     SortRanking* R = &Work->Ranking;
+    /* Invariant at each Key: the keys before it have their Kind, and as texts their Text,
+       Length and CoreLength and their prefix words in Pairs[0] in position order (Texts of
+       them); *Facts holds exactly their facts. */
     for (uint32_t Key = 0; Key < Work->Count; ++Key) {
         const arrayvariable* Item =
             reinterpret_cast<const arrayvariable*>(Work->Storage + Key * Work->Stride);

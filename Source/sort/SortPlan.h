@@ -61,6 +61,12 @@ struct SortTrace {
 void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t Descending,
                        bool NoCase, SortTrace* Trace);
 
+/* The bytes a key the call's path uses, its slice left out. */
+inline double PathBytesAKey(const SortTrace* Trace) {
+    if (Trace->Keys == 0 || Trace->PathBytes == 0) return 0;
+    return static_cast<double>(Trace->PathBytes - Trace->Stride) / Trace->Keys;
+}
+
 /* Names for the trace's readers (the library itself prints nothing). */
 inline const char* SortPathName(uint8_t Path) {
     return Path == SORT_PATH_CLASSES ? "classes" : Path == SORT_PATH_SCAN ? "scan" : "none";
