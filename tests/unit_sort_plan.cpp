@@ -147,9 +147,9 @@ TEST(SortPlan, EveryReasonHasATextOfItsOwn) {
     EXPECT_STREQ("texts not a total preorder", PlanReasonText(PLAN_TEXTS_NOT_TOTAL_PREORDER));
 }
 
-/* Where the scan stops: a NaN first is placed and the floats behind it go by classes; a
-   float last among texts keeps the scan going to the last position; a sort with nothing to
-   do, or with an error, makes no plan. */
+/* Where the scan stops: a NaN first, or a float first among texts, is placed and the rest
+   goes by classes; so do the texts once the only long is placed. A sort with nothing to do,
+   or with an error, makes no plan. */
 TEST_F(SortPlanTest, TheTraceSaysHowFarTheScanWent) {
     const struct {
         const char* Label;
@@ -161,7 +161,7 @@ TEST_F(SortPlanTest, TheTraceSaysHowFarTheScanWent) {
         {"a NaN first, ascending", {Float(NaN), Float(3), Float(1), Float(2)}, 0, 1, true},
         {"a NaN first, descending", {Float(NaN), Float(3), Float(1), Float(2)}, 1, 1, true},
         {"a float first among texts", {Float(1.5), Str("c"), Str("a"), Str("b")}, 0, 1, true},
-        {"a float last among texts", {Str("b"), Str("c"), Str("a"), Float(1.5)}, 0, 3, false},
+        {"numeric texts beside longs", {Str("10"), Long(9), Str("9")}, 0, 1, true},
     };
     for (const auto& C : Cases) {
         host::HostArray A = Build(Host, C.Keys);
