@@ -109,6 +109,8 @@ public:
     size_t Count() const { return Elements.size(); }
     arrayvariable& operator[](size_t Index) { return Elements[Index]; }
     const arrayvariable& operator[](size_t Index) const { return Elements[Index]; }
+    /* Each setter writes the whole element, zero beyond the kind's field; SetNone leaves
+       all 20 bytes zero. */
     HostArray& SetLong(size_t Index, int32_t Value);
     HostArray& SetFloat(size_t Index, double Value);
     HostArray& SetString(size_t Index, const std::string& Text);

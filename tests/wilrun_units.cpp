@@ -481,6 +481,34 @@ TEST(HostLimits, AnElementTheStoreRefusedIsLeftWithoutValue) {
     EXPECT_EQ("(none)\n{(none)}\n", Out.str());
 }
 
+/* An element that loses its value, or changes its kind, keeps nothing of what it held: the
+   extender reads the long field of an element without value (ArrayToList prints it). */
+TEST(HostArrays, AnElementIsWrittenWhole) {
+    host::Interpreter Host(zorbeltest::Library());
+    host::HostArray A(Host, {4});
+    A.SetFloat(0, -1.5).SetNone(0);
+    A.SetString(1, "s").SetLong(1, 5);
+    A.SetFloat(2, 2.5).SetString(2, "t");
+    A.SetLong(3, 7).SetFloat(3, 0.5);
+    const unsigned char* Bytes = reinterpret_cast<const unsigned char*>(&A[0]);
+    for (size_t i = 0; i < sizeof A[0]; ++i) EXPECT_EQ(0, Bytes[i]) << "byte " << i;
+    EXPECT_EQ(0u, A[1].Astrptr);
+    EXPECT_EQ(0.0, A[1].Aflt);
+    EXPECT_EQ(0.0, A[2].Aflt);
+    EXPECT_EQ(0, A[3].Ax);
+}
+
+TEST(HostArrays, AnEmptiedElementListsAsZero) {
+    const ScriptCase Cases[] = {
+        {"emptied long", "a = ArrDimension(2)\na[0] = 5\ne = ArrDimension(1)\na[0] = e[0]\nArrayToList(a, ',')",
+         "0,0\n", ""},
+        {"emptied string", "a = ArrDimension(2)\na[1] = 'x'\ne = ArrDimension(1)\na[1] = e[0]\nArrayToList(a, ',')",
+         "0,0\n", ""},
+        {"a long over a float", "a = ArrDimension(1)\na[0] = 2.5\na[0] = 3\nArrayToList(a, ',')", "3\n", ""},
+    };
+    for (const ScriptCase& C : Cases) ExpectRun(C.Label, C.Script, C.Printed, C.Failure);
+}
+
 /* ---- the command line and the script's bytes ---- */
 
 struct OptionCase {
