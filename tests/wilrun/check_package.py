@@ -1,8 +1,9 @@
 """The release package: makes it with cpack into a fresh folder, checks its name and its
 files, unpacks it into another folder, checks that every text file has CR LF line ends and
 the text of its source, and runs the demo there through the packaged wilrun.exe, which
-loads the packaged DLL from its own folder, against the packaged demo.out.
-Usage: check_package.py BUILD-DIR CPACK PACKAGE-NAME EXPECTED-DEMO-OUTPUT -- EMULATOR..."""
+loads the packaged DLL from its own folder, against the packaged demo.out. Every program
+and DLL in the package is checked to import only what Windows 2000 has.
+Usage: check_package.py BUILD-DIR CPACK PACKAGE-NAME EXPECTED-DEMO-OUTPUT OBJDUMP -- EMULATOR..."""
 import os
 import shutil
 import subprocess
@@ -19,6 +20,8 @@ TEXTS = {"functions.md": "docs/functions.md", "functions.txt": "docs/functions.m
          "demo.wil": "examples/demo.wil", "demo.out": "examples/demo.out",
          "INSTALL.txt": "packaging/INSTALL.txt"}
 CONTENTS = BINARIES | set(TEXTS)
+# The allow-list each kind of binary is checked against (tools/check-program-imports.py).
+IMPORT_LISTS = {".exe": "packaging/ProgramImports.txt", ".dll": "Source/GuestImports.txt"}
 # Texts that begin with a UTF-8 byte order mark (Notepad then reads them as UTF-8).
 MARKED = {"functions.txt"}
 UTF8_MARK = b"\xef\xbb\xbf"
@@ -38,6 +41,19 @@ def text_problems(unpacked, source_root):
             problems.append("%s: %d line feeds without CR" % (name, bare))
         elif packaged != (UTF8_MARK if name in MARKED else b"") + original.replace(b"\n", b"\r\n"):
             problems.append("%s: not the text of %s" % (name, source))
+    return problems
+
+
+def import_problems(unpacked, source_root, objdump):
+    """What the import check finds in the packaged binaries: each against its kind's list."""
+    problems = []
+    checker = os.path.join(source_root, "tools", "check-program-imports.py")
+    for name in sorted(BINARIES):
+        allow = os.path.join(source_root, IMPORT_LISTS[os.path.splitext(name)[1]])
+        run = subprocess.run([sys.executable, checker, "--objdump", objdump, "--allow", allow,
+                              os.path.join(unpacked, name)], capture_output=True, text=True)
+        if run.returncode != 0:
+            problems.append("%s: %s" % (name, run.stdout.strip().replace("\n", "; ")))
     return problems
 
 
@@ -66,7 +82,7 @@ def unpack(zip_path, name, folder):
 
 def main():
     options, emulator = split_command(sys.argv)
-    build, cpack, name, expected = options
+    build, cpack, name, expected, objdump = options
     # The project's folder: EXPECTED is its examples/demo.out.
     source_root = os.path.dirname(os.path.dirname(os.path.abspath(expected)))
     folder = tempfile.mkdtemp(prefix="wilrun-package-")
@@ -75,7 +91,7 @@ def main():
         if made != [name + ".zip"]:
             raise SystemExit("FAIL cpack made %s, expected %s.zip" % (made, name))
         unpacked = unpack(os.path.join(folder, "out", made[0]), name, os.path.join(folder, "unpacked"))
-        problems = text_problems(unpacked, source_root)
+        problems = text_problems(unpacked, source_root) + import_problems(unpacked, source_root, objdump)
         wilrun = os.path.join(unpacked, "wilrun.exe")
         with tempfile.TemporaryDirectory(prefix="wilrun-demo-out-") as lf:
             # demo.out of the package, as LF text: what wilrun.exe prints, line ends aside

@@ -1,11 +1,12 @@
 /* wilrun: runs a small subset of WIL against the extender, loaded as the interpreter loads
    it. Usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT ... | -]
    With no FILE it reads standard input, and prompts when that is a terminal (or with -i). */
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,13 +65,6 @@ void SetUpStreams() {
 #endif
 }
 
-/* The whole of standard input. */
-std::string ReadStandardInput() {
-    std::ostringstream All;
-    All << std::cin.rdbuf();
-    return All.str();
-}
-
 /* The script the options name (-e lines, a file or standard input) in *Text. False, with
    the message already written, when it cannot be had. */
 bool ScriptText(const wilrun::Options& Opt, std::string* Text) {
@@ -84,7 +78,10 @@ bool ScriptText(const wilrun::Options& Opt, std::string* Text) {
         std::cerr << "wilrun: " << Why << std::endl;
         return false;
     }
-    if (!FromFile) *Text = ReadStandardInput();
+    if (!FromFile && !wilrun::ReadScriptStream(stdin, Text, &Why)) {
+        std::cerr << "wilrun: cannot read standard input: " << Why << std::endl;
+        return false;
+    }
     if (wilrun::DecodeScript(Text, &Why)) return true;
     std::cerr << "wilrun: " << (FromFile ? Opt.File : std::string("standard input")) << ": " << Why << std::endl;
     return false;
@@ -102,11 +99,11 @@ int RunInput(wilrun::Session& S, const wilrun::Options& Opt, const std::string& 
     return wilrun::RunScript(S, Text, std::cout, std::cerr);
 }
 
-int Main(int argc, char** argv) {
+int Main(const std::vector<std::string>& Args) {
     SetUpStreams();
     wilrun::Options Opt;
     std::string Why;
-    if (!wilrun::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &Opt, &Why)) {
+    if (!wilrun::ParseOptions(Args, &Opt, &Why)) {
         std::cerr << "wilrun: " << Why << '\n' << wilrun::UsageText << std::flush;
         return 2;
     }
@@ -122,18 +119,55 @@ int Main(int argc, char** argv) {
     return RunInput(S, Opt, Banner);
 }
 
-}  // namespace
+/* Everything printed reaches standard output, or the run fails: a write or a flush that
+   fails (a full disk, a closed pipe) is an error with a message and status 1. */
+int FinishOutput(int Status) {
+    errno = 0;
+    std::cout.flush();
+    const bool Written = std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (Written) return Status;
+    const int Error = errno;
+    std::cerr << "wilrun: cannot write standard output" << (Error ? std::string(": ") + std::strerror(Error) : "")
+              << std::endl;
+    return 1;
+}
 
 /* Whatever happens, what was printed reaches standard output before an error line, and no
-   failure leaves the process without a message and a status. */
-int main(int argc, char** argv) {
+   failure leaves the process without a message and a status: nothing thrown gets past. */
+int Guarded(const std::vector<std::string>& Args) {
     int Status = 1;
     try {
-        Status = Main(argc, argv);
+        Status = Main(Args);
     } catch (const std::bad_alloc&) {
         std::cout.flush();
         std::cerr << "wilrun: out of memory" << std::endl;
+    } catch (const std::exception& E) {
+        std::cout.flush();
+        std::cerr << "wilrun: internal error: " << E.what() << std::endl;
+    } catch (...) {
+        std::cout.flush();
+        std::cerr << "wilrun: internal error" << std::endl;
     }
-    std::cout.flush();
-    return Status;
+    return FinishOutput(Status);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+/* The arguments as Windows holds them, in UTF-16, so that a file name in any language
+   reaches wilrun whole (the ANSI arguments turn what the code page lacks into '?'); wilrun
+   keeps them as UTF-8 and opens files by their wide names. Linked with -municode. */
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> Args;
+    for (int i = 1; i < argc; ++i) {
+        const int Length = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string Arg(Length > 0 ? static_cast<size_t>(Length) : 1, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, &Arg[0], Length, nullptr, nullptr);
+        Arg.resize(Arg.size() - 1);
+        Args.push_back(Arg);
+    }
+    return Guarded(Args);
+}
+#else
+int main(int argc, char** argv) { return Guarded(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif
