@@ -168,16 +168,20 @@ constexpr int64_t BYTES_ARGS = ArgumentMask(ARG_STRING);
 constexpr int64_t LIST_ARGS = ArgumentMask(ARG_ARRAY, ARG_STRING);
 
 const CommandEntry CommandExtTable[] = {
-    {{10, ROW_FUNCTION, VERSION_ARGS, ArgumentCounts(1, 0), 0, "ZorbelVersion"}, VersionPath, 1},
-    {{11, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySort"}, SortPath, 1},
-    {{12, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySortNC"}, SortNoCasePath, 1},
-    {{13, ROW_FUNCTION, DUPLICATE_ARGS, ArgumentCounts(1, 0), 0, "ArrayDuplicate"}, DuplicatePath, 1},
-    {{14, ROW_FUNCTION, RESIZE_ARGS, ArgumentCounts(3, 4), 0, "ArrayResize"}, ResizePath, 0},
-    {{15, ROW_FUNCTION, BYTES_ARGS, ArgumentCounts(1, 0), 0, "ArrayizeBytes"}, ArrayizeBytesPath, 1},
-    {{16, ROW_FUNCTION, LIST_ARGS, ArgumentCounts(1, 1), 0, "ArrayToList"}, ArrayToListPath, 1},
+    {{10, ROW_FUNCTION, VERSION_ARGS, ArgumentCounts(1, 0), 0, TXT_FN_ZORBELVERSION}, VersionPath, 1},
+    {{11, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, TXT_FN_ARRAYSORT}, SortPath, 1},
+    {{12, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, TXT_FN_ARRAYSORTNC}, SortNoCasePath, 1},
+    {{13, ROW_FUNCTION, DUPLICATE_ARGS, ArgumentCounts(1, 0), 0, TXT_FN_ARRAYDUPLICATE}, DuplicatePath, 1},
+    {{14, ROW_FUNCTION, RESIZE_ARGS, ArgumentCounts(3, 4), 0, TXT_FN_ARRAYRESIZE}, ResizePath, 0},
+    {{15, ROW_FUNCTION, BYTES_ARGS, ArgumentCounts(1, 0), 0, TXT_FN_ARRAYIZEBYTES}, ArrayizeBytesPath, 1},
+    {{16, ROW_FUNCTION, LIST_ARGS, ArgumentCounts(1, 1), 0, TXT_FN_ARRAYTOLIST}, ArrayToListPath, 1},
     {{TABLE_END, 0, 0, 0, 0, ""}, nullptr, 0},
 };
 constexpr int32_t TableRows = sizeof CommandExtTable / sizeof CommandExtTable[0];
+/* Hosts spell the names from TXT_FUNCTION_NAMES: it lists every function of the table. */
+constexpr const char* SpelledNames[] = {TXT_FUNCTION_NAMES};
+static_assert(sizeof SpelledNames / sizeof SpelledNames[0] == TableRows - 1,
+              "TXT_FUNCTION_NAMES names every function of CommandExtTable");
 
 /* The row of function number Ident, or null when no function has that number. */
 const CommandEntry* FindFunction(int32_t Ident) {
