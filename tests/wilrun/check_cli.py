@@ -42,6 +42,7 @@ FILES = {
     "ctrlzline.wil": b"ZorbelVersion(1)\r\n\x1a\r\nZorbelVersion(9)\r\n",
     "ctrlzinside.wil": b"ZorbelVersion(1)\x1a ZorbelVersion(0)\n",
     "caf\u00e9.wil": b"'named caf\xc3\xa9'\n",
+    "\u0436\u0443\u043a.wil": b"'beetle'\n",
     "exit.wil": b"1\nExit\nx = (\n",
 }
 # A sparse file of 1100 MB, far more than wilrun reads.
@@ -49,7 +50,12 @@ SPARSE = {"big.wil": 1100 << 20}
 TOO_LARGE = "script too large: more than 16777216 bytes (16 MiB), the most wilrun reads\n"
 # The file name of the non-ASCII case reaches wine as UTF-8 only in a UTF-8 locale.
 UTF8_LOCALE = {"LC_ALL": "C.UTF-8"}
-ENVIRONMENTS = {"non-ASCII file name": UTF8_LOCALE, "non-ASCII name of a missing file": UTF8_LOCALE}
+ENVIRONMENTS = {name: UTF8_LOCALE for name in ("non-ASCII file name", "a file name beyond the code page",
+                                               "non-ASCII name of a missing file")}
+# wilrun.exe names files in its messages in the ANSI code page (1252 under wine), the native
+# wilrun as UTF-8.
+MISSING_E_ACUTE = {"native": "~^wilrun: cannot read .*none\xc3\xa9\\.wil: No such file or directory\n$",
+                   "win32": "~^wilrun: cannot read .*none\xe9\\.wil: No such file or directory\n$"}
 # As expected stdout: standard output is /dev/full, where every write fails.
 FULL = object()
 CHECKED_FIRST = "; nothing ran: a script is checked whole before it runs\n"
@@ -115,8 +121,8 @@ CASES = [
     ("output that cannot be written", ["{dir}/two.wil"], "", FULL,
      "~^wilrun: cannot write standard output(: No space left on device)?\n$", 1),
     ("non-ASCII file name", ["{dir}/caf\u00e9.wil"], "", "named caf\xc3\xa9\n", "", 0),
-    ("non-ASCII name of a missing file", ["{dir}/none\u00e9.wil"], "", "",
-     "~^wilrun: cannot read .*none\xc3\xa9\\.wil: No such file or directory\n$", 1),
+    ("a file name beyond the code page", ["{dir}/\u0436\u0443\u043a.wil"], "", "beetle\n", "", 0),
+    ("non-ASCII name of a missing file", ["{dir}/none\u00e9.wil"], "", "", MISSING_E_ACUTE, 1),
     ("100 levels nest", ["{dir}/deep100.wil"], "", "{(none)}\n", "", 0),
     ("5000 levels", ["{dir}/deep5000.wil"], "", "", "line 1, column 1519: " + NESTED, 1),
     ("20000 levels", ["{dir}/deep20000.wil"], "", "", "line 1, column 1519: " + NESTED, 1),

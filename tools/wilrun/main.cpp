@@ -24,12 +24,31 @@
 
 namespace {
 
+/* A message of wilrun's own as standard error shows it: on Windows in the ANSI code page,
+   as the system's programs write theirs (file names are UTF-8 inside wilrun; a letter that
+   the code page lacks shows as '?'), elsewhere as it is. */
+std::string Shown(const std::string& Text) {
+#if defined(_WIN32)
+    const int Size = static_cast<int>(Text.size());
+    const int Length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(), Size, nullptr, 0);
+    if (Length <= 0) return Text;
+    std::wstring Wide(static_cast<size_t>(Length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, &Wide[0], Length);
+    const int Bytes = WideCharToMultiByte(CP_ACP, 0, Wide.data(), Length, nullptr, 0, nullptr, nullptr);
+    std::string Ansi(static_cast<size_t>(Bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, Wide.data(), Length, &Ansi[0], Bytes, nullptr, nullptr);
+    return Ansi;
+#else
+    return Text;
+#endif
+}
+
 /* Loads the extender and asks what the interpreter asks first: its name and version, and
    whether it speaks interface version 2. */
 bool OpenExtender(const std::string& Path, host::Extender* Library, std::string* Banner) {
     std::string Why;
     if (!host::LoadExtender(Path, Library, &Why)) {
-        std::cerr << "wilrun: " << Why << std::endl;
+        std::cerr << "wilrun: " << Shown(Why) << std::endl;
         return false;
     }
     char Name[256];
@@ -37,7 +56,7 @@ bool OpenExtender(const std::string& Path, host::Extender* Library, std::string*
     const int32_t Version = Library->Query(1, Name, sizeof Name);
     int32_t Offered[] = {2};
     if (Library->Query(2, Offered, 1) != 2) {
-        std::cerr << "wilrun: " << Path << " does not speak interface version 2" << std::endl;
+        std::cerr << "wilrun: " << Shown(Path) << " does not speak interface version 2" << std::endl;
         return false;
     }
     *Banner = std::string(Name) + " " + std::to_string(Version);
@@ -75,7 +94,7 @@ bool ScriptText(const wilrun::Options& Opt, std::string* Text) {
         return true;
     }
     if (FromFile && !wilrun::ReadScriptFile(Opt.File, Text, &Why)) {
-        std::cerr << "wilrun: " << Why << std::endl;
+        std::cerr << "wilrun: " << Shown(Why) << std::endl;
         return false;
     }
     if (!FromFile && !wilrun::ReadScriptStream(stdin, Text, &Why)) {
@@ -83,7 +102,7 @@ bool ScriptText(const wilrun::Options& Opt, std::string* Text) {
         return false;
     }
     if (wilrun::DecodeScript(Text, &Why)) return true;
-    std::cerr << "wilrun: " << (FromFile ? Opt.File : std::string("standard input")) << ": " << Why << std::endl;
+    std::cerr << "wilrun: " << Shown(FromFile ? Opt.File : std::string("standard input")) << ": " << Why << std::endl;
     return false;
 }
 
@@ -104,7 +123,7 @@ int Main(const std::vector<std::string>& Args) {
     wilrun::Options Opt;
     std::string Why;
     if (!wilrun::ParseOptions(Args, &Opt, &Why)) {
-        std::cerr << "wilrun: " << Why << '\n' << wilrun::UsageText << std::flush;
+        std::cerr << "wilrun: " << Shown(Why) << '\n' << wilrun::UsageText << std::flush;
         return 2;
     }
     if (Opt.Help) {
