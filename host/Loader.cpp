@@ -42,14 +42,6 @@ std::string SystemMessage(DWORD Error, const std::string& Path) {
     return Message.empty() ? "system error" : Message;
 }
 
-/* Path, UTF-8, as the wide text Windows names files by. */
-std::wstring WidePath(const std::string& Path) {
-    const int Length = MultiByteToWideChar(CP_UTF8, 0, Path.data(), static_cast<int>(Path.size()), nullptr, 0);
-    std::wstring Wide(static_cast<size_t>(Length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, Path.data(), static_cast<int>(Path.size()), &Wide[0], Length);
-    return Wide;
-}
-
 bool IsFolder(const std::string& Path) {
     const DWORD Attributes = GetFileAttributesW(WidePath(Path).c_str());
     return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -58,6 +50,13 @@ bool IsFolder(const std::string& Path) {
 const char PathSeparator = '\\';
 
 }  // namespace
+
+std::wstring WidePath(const std::string& Path) {
+    const int Length = MultiByteToWideChar(CP_UTF8, 0, Path.data(), static_cast<int>(Path.size()), nullptr, 0);
+    std::wstring Wide(static_cast<size_t>(Length > 0 ? Length : 0), L'\0');
+    if (Length > 0) MultiByteToWideChar(CP_UTF8, 0, Path.data(), static_cast<int>(Path.size()), &Wide[0], Length);
+    return Wide;
+}
 
 bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
     if (IsFolder(Path)) {

@@ -9,6 +9,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "Interpreter.h"
 #endif
 
 namespace wilrun {
@@ -127,13 +129,7 @@ bool ReadScriptStream(std::FILE* In, std::string* Text, std::string* Why) {
 namespace {
 
 #if defined(_WIN32)
-/* Path, UTF-8, as the wide text Windows names files by. */
-std::wstring WidePath(const std::string& Path) {
-    const int Length = MultiByteToWideChar(CP_UTF8, 0, Path.data(), static_cast<int>(Path.size()), nullptr, 0);
-    std::wstring Wide(static_cast<size_t>(Length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, Path.data(), static_cast<int>(Path.size()), &Wide[0], Length);
-    return Wide;
-}
+using host::WidePath;
 
 bool IsDirectory(const std::string& Path) {
     const DWORD Attributes = GetFileAttributesW(WidePath(Path).c_str());
