@@ -53,7 +53,8 @@ def import_problems(unpacked, source_root, objdump):
         run = subprocess.run([sys.executable, checker, "--objdump", objdump, "--allow", allow,
                               os.path.join(unpacked, name)], capture_output=True, text=True)
         if run.returncode != 0:
-            problems.append("%s: %s" % (name, run.stdout.strip().replace("\n", "; ")))
+            said = run.stdout.strip() or (run.stderr.strip().splitlines() or ["the import check failed"])[-1]
+            problems.append("%s: %s" % (name, said.replace("\n", "; ")))
     return problems
 
 
