@@ -1,8 +1,6 @@
 /* A recursive-descent parser over the tokens of one line. */
 #include "Parser.h"
 
-#include <cctype>
-
 #include "Errors.h"
 #include "Lexer.h"
 #include "Session.h"
@@ -135,6 +133,11 @@ bool IsStatementWord(const std::string& Lower) {
     return false;
 }
 
+/* A byte of a name: ASCII letters, digits and '_', as the lexer reads names. */
+bool IsNameByte(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
+}
+
 /* A line that starts with one of WIL's statements (If, While ...), not followed by '=' or
    '[' as an assignment to a variable of that name would be, is a syntax error that says
    wilrun has no such statements. It is found before the line's tokens, whose own mistakes
@@ -143,7 +146,7 @@ void RefuseStatementWords(const std::string& Line) {
     const size_t Start = Line.find_first_not_of(" \t");
     if (Start == std::string::npos) return;
     size_t End = Start;
-    while (End < Line.size() && (std::isalnum(static_cast<unsigned char>(Line[End])) || Line[End] == '_')) ++End;
+    while (End < Line.size() && IsNameByte(Line[End])) ++End;
     const size_t Next = Line.find_first_not_of(" \t", End);
     if (Next != std::string::npos && (Line[Next] == '=' || Line[Next] == '[')) return;
     const std::string Word = Line.substr(Start, End - Start);
