@@ -169,16 +169,20 @@ constexpr int64_t BYTES_ARGS = ArgumentMask(ARG_STRING);
 constexpr int64_t LIST_ARGS = ArgumentMask(ARG_ARRAY, ARG_STRING);
 
 constexpr CommandEntry CommandExtTable[] = {
-    {{FN_ZORBELVERSION, ROW_FUNCTION, VERSION_ARGS, ArgumentCounts(1, 0), 0, "ZorbelVersion"}, VersionPath, 1},
-    {{FN_ARRAYSORT, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySort"}, SortPath, 1},
-    {{FN_ARRAYSORTNC, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySortNC"}, SortNoCasePath, 1},
-    {{FN_ARRAYDUPLICATE, ROW_FUNCTION, DUPLICATE_ARGS, ArgumentCounts(1, 0), 0, "ArrayDuplicate"}, DuplicatePath, 1},
-    {{FN_ARRAYRESIZE, ROW_FUNCTION, RESIZE_ARGS, ArgumentCounts(3, 4), 0, "ArrayResize"}, ResizePath, 0},
-    {{FN_ARRAYIZEBYTES, ROW_FUNCTION, BYTES_ARGS, ArgumentCounts(1, 0), 0, "ArrayizeBytes"}, ArrayizeBytesPath, 1},
-    {{FN_ARRAYTOLIST, ROW_FUNCTION, LIST_ARGS, ArgumentCounts(1, 1), 0, "ArrayToList"}, ArrayToListPath, 1},
+    {{FN_ZORBELVERSION, ROW_FUNCTION, VERSION_ARGS, ArgumentCounts(1, 0), 0, TXT_FN_ZORBELVERSION}, VersionPath, 1},
+    {{FN_ARRAYSORT, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, TXT_FN_ARRAYSORT}, SortPath, 1},
+    {{FN_ARRAYSORTNC, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, TXT_FN_ARRAYSORTNC}, SortNoCasePath, 1},
+    {{FN_ARRAYDUPLICATE, ROW_FUNCTION, DUPLICATE_ARGS, ArgumentCounts(1, 0), 0, TXT_FN_ARRAYDUPLICATE}, DuplicatePath, 1},
+    {{FN_ARRAYRESIZE, ROW_FUNCTION, RESIZE_ARGS, ArgumentCounts(3, 4), 0, TXT_FN_ARRAYRESIZE}, ResizePath, 0},
+    {{FN_ARRAYIZEBYTES, ROW_FUNCTION, BYTES_ARGS, ArgumentCounts(1, 0), 0, TXT_FN_ARRAYIZEBYTES}, ArrayizeBytesPath, 1},
+    {{FN_ARRAYTOLIST, ROW_FUNCTION, LIST_ARGS, ArgumentCounts(1, 1), 0, TXT_FN_ARRAYTOLIST}, ArrayToListPath, 1},
     {{TABLE_END, 0, 0, 0, 0, ""}, nullptr, 0},
 };
 constexpr int32_t TableRows = sizeof CommandExtTable / sizeof CommandExtTable[0];
+/* Hosts spell the names from TXT_FUNCTION_NAMES: it lists every function of the table. */
+constexpr const char* SpelledNames[] = {TXT_FUNCTION_NAMES};
+static_assert(sizeof SpelledNames / sizeof SpelledNames[0] == TableRows - 1,
+              "TXT_FUNCTION_NAMES names every function of CommandExtTable");
 
 /* True when the rows before the terminator are the functions FN_FIRST to FN_LAST in order. */
 constexpr bool RowsFollowTheNumbers() {

@@ -2,8 +2,11 @@
 # under wine, so the same add_test lines serve both builds.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+# The Win32 thread model: the posix one links its thread library into every program, and
+# that library imports functions of Windows Vista (GetTickCount64 and others), while the
+# packaged programs run on Windows 2000 and later.
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 # The CPU baseline: the P6 (Pentium Pro and every later x86) with x87 floating point, the
 # compiler's own default made explicit, so that the DLL runs on every CPU that runs 32-bit

@@ -64,26 +64,32 @@ HostArray::HostArray(Interpreter& OwnerIn, const std::vector<uint16_t>& Dims) : 
     Elements.assign(ElementCount(WDim, CDims), Empty);
 }
 
+/* Each setter writes the whole element: the kind's field and zero in every other byte, as
+   the interpreter does, so that nothing of an earlier value is left for the extender to read
+   (ArrayToList prints the long field of an element without value). */
 HostArray& HostArray::SetLong(size_t Index, int32_t Value) {
+    SetNone(Index);
     Elements[Index].Ainittype = WIL_LONG;
     Elements[Index].Ax = Value;
     return *this;
 }
 
 HostArray& HostArray::SetFloat(size_t Index, double Value) {
+    SetNone(Index);
     Elements[Index].Ainittype = WIL_FLOAT;
     Elements[Index].Aflt = Value;
     return *this;
 }
 
 HostArray& HostArray::SetString(size_t Index, const std::string& Text) {
+    SetNone(Index);
     Elements[Index].Ainittype = WIL_STRING;
     Elements[Index].Astrptr = Owner.MakeString(Text);
     return *this;
 }
 
 HostArray& HostArray::SetNone(size_t Index) {
-    Elements[Index].Ainittype = 0;
+    std::memset(&Elements[Index], 0, sizeof Elements[Index]);
     return *this;
 }
 

@@ -24,11 +24,17 @@ struct Extender {
     void* Module = nullptr;
 };
 
-/* Loads the library at Path (LoadLibrary and the decorated names on Windows, dlopen and
-   dlsym elsewhere). Returns false with a reason in *Why when it cannot be loaded ("cannot
-   load PATH: " and the system's words: FormatMessage's text and the error number on
-   Windows, dlerror's natively) or when either entry is missing. */
+/* Loads the library at Path, UTF-8 (LoadLibraryW and the decorated names on Windows,
+   dlopen and dlsym elsewhere). Returns false with a reason in *Why when it cannot be loaded
+   ("cannot load PATH: " and the system's words: FormatMessage's text and the error number
+   on Windows, dlerror's natively; for a folder, that it is one and the file wanted) or when
+   either entry is missing. */
 bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why);
+
+#if defined(_WIN32)
+/* Path, UTF-8 as every path the host takes, as the wide text Windows names files by. */
+std::wstring WidePath(const std::string& Path);
+#endif
 
 /* Unloads a library LoadExtender loaded (FreeLibrary or dlclose) and clears *Library.
    Returns false when the system refused. */
@@ -109,6 +115,8 @@ public:
     size_t Count() const { return Elements.size(); }
     arrayvariable& operator[](size_t Index) { return Elements[Index]; }
     const arrayvariable& operator[](size_t Index) const { return Elements[Index]; }
+    /* Each setter writes the whole element, zero beyond the kind's field; SetNone leaves
+       all 20 bytes zero. */
     HostArray& SetLong(size_t Index, int32_t Value);
     HostArray& SetFloat(size_t Index, double Value);
     HostArray& SetString(size_t Index, const std::string& Text);

@@ -10,10 +10,19 @@
 #else
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace host {
+
+namespace {
+
+/* Why a folder is no library: the system's own words for it mislead ("Access denied" on
+   Windows), so the host says what it is and what it wants instead. */
+std::string FolderReason(const std::string& Path);
+
+}  // namespace
 
 #if defined(_WIN32)
 
@@ -33,10 +42,28 @@ std::string SystemMessage(DWORD Error, const std::string& Path) {
     return Message.empty() ? "system error" : Message;
 }
 
+bool IsFolder(const std::string& Path) {
+    const DWORD Attributes = GetFileAttributesW(WidePath(Path).c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const char PathSeparator = '\\';
+
 }  // namespace
 
+std::wstring WidePath(const std::string& Path) {
+    const int Length = MultiByteToWideChar(CP_UTF8, 0, Path.data(), static_cast<int>(Path.size()), nullptr, 0);
+    std::wstring Wide(static_cast<size_t>(Length > 0 ? Length : 0), L'\0');
+    if (Length > 0) MultiByteToWideChar(CP_UTF8, 0, Path.data(), static_cast<int>(Path.size()), &Wide[0], Length);
+    return Wide;
+}
+
 bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
-    HMODULE Module = LoadLibraryA(Path.c_str());
+    if (IsFolder(Path)) {
+        if (Why) *Why = FolderReason(Path);
+        return false;
+    }
+    HMODULE Module = LoadLibraryW(WidePath(Path).c_str());
     if (!Module) {
         const DWORD Error = GetLastError();
         if (Why)
@@ -67,10 +94,13 @@ bool UnloadExtender(Extender* Library) {
     return Freed;
 }
 
+/* The program's folder, UTF-8 like every path the host takes. */
 std::string DefaultLibraryPath() {
-    char Path[MAX_PATH];
-    DWORD Length = GetModuleFileNameA(nullptr, Path, MAX_PATH);
-    std::string Folder(Path, Length);
+    wchar_t Wide[MAX_PATH];
+    const DWORD Length = GetModuleFileNameW(nullptr, Wide, MAX_PATH);
+    const int Bytes = WideCharToMultiByte(CP_UTF8, 0, Wide, static_cast<int>(Length), nullptr, 0, nullptr, nullptr);
+    std::string Folder(static_cast<size_t>(Bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, Wide, static_cast<int>(Length), &Folder[0], Bytes, nullptr, nullptr);
     size_t Slash = Folder.find_last_of("\\/");
     Folder = Slash == std::string::npos ? std::string() : Folder.substr(0, Slash + 1);
     return Folder + "Zorbel34i.dll";
@@ -78,7 +108,22 @@ std::string DefaultLibraryPath() {
 
 #else
 
+namespace {
+
+bool IsFolder(const std::string& Path) {
+    struct stat Info;
+    return stat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+}
+
+const char PathSeparator = '/';
+
+}  // namespace
+
 bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
+    if (IsFolder(Path)) {
+        if (Why) *Why = FolderReason(Path);
+        return false;
+    }
     void* Module = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!Module) {
         if (Why) *Why = "cannot load " + Path + ": " + dlerror();
@@ -110,5 +155,17 @@ std::string DefaultLibraryPath() {
 }
 
 #endif
+
+namespace {
+
+std::string FolderReason(const std::string& Path) {
+    const std::string Default = DefaultLibraryPath();
+    const std::string FileName = Default.substr(Default.find_last_of("\\/") + 1);
+    const bool Ends = !Path.empty() && (Path.back() == '/' || Path.back() == '\\');
+    return "cannot load " + Path + ": it is a folder; give the extender's file, such as " + Path +
+           (Ends ? "" : std::string(1, PathSeparator)) + FileName;
+}
+
+}  // namespace
 
 }  // namespace host

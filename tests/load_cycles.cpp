@@ -7,8 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FunctionNumbers.h"
@@ -19,6 +20,7 @@
 #else
 #include <dirent.h>
 #include <pthread.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -39,6 +41,31 @@ struct Footprint {
 };
 
 #if defined(_WIN32)
+
+/* A thread of the host that runs Body until Join. The Windows programs are built with the
+   compiler's Win32 thread model, whose runtime has no std::thread: CreateThread itself. */
+class HostThread {
+public:
+    explicit HostThread(std::function<void()> BodyIn) : Body(new std::function<void()>(std::move(BodyIn))) {
+        Handle = CreateThread(nullptr, 0, &HostThread::Start, Body.get(), 0, nullptr);
+    }
+    void Join() {
+        if (Handle) {
+            WaitForSingleObject(Handle, INFINITE);
+            CloseHandle(Handle);
+            Handle = nullptr;
+        }
+    }
+    bool Started() const { return Handle != nullptr; }
+
+private:
+    std::unique_ptr<std::function<void()>> Body;
+    HANDLE Handle = nullptr;
+    static DWORD WINAPI Start(void* Body) {
+        (*static_cast<std::function<void()>*>(Body))();
+        return 0;
+    }
+};
 
 Footprint Measure() {
     Footprint F;
@@ -64,6 +91,16 @@ Footprint Measure() {
 }
 
 #else
+
+class HostThread {
+public:
+    explicit HostThread(std::function<void()> Body) : Thread(std::move(Body)) {}
+    void Join() { Thread.join(); }
+    bool Started() const { return true; }
+
+private:
+    std::thread Thread;
+};
 
 Footprint Measure() {
     Footprint F;
@@ -167,9 +204,10 @@ TEST(LoadCycles, ThousandsOfCyclesLeaveNothingBehind) {
 
 TEST(LoadCycles, CyclesWhileAnotherThreadCyclesToo) {
     std::string OtherFault;
-    std::thread Other([&OtherFault] { OtherFault = RunCycles(200); });
+    HostThread Other([&OtherFault] { OtherFault = RunCycles(200); });
+    ASSERT_TRUE(Other.Started());
     const std::string Fault = RunCycles(200);
-    Other.join();
+    Other.Join();
     EXPECT_EQ("", Fault) << "main thread";
     EXPECT_EQ("", OtherFault) << "other thread";
 }
@@ -179,13 +217,13 @@ TEST(LoadCycles, ThreadsStartAndEndWhileTheLibraryIsLoaded) {
     std::string Why;
     ASSERT_TRUE(host::LoadExtender(host::DefaultLibraryPath(), &Library, &Why)) << Why;
     std::atomic<int> Answers{0};
-    std::vector<std::thread> Threads;
+    std::vector<std::unique_ptr<HostThread>> Threads;
     for (int i = 0; i < 16; ++i)
-        Threads.emplace_back([&Library, &Answers] {
+        Threads.emplace_back(new HostThread([&Library, &Answers] {
             host::Interpreter Host(Library);
             if (CallEveryFunction(Host).empty()) ++Answers;
-        });
-    for (std::thread& T : Threads) T.join();
+        }));
+    for (std::unique_ptr<HostThread>& T : Threads) T->Join();
     EXPECT_EQ(16, Answers.load());
     EXPECT_TRUE(host::UnloadExtender(&Library));
 }

@@ -27,5 +27,14 @@ add_test(NAME wilrun_demo
 if(WIN32)
   add_test(NAME wilrun_package
     COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_package.py ${CMAKE_BINARY_DIR} ${CMAKE_CPACK_COMMAND}
-            Zorbel34i-${ZORBEL_RELEASE_VERSION}-win32 ${CMAKE_SOURCE_DIR}/examples/demo.out -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+            Zorbel34i-${ZORBEL_RELEASE_VERSION}-win32 ${CMAKE_SOURCE_DIR}/examples/demo.out ${CMAKE_OBJDUMP}
+            -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+
+  # wilrun.exe runs on Windows 2000, as the package promises: it imports only what that
+  # Windows has (packaging/ProgramImports.txt), and the check refuses a function of Vista.
+  set(PROGRAM_IMPORTS ${ZORBEL_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/check-program-imports.py
+      --objdump ${CMAKE_OBJDUMP} --allow ${CMAKE_SOURCE_DIR}/packaging/ProgramImports.txt)
+  add_test(NAME wilrun_imports COMMAND ${PROGRAM_IMPORTS} $<TARGET_FILE:wilrun>)
+  add_test(NAME wilrun_imports_refuse_vista
+    COMMAND ${PROGRAM_IMPORTS} --expect "imports KERNEL32.DLL GetTickCount64" $<TARGET_FILE:guest_import_fixture>)
 endif()

@@ -123,8 +123,12 @@ TEST(WilrunLexer, SyntaxErrorsNameTheColumn) {
         {"x = 1e5", 5, "malformed number"},
         {"x = 1.2.3", 5, "malformed number"},
         {"x = 12ab", 5, "malformed number"},
-        {"x = 1 + 2", 7, "unexpected '+'"},
-        {"x = -y", 5, "unexpected '-'"},
+        {"x = 1 + 2", 7, "unexpected '+': wilrun has no operators; call a function or assign a value"},
+        {"x = -y", 5, "unexpected '-': wilrun has no operators; call a function or assign a value"},
+        {"x == 1", 3, "unexpected '==': wilrun has no operators; call a function or assign a value"},
+        {"a <> b", 3, "unexpected '<>': wilrun has no operators; call a function or assign a value"},
+        {"x = 2 * 3", 7, "unexpected '*': wilrun has no operators; call a function or assign a value"},
+        {"x = !y", 5, "unexpected '!': wilrun has no operators; call a function or assign a value"},
         {"x = @", 5, "unexpected '@'"},
         {"x = \x01", 5, "unexpected byte 0x01"},
     };
@@ -246,6 +250,12 @@ TEST(WilrunParser, SyntaxErrorsNameLineAndColumn) {
         {"a b", 3, "unexpected name b"},
         {"Exit 0", 6, "unexpected integer"},
         {"= 1", 1, "expected a value, found '='"},
+        {"If x == 1 Then", 1, "If: wilrun has no statements but assignments, expressions and Exit"},
+        {"  while x", 3, "while: wilrun has no statements but assignments, expressions and Exit"},
+        {"EndIf", 1, "EndIf: wilrun has no statements but assignments, expressions and Exit"},
+        {"For i = 1 To 3", 1, "For: wilrun has no statements but assignments, expressions and Exit"},
+        {"Return 5", 1, "Return: wilrun has no statements but assignments, expressions and Exit"},
+        {"Iffy x", 6, "unexpected name x"},
     };
     for (const ErrorCase& C : Cases) {
         const ScriptError E = FailureOf(C.Line, [&] { ParseLine(C.Line, 4); });
@@ -299,7 +309,7 @@ TEST_F(WilrunSession, ScriptsPrintAndFailAsDocumented) {
          "1.0\n{1.0, -0.0, 250000.0}\n1.0\n-0.0\n250000.0\n-0.0\n", ""},
         {"float as a string argument", "ArrayizeBytes(2.0)", "{\"2\", \".\", \"0\"}\n", ""},
         {"exponent needs a point", "a = ArrDimension(4)\na[0] = 1\na[1] = 'say \"x\"'\na[2] = 1e-05 ; no\na",
-         "", "line 4, column 8: syntax error: malformed number"},
+         "", "line 4, column 8: syntax error: malformed number; nothing ran: a script is checked whole before it runs"},
         {"element kinds", "a = ArrDimension(4)\na[0] = 1\na[1] = 'say \"x\"'\na[2] = 1.0e-5\na[3] = 1.0e6\na",
          "{1, \"say \"\"x\"\"\", 1e-05, 1e+06}\n", ""},
         {"2-D form", "a = ArrDimension(2, 2)\na[0, 0] = 1\na[1, 1] = 'b'\na", "{{1, (none)},\n {(none), \"b\"}}\n", ""},
@@ -311,7 +321,8 @@ TEST_F(WilrunSession, ScriptsPrintAndFailAsDocumented) {
         {"exit stops", "1\nExit\n2", "1\n", ""},
         {"error result stops", "ZorbelVersion(0)\nZorbelVersion(3)\nZorbelVersion(1)", "20100\n",
          "line 2: error -1: 101:  Invalid parameter for ZorbVersion"},
-        {"syntax error runs nothing", "ZorbelVersion(0)\n\nx = 'open", "", "line 3, column 5: syntax error: string not closed"},
+        {"syntax error runs nothing", "ZorbelVersion(0)\n\nx = 'open", "", "line 3, column 5: syntax error: string not closed; nothing ran: a script is checked whole before it runs"},
+        {"lines after Exit are checked", "1\nExit\nx = (", "", "line 3, column 5: syntax error: expected a value, found '('; nothing ran: a script is checked whole before it runs"},
         {"undefined variable", "y = 1\ny\nz", "1\n", "line 3: undefined variable z"},
         {"unknown function", "Nope(1)", "", "line 1: unknown function Nope"},
         {"argument count", "ZorbelVersion()", "", "line 1: ZorbelVersion takes 1 argument, 0 given"},
@@ -328,6 +339,11 @@ TEST_F(WilrunSession, ScriptsPrintAndFailAsDocumented) {
         {"float subscript", "a = ArrDimension(3)\na[1.0]", "", "line 2: subscript 1 is a float, not a long"},
         {"not an array", "a = 5\na[0]", "", "line 2: a is a long, not an array"},
         {"ArrDimension sizes", "ArrDimension(65536)", "", "line 1: argument 1 of ArrDimension must be a size from 0 to 65535"},
+        {"ArrDimension negative size", "ArrDimension(2, -1)", "", "line 1: argument 2 of ArrDimension must be a size from 0 to 65535"},
+        {"ArrDimension float size", "ArrDimension(3.0)", "", "line 1: argument 1 of ArrDimension must be a long, not a float"},
+        {"ArrDimension text size", "ArrDimension('three')", "", "line 1: argument 1 of ArrDimension must be a long, not a string"},
+        {"ArrDimension numeric text", "ArrDimension('2')", "{(none), (none)}\n", ""},
+        {"statement words as variables", "if = 1\nwhile = ArrDimension(1)\nwhile[0] = if\nwhile[0]", "1\n", ""},
         {"ArrDimension count", "ArrDimension(1, 1, 1, 1, 1, 1)", "", "line 1: ArrDimension takes 1 to 5 arguments, 6 given"},
         {"ArrDimension limit", "ArrDimension(65535, 65535)", "", "line 1: ArrDimension: more than 4194304 elements"},
     };
@@ -481,6 +497,34 @@ TEST(HostLimits, AnElementTheStoreRefusedIsLeftWithoutValue) {
     EXPECT_EQ("(none)\n{(none)}\n", Out.str());
 }
 
+/* An element that loses its value, or changes its kind, keeps nothing of what it held: the
+   extender reads the long field of an element without value (ArrayToList prints it). */
+TEST(HostArrays, AnElementIsWrittenWhole) {
+    host::Interpreter Host(zorbeltest::Library());
+    host::HostArray A(Host, {4});
+    A.SetFloat(0, -1.5).SetNone(0);
+    A.SetString(1, "s").SetLong(1, 5);
+    A.SetFloat(2, 2.5).SetString(2, "t");
+    A.SetLong(3, 7).SetFloat(3, 0.5);
+    const unsigned char* Bytes = reinterpret_cast<const unsigned char*>(&A[0]);
+    for (size_t i = 0; i < sizeof A[0]; ++i) EXPECT_EQ(0, Bytes[i]) << "byte " << i;
+    EXPECT_EQ(0u, A[1].Astrptr);
+    EXPECT_EQ(0.0, A[1].Aflt);
+    EXPECT_EQ(0.0, A[2].Aflt);
+    EXPECT_EQ(0, A[3].Ax);
+}
+
+TEST(HostArrays, AnEmptiedElementListsAsZero) {
+    const ScriptCase Cases[] = {
+        {"emptied long", "a = ArrDimension(2)\na[0] = 5\ne = ArrDimension(1)\na[0] = e[0]\nArrayToList(a, ',')",
+         "0,0\n", ""},
+        {"emptied string", "a = ArrDimension(2)\na[1] = 'x'\ne = ArrDimension(1)\na[1] = e[0]\nArrayToList(a, ',')",
+         "0,0\n", ""},
+        {"a long over a float", "a = ArrDimension(1)\na[0] = 2.5\na[0] = 3\nArrayToList(a, ',')", "3\n", ""},
+    };
+    for (const ScriptCase& C : Cases) ExpectRun(C.Label, C.Script, C.Printed, C.Failure);
+}
+
 /* ---- the command line and the script's bytes ---- */
 
 struct OptionCase {
@@ -604,10 +648,10 @@ struct PromptCase {
 
 TEST(WilrunPrompt, HelpCtrlZAndTheEndOfInput) {
     const std::string Help =
-        "functions of the extender:\n  zorbelversion(long)\n  arraysort(array [, long])\n"
-        "  arraysortnc(array [, long])\n  arrayduplicate(array)\n"
-        "  arrayresize(array, any, long [, long, long, long, long])\n  arrayizebytes(string)\n"
-        "  arraytolist(array [, string])\nthe host's own: ArrDimension(size1 [, ... size5]); Exit leaves\n";
+        "functions of the extender:\n  ZorbelVersion(long)\n  ArraySort(array [, long])\n"
+        "  ArraySortNC(array [, long])\n  ArrayDuplicate(array)\n"
+        "  ArrayResize(array, long|float|string, long [, long, long, long, long])\n  ArrayizeBytes(string)\n"
+        "  ArrayToList(array [, string])\nthe host's own: ArrDimension(size1 [, ... size5]); Exit leaves\n";
     const PromptCase Cases[] = {
         {"end of input ends the line", "1", "wilrun> 1\nwilrun> \n"},
         {"empty input", "", "wilrun> \n"},

@@ -76,6 +76,17 @@ def word_at(objdump, dll, address):
     sys.exit(f"cannot read the word at {address:#x}")
 
 
+def check_windows_version(headers, faults):
+    """The operating system and subsystem versions of the header ask for no Windows newer
+    than OLDEST_WINDOWS."""
+    for field in ("OSystem", "Subsystem"):
+        major = re.search(rf"Major{field}Version\s+(\d+)", headers)
+        minor = re.search(rf"Minor{field}Version\s+(\d+)", headers)
+        if (int(major.group(1)), int(minor.group(1))) > OLDEST_WINDOWS:
+            faults.append(f"asks for Windows {major.group(1)}.{minor.group(1)} ({field} version), "
+                          f"newer than {OLDEST_WINDOWS[0]}.{OLDEST_WINDOWS[1]}")
+
+
 def check_lists(objdump, dll, symbols, faults):
     """The constructor and destructor lists hold only their -1 head and 0 tail."""
     if "___CTOR_LIST__" not in symbols or "___DTOR_LIST__" not in symbols:
@@ -95,12 +106,7 @@ def check(args):
         if (dll_name, function) not in allowed:
             faults.append(f"imports {dll_name} {function}, which {args.allow} does not allow")
     headers = run(args.objdump, "-p", args.dll)
-    for field in ("OSystem", "Subsystem"):
-        major = re.search(rf"Major{field}Version\s+(\d+)", headers)
-        minor = re.search(rf"Minor{field}Version\s+(\d+)", headers)
-        if (int(major.group(1)), int(minor.group(1))) > OLDEST_WINDOWS:
-            faults.append(f"asks for Windows {major.group(1)}.{minor.group(1)} ({field} version), "
-                          f"newer than {OLDEST_WINDOWS[0]}.{OLDEST_WINDOWS[1]}")
+    check_windows_version(headers, faults)
     tls = re.search(r"Entry 9 ([0-9a-f]+) ([0-9a-f]+) Thread Storage Directory", headers)
     if tls and int(tls.group(1), 16) != 0:
         faults.append("has a TLS directory (thread-local data or TLS callbacks)")

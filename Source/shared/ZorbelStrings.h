@@ -34,6 +34,17 @@
 #define TXT_EXTENDER_NAME      "Zorbel WIL Extender"
 #define TXT_VERSION_NUMBER     ZORBEL_VERSION_NUMBER_TEXT
 
+/* The functions' names as the table spells them (the enumeration delivers them lower-cased;
+   a host that shows them to a person spells them from this list), in table order. */
+#define TXT_FN_ZORBELVERSION   "ZorbelVersion"
+#define TXT_FN_ARRAYSORT       "ArraySort"
+#define TXT_FN_ARRAYSORTNC     "ArraySortNC"
+#define TXT_FN_ARRAYDUPLICATE  "ArrayDuplicate"
+#define TXT_FN_ARRAYRESIZE     "ArrayResize"
+#define TXT_FN_ARRAYIZEBYTES   "ArrayizeBytes"
+#define TXT_FN_ARRAYTOLIST     "ArrayToList"
+#define TXT_FUNCTION_NAMES     TXT_FN_ZORBELVERSION, TXT_FN_ARRAYSORT, TXT_FN_ARRAYSORTNC, TXT_FN_ARRAYDUPLICATE, TXT_FN_ARRAYRESIZE, TXT_FN_ARRAYIZEBYTES, TXT_FN_ARRAYTOLIST
+
 /* Version resource. The file version's major number is the version number above;
    the product version is older and deliberately different. */
 #define VER_FILEVERSION        ZORBEL_FILEVERSION

@@ -11,12 +11,12 @@ import shutil
 import sys
 import tempfile
 
-from wilrun_driver import DEVNULL, is_windows_build, run, split_command
+from wilrun_driver import DEVNULL, FromFile, is_windows_build, run, split_command
 
 USAGE_START = "usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT ... | -]\n"
 BANNER = "wilrun: Zorbel WIL Extender 20100, 7 functions; help lists them, Exit or end of input leaves\n"
 STORE_FULL = "error -3: 104:  Winbatch could not create an array.\n"
-NESTED = "syntax error: calls and subscripts nested more than 100 deep\n"
+NESTED = "syntax error: calls and subscripts nested more than 100 deep; nothing ran: a script is checked whole before it runs\n"
 
 
 def nested(depth):
@@ -37,7 +37,28 @@ FILES = {
     "deep100.wil": (nested(99) + "x\n").encode(),
     "bigtexts.wil": ("'ok'\nx = ArrayResize(ArrDimension(1), '" + "y" * 20000 + "', 65535)\n").encode(),
     "bad.dll": b"MZ this is no library\n",
+    "ctrlz.wil": b"ZorbelVersion(1)\r\n\x1a",
+    "ctrlzlast.wil": b"ZorbelVersion(0)\x1a",
+    "ctrlzline.wil": b"ZorbelVersion(1)\r\n\x1a\r\nZorbelVersion(9)\r\n",
+    "ctrlzinside.wil": b"ZorbelVersion(1)\x1a ZorbelVersion(0)\n",
+    "caf\u00e9.wil": b"'named caf\xc3\xa9'\n",
+    "\u0436\u0443\u043a.wil": b"'beetle'\n",
+    "exit.wil": b"1\nExit\nx = (\n",
 }
+# A sparse file of 1100 MB, far more than wilrun reads.
+SPARSE = {"big.wil": 1100 << 20}
+TOO_LARGE = "script too large: more than 16777216 bytes (16 MiB), the most wilrun reads\n"
+# The file name of the non-ASCII case reaches wine as UTF-8 only in a UTF-8 locale.
+UTF8_LOCALE = {"LC_ALL": "C.UTF-8"}
+ENVIRONMENTS = {name: UTF8_LOCALE for name in ("non-ASCII file name", "a file name beyond the code page",
+                                               "non-ASCII name of a missing file")}
+# wilrun.exe names files in its messages in the ANSI code page (1252 under wine), the native
+# wilrun as UTF-8.
+MISSING_E_ACUTE = {"native": "~^wilrun: cannot read .*none\xc3\xa9\\.wil: No such file or directory\n$",
+                   "win32": "~^wilrun: cannot read .*none\xe9\\.wil: No such file or directory\n$"}
+# As expected stdout: standard output is /dev/full, where every write fails.
+FULL = object()
+CHECKED_FIRST = "; nothing ran: a script is checked whole before it runs\n"
 OOM_LONGS_NATIVE = ("line 2: ArrayResize: the host refused the result: 67108864 elements, more than the "
                     "4194304 an array may hold\n")
 # Where the two builds differ: under wine the extender's own allocation of 1.3 GB fails first.
@@ -49,10 +70,10 @@ LOAD_BAD = {"native": "~^wilrun: cannot load .*bad\\.dll: .*(invalid ELF header|
             "win32": "~^wilrun: cannot load .*bad\\.dll: (Bad EXE format for .*bad\\.dll\\.|.*bad\\.dll is not a "
                      "valid Win32 application\\.) \\(error 193\\)\n$"}
 UTF16 = ': the script is saved as UTF-16 ("Unicode"); save it as ANSI or UTF-8 and run it again\n'
-HELP_LINES = ("functions of the extender:\n  zorbelversion(long)\n  arraysort(array [, long])\n"
-              "  arraysortnc(array [, long])\n  arrayduplicate(array)\n"
-              "  arrayresize(array, any, long [, long, long, long, long])\n  arrayizebytes(string)\n"
-              "  arraytolist(array [, string])\n"
+HELP_LINES = ("functions of the extender:\n  ZorbelVersion(long)\n  ArraySort(array [, long])\n"
+              "  ArraySortNC(array [, long])\n  ArrayDuplicate(array)\n"
+              "  ArrayResize(array, long|float|string, long [, long, long, long, long])\n  ArrayizeBytes(string)\n"
+              "  ArrayToList(array [, string])\n"
               "the host's own: ArrDimension(size1 [, ... size5]); Exit leaves\n")
 
 # name, arguments ({dir}: a folder with the files above, {lib}: the library), standard
@@ -83,9 +104,25 @@ CASES = [
     ("error result stops the script", ["{dir}/stops.wil"], "", "20100\n",
      "line 3: error -1: 101:  Invalid parameter for ZorbVersion\n", 1),
     ("syntax error runs nothing", ["-e", "ZorbelVersion(0)\nx = f(1,"], "", "",
-     "line 2, column 9: syntax error: expected a value, found the end of the line\n", 1),
+     "line 2, column 9: syntax error: expected a value, found the end of the line" + CHECKED_FIRST, 1),
     ("NUL byte in a string", ["{dir}/zero.wil"], "", "",
-     "line 2, column 5: syntax error: a NUL byte (column 7) inside a string: the interpreter's strings end at NUL\n", 1),
+     "line 2, column 5: syntax error: a NUL byte (column 7) inside a string: the interpreter's strings end at NUL"
+     + CHECKED_FIRST, 1),
+    ("lines after Exit are checked too", ["{dir}/exit.wil"], "", "",
+     "line 3, column 5: syntax error: expected a value, found '('" + CHECKED_FIRST, 1),
+    ("Ctrl+Z ends a file", ["{dir}/ctrlz.wil"], "", "7\n", "", 0),
+    ("Ctrl+Z as the last byte", ["{dir}/ctrlzlast.wil"], "", "20100\n", "", 0),
+    ("Ctrl+Z at the start of a line", ["{dir}/ctrlzline.wil"], "", "7\n", "", 0),
+    ("Ctrl+Z inside a line", ["{dir}/ctrlzinside.wil"], "", "",
+     "line 1, column 17: syntax error: unexpected byte 0x1a" + CHECKED_FIRST, 1),
+    ("Ctrl+Z ends piped input", ["-"], "ZorbelVersion(1)\n\x1a", "7\n", "", 0),
+    ("a script too large", ["{dir}/big.wil"], "", "", "~^wilrun: cannot read .*big\\.wil: " + re.escape(TOO_LARGE) + "$", 1),
+    ("endless input", [], FromFile("/dev/zero"), "", "wilrun: cannot read standard input: " + TOO_LARGE, 1),
+    ("output that cannot be written", ["{dir}/two.wil"], "", FULL,
+     "~^wilrun: cannot write standard output(: No space left on device)?\n$", 1),
+    ("non-ASCII file name", ["{dir}/caf\u00e9.wil"], "", "named caf\xc3\xa9\n", "", 0),
+    ("a file name beyond the code page", ["{dir}/\u0436\u0443\u043a.wil"], "", "beetle\n", "", 0),
+    ("non-ASCII name of a missing file", ["{dir}/none\u00e9.wil"], "", "", MISSING_E_ACUTE, 1),
     ("100 levels nest", ["{dir}/deep100.wil"], "", "{(none)}\n", "", 0),
     ("5000 levels", ["{dir}/deep5000.wil"], "", "", "line 1, column 1519: " + NESTED, 1),
     ("20000 levels", ["{dir}/deep20000.wil"], "", "", "line 1, column 1519: " + NESTED, 1),
@@ -98,6 +135,9 @@ CASES = [
     ("--dll=PATH", ["--dll={lib}", "-e", "ZorbelVersion(1)"], "", "7\n", "", 0),
     ("--dll missing", ["--dll", "{dir}/none.dll", "-e", "1"], "", "", LOAD_MISSING, 1),
     ("--dll not a library", ["--dll", "{dir}/bad.dll", "-e", "1"], "", "", LOAD_BAD, 1),
+    ("--dll a folder", ["--dll={dir}", "-e", "1"], "", "",
+     "~^wilrun: cannot load .*wilrun-cli-[^/\\\\]*: it is a folder; give the extender's file, such as "
+     ".*wilrun-cli-[^/\\\\]*[/\\\\]Zorbel34i\\.(dll|so)\n$", 1),
     ("missing file", ["{dir}/none.wil"], "", "", "~^wilrun: cannot read .*none.wil: No such file or directory\n$", 1),
     ("a directory as the script", ["{dir}"], "", "", "~^wilrun: cannot read .*: it is a directory\n$", 1),
     ("--trace", ["--trace", "-e", "ZorbelVersion(0)\nZorbelVersion(-1)"], "",
@@ -149,7 +189,9 @@ def check(command, name, args, stdin, out, err, status, folder, lib):
     build = "win32" if is_windows_build(command) else "native"
     out, err = (e[build] if isinstance(e, dict) else e for e in (out, err))
     args = [a.replace("{dir}", folder).replace("{lib}", lib) for a in args]
-    result = run(command, args, stdin)
+    full = out is FULL
+    result = run(command, args, stdin, stdout_path="/dev/full" if full else None, env=ENVIRONMENTS.get(name))
+    out = "" if full else out
     problems = []
     if name in PROMPTS:
         want_out, want_err = PROMPTS[name]
@@ -182,6 +224,9 @@ def main():
         for file_name, data in FILES.items():
             with open(os.path.join(folder, file_name), "wb") as f:
                 f.write(data)
+        for file_name, size in SPARSE.items():
+            with open(os.path.join(folder, file_name), "wb") as f:
+                f.truncate(size)
         failed = [c[0] for c in cases if not check(command, *c, folder, lib)]
     finally:
         shutil.rmtree(folder)

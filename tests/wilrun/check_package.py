@@ -1,9 +1,10 @@
 """The release package: makes it with cpack into a fresh folder, checks its name and its
 files, unpacks it into another folder, checks that every text file has CR LF line ends and
 the text of its source (functions.txt: the reference rendered as plain text, without
-Markdown, every heading and example kept), and runs the demo there through the packaged wilrun.exe, which
-loads the packaged DLL from its own folder, against the packaged demo.out.
-Usage: check_package.py BUILD-DIR CPACK PACKAGE-NAME EXPECTED-DEMO-OUTPUT -- EMULATOR..."""
+Markdown, every heading and example kept), and runs the demo there through the packaged
+wilrun.exe, which loads the packaged DLL from its own folder, against the packaged demo.out.
+Every program and DLL in the package is checked to import only what Windows 2000 has.
+Usage: check_package.py BUILD-DIR CPACK PACKAGE-NAME EXPECTED-DEMO-OUTPUT OBJDUMP -- EMULATOR..."""
 import os
 import re
 import shutil
@@ -21,6 +22,8 @@ TEXTS = {"functions.md": "docs/functions.md", "functions.txt": "docs/functions.m
          "demo.wil": "examples/demo.wil", "demo.out": "examples/demo.out",
          "INSTALL.txt": "packaging/INSTALL.txt"}
 CONTENTS = BINARIES | set(TEXTS)
+# The allow-list each kind of binary is checked against (tools/check-program-imports.py).
+IMPORT_LISTS = {".exe": "packaging/ProgramImports.txt", ".dll": "Source/GuestImports.txt"}
 # Texts that begin with a UTF-8 byte order mark (Notepad then reads them as UTF-8).
 MARKED = {"functions.txt"}
 UTF8_MARK = b"\xef\xbb\xbf"
@@ -118,6 +121,20 @@ def text_problems(unpacked, source_root):
     return problems
 
 
+def import_problems(unpacked, source_root, objdump):
+    """What the import check finds in the packaged binaries: each against its kind's list."""
+    problems = []
+    checker = os.path.join(source_root, "tools", "check-program-imports.py")
+    for name in sorted(BINARIES):
+        allow = os.path.join(source_root, IMPORT_LISTS[os.path.splitext(name)[1]])
+        run = subprocess.run([sys.executable, checker, "--objdump", objdump, "--allow", allow,
+                              os.path.join(unpacked, name)], capture_output=True, text=True)
+        if run.returncode != 0:
+            said = run.stdout.strip() or (run.stderr.strip().splitlines() or ["the import check failed"])[-1]
+            problems.append("%s: %s" % (name, said.replace("\n", "; ")))
+    return problems
+
+
 def make_package(build, cpack, folder):
     """Runs cpack; returns the list of files it made, with its log on failure."""
     with open(os.path.join(folder, "cpack.log"), "wb") as log:
@@ -143,7 +160,7 @@ def unpack(zip_path, name, folder):
 
 def main():
     options, emulator = split_command(sys.argv)
-    build, cpack, name, expected = options
+    build, cpack, name, expected, objdump = options
     # The project's folder: EXPECTED is its examples/demo.out.
     source_root = os.path.dirname(os.path.dirname(os.path.abspath(expected)))
     folder = tempfile.mkdtemp(prefix="wilrun-package-")
@@ -152,7 +169,7 @@ def main():
         if made != [name + ".zip"]:
             raise SystemExit("FAIL cpack made %s, expected %s.zip" % (made, name))
         unpacked = unpack(os.path.join(folder, "out", made[0]), name, os.path.join(folder, "unpacked"))
-        problems = text_problems(unpacked, source_root)
+        problems = text_problems(unpacked, source_root) + import_problems(unpacked, source_root, objdump)
         wilrun = os.path.join(unpacked, "wilrun.exe")
         with tempfile.TemporaryDirectory(prefix="wilrun-demo-out-") as lf:
             # demo.out of the package, as LF text: what wilrun.exe prints, line ends aside

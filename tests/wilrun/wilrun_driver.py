@@ -12,6 +12,13 @@ import tempfile
 DEVNULL = object()  # as stdin_text: standard input is the null device
 
 
+class FromFile:
+    """As stdin_text: standard input is the file at path (a device such as /dev/zero)."""
+
+    def __init__(self, path):
+        self.path = path
+
+
 class Run:
     def __init__(self, status, out, err, line_end_problem=None):
         self.status = status
@@ -37,19 +44,25 @@ def as_lf_text(data, windows):
     return text, ("CR LF line ends" if "\r\n" in text else None)
 
 
-def run(command, args, stdin_text="", cwd=None, timeout=300):
-    """Runs command (a list: the emulator, if any, and the program) with args."""
+def run(command, args, stdin_text="", cwd=None, timeout=300, stdout_path=None, env=None):
+    """Runs command (a list: the emulator, if any, and the program) with args. Standard
+    output goes to stdout_path when one is given (and reads as empty), such as /dev/full;
+    env adds to the environment."""
     windows = is_windows_build(command)
     with tempfile.TemporaryDirectory(prefix="wilrun-run-") as work:
         paths = [os.path.join(work, name) for name in ("in", "out", "err")]
         if stdin_text is DEVNULL:
             paths[0] = os.devnull
+        elif isinstance(stdin_text, FromFile):
+            paths[0] = stdin_text.path
         else:
             with open(paths[0], "wb") as f:
                 f.write(stdin_text.encode("latin-1"))
-        with open(paths[0], "rb") as i, open(paths[1], "wb") as o, open(paths[2], "wb") as e:
+        with open(paths[0], "rb") as i, open(stdout_path or paths[1], "wb") as o, open(paths[2], "wb") as e:
             status = subprocess.call(list(command) + list(args), stdin=i, stdout=o, stderr=e,
-                                     cwd=cwd, timeout=timeout)
+                                     cwd=cwd, timeout=timeout, env=dict(os.environ, **(env or {})))
+        if stdout_path:
+            open(paths[1], "wb").close()
         (out, out_problem), (err, err_problem) = (as_lf_text(open(p, "rb").read(), windows)
                                                   for p in paths[1:])
     problem = "; ".join("%s: %s" % (name, p) for name, p in (("stdout", out_problem), ("stderr", err_problem)) if p)

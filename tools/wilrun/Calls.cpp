@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "SortTraceLine.h"
 #include "ValueText.h"
+#include "ZorbelStrings.h"
 
 namespace wilrun {
 
@@ -72,16 +73,25 @@ vipervariable AnyRecord(host::Interpreter& Host, const Value& V) {
 
 }  // namespace
 
+/* The name as the table spells it, found by the lower-cased name the enumeration gave; a
+   name the list does not hold stays as it came. */
+std::string SpelledName(const std::string& Delivered) {
+    static const char* const Spellings[] = {TXT_FUNCTION_NAMES};
+    for (const char* Name : Spellings)
+        if (Lowered(Name) == Lowered(Delivered)) return Name;
+    return Delivered;
+}
+
 std::string SignatureText(const host::FunctionInfo& F) {
     static const char* const KindNames[] = {"long", "string", "?", "array"};
     const int Required = F.Param1 & 0xFF;
     const int Total = Required + ((F.Param1 >> 8) & 0xFF);
-    std::string Out = F.Name + "(";
+    std::string Out = SpelledName(F.Name) + "(";
     for (int i = 0; i < Total; ++i) {
         const int Kind = KindOfArgument(F, static_cast<size_t>(i));
         if (i == Required) Out += " [";
         if (i > 0) Out += ", ";
-        Out += Kind == ArgAny ? "any" : Kind < 4 ? KindNames[Kind] : "?";
+        Out += Kind == ArgAny ? "long|float|string" : Kind < 4 ? KindNames[Kind] : "?";
     }
     return Out + (Total > Required ? "])" : ")");
 }
@@ -102,8 +112,8 @@ Value Session::ArrDimension(const Expr& E) {
     for (size_t i = 0; i < E.Parts.size(); ++i) {
         int32_t Size = 0;
         const Value V = Evaluate(E.Parts[i]);
-        if (!AsLong(V, &Size) || Size < 0 || Size > 65535)
-            RuntimeError(Position(E, i) + " must be a size from 0 to 65535");
+        if (!AsLong(V, &Size)) RuntimeError(Position(E, i) + " must be a long, not " + KindName(V.Type));
+        if (Size < 0 || Size > 65535) RuntimeError(Position(E, i) + " must be a size from 0 to 65535");
         Sizes[i] = static_cast<uint16_t>(Size);
     }
     if (!host::ArrayFits(Sizes, static_cast<uint8_t>(E.Parts.size())))

@@ -7,6 +7,12 @@
 
 #include <sys/stat.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "Interpreter.h"
+#endif
+
 namespace wilrun {
 
 const char* const UsageText =
@@ -99,27 +105,78 @@ bool ParseOptions(const std::vector<std::string>& Args, Options* Opt, std::strin
     return true;
 }
 
-bool ReadScriptFile(const std::string& Path, std::string* Text, std::string* Why) {
+std::string ScriptTooLargeText() {
+    return "script too large: more than " + std::to_string(MaxScriptBytes) + " bytes (" +
+           std::to_string(MaxScriptBytes >> 20) + " MiB), the most wilrun reads";
+}
+
+bool ReadScriptStream(std::FILE* In, std::string* Text, std::string* Why) {
+    char Chunk[65536];
+    size_t Got = 0;
+    Text->clear();
+    while ((Got = std::fread(Chunk, 1, sizeof Chunk, In)) > 0) {
+        if (Got > MaxScriptBytes - Text->size()) {
+            *Why = ScriptTooLargeText();
+            return false;
+        }
+        Text->append(Chunk, Got);
+    }
+    if (!std::ferror(In)) return true;
+    *Why = std::strerror(errno);
+    return false;
+}
+
+namespace {
+
+#if defined(_WIN32)
+using host::WidePath;
+
+bool IsDirectory(const std::string& Path) {
+    const DWORD Attributes = GetFileAttributesW(WidePath(Path).c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::FILE* OpenForReading(const std::string& Path) { return _wfopen(WidePath(Path).c_str(), L"rb"); }
+#else
+bool IsDirectory(const std::string& Path) {
     struct stat Info;
-    if (stat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode)) {
+    return stat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+}
+
+std::FILE* OpenForReading(const std::string& Path) { return std::fopen(Path.c_str(), "rb"); }
+#endif
+
+}  // namespace
+
+bool ReadScriptFile(const std::string& Path, std::string* Text, std::string* Why) {
+    if (IsDirectory(Path)) {
         *Why = "cannot read " + Path + ": it is a directory";
         return false;
     }
-    std::FILE* In = std::fopen(Path.c_str(), "rb");
+    std::FILE* In = OpenForReading(Path);
     if (!In) {
         *Why = "cannot read " + Path + ": " + std::strerror(errno);
         return false;
     }
-    char Chunk[65536];
-    size_t Got = 0;
-    Text->clear();
-    while ((Got = std::fread(Chunk, 1, sizeof Chunk, In)) > 0) Text->append(Chunk, Got);
-    const bool Failed = std::ferror(In) != 0;
-    const int Error = errno;
+    std::string Reason;
+    const bool Read = ReadScriptStream(In, Text, &Reason);
     std::fclose(In);
-    if (Failed) *Why = "cannot read " + Path + ": " + std::strerror(Error);
-    return !Failed;
+    if (!Read) *Why = "cannot read " + Path + ": " + Reason;
+    return Read;
 }
+
+namespace {
+
+/* Where the script ends at a Ctrl+Z: the first one that begins a line, or after which only
+   line ends and Ctrl+Z follow; the size of Text when there is none. */
+size_t CtrlZEnd(const std::string& Text) {
+    for (size_t At = Text.find('\x1a'); At != std::string::npos; At = Text.find('\x1a', At + 1))
+        if (At == 0 || Text[At - 1] == '\n' || Text.find_first_not_of("\x1a\r\n", At) == std::string::npos)
+            return At;
+    return Text.size();
+}
+
+}  // namespace
 
 bool DecodeScript(std::string* Text, std::string* Why) {
     const std::string& T = *Text;
@@ -130,6 +187,7 @@ bool DecodeScript(std::string* Text, std::string* Why) {
         return false;
     }
     if (T.compare(0, 3, "\xEF\xBB\xBF") == 0) Text->erase(0, 3);
+    Text->resize(CtrlZEnd(*Text));
     return true;
 }
 

@@ -100,13 +100,27 @@ std::string CharacterName(char C) {
     return std::string("byte 0x") + Hex[U >> 4] + Hex[U & 15];
 }
 
+/* WIL's operators at Pos ("+", "==", "<>" ...): their text, or "" for none. A script that
+   uses one learns that wilrun has none, rather than only that the character is unexpected. */
+std::string OperatorAt(const std::string& Line, size_t Pos) {
+    static const char* const Pairs[] = {"==", "!=", "<>", "<=", ">=", "&&", "||", "**", "<<", ">>"};
+    for (const char* Pair : Pairs)
+        if (Line.compare(Pos, 2, Pair) == 0) return Pair;
+    const char C = Line[Pos];
+    return C && std::strchr("+-*/^&|!<>~%", C) ? std::string(1, C) : std::string();
+}
+
 /* A one-character token at Pos, or a syntax error for a character that starts none. */
 Token ReadPunctuation(const std::string& Line, size_t* Pos) {
     static const char Marks[] = "()[],=";
     static const TokenKind Kinds[] = {TokenKind::LParen,   TokenKind::RParen, TokenKind::LBracket,
                                       TokenKind::RBracket, TokenKind::Comma,  TokenKind::Equals};
+    const int Column = static_cast<int>(*Pos) + 1;
+    const std::string Operator = OperatorAt(Line, *Pos);
+    if (!Operator.empty())
+        SyntaxError(Column, "unexpected '" + Operator + "': wilrun has no operators; call a function or assign a value");
     const char* Found = Line[*Pos] ? std::strchr(Marks, Line[*Pos]) : nullptr;
-    if (!Found) SyntaxError(static_cast<int>(*Pos) + 1, "unexpected " + CharacterName(Line[*Pos]));
+    if (!Found) SyntaxError(Column, "unexpected " + CharacterName(Line[*Pos]));
     return TokenAt(Kinds[Found - Marks], (*Pos)++);
 }
 

@@ -3,6 +3,7 @@
 
 #include "Errors.h"
 #include "Lexer.h"
+#include "Session.h"
 
 namespace wilrun {
 
@@ -121,10 +122,43 @@ Statement LineParser::ParseStatement() {
     return S;
 }
 
+/* WIL's statements other than assignments and Exit, lower-cased. */
+bool IsStatementWord(const std::string& Lower) {
+    static const char* const Words[] = {"if", "then", "else", "elseif", "endif", "while", "endwhile",
+                                        "for", "foreach", "next", "select", "case", "endcase",
+                                        "endselect", "switch", "endswitch", "goto", "gosub",
+                                        "return", "break", "continue"};
+    for (const char* Word : Words)
+        if (Lower == Word) return true;
+    return false;
+}
+
+/* A byte of a name: ASCII letters, digits and '_', as the lexer reads names. */
+bool IsNameByte(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
+}
+
+/* A line that starts with one of WIL's statements (If, While ...), not followed by '=' or
+   '[' as an assignment to a variable of that name would be, is a syntax error that says
+   wilrun has no such statements. It is found before the line's tokens, whose own mistakes
+   (an operator such as "==") would only hide it. */
+void RefuseStatementWords(const std::string& Line) {
+    const size_t Start = Line.find_first_not_of(" \t");
+    if (Start == std::string::npos) return;
+    size_t End = Start;
+    while (End < Line.size() && IsNameByte(Line[End])) ++End;
+    const size_t Next = Line.find_first_not_of(" \t", End);
+    if (Next != std::string::npos && (Line[Next] == '=' || Line[Next] == '[')) return;
+    const std::string Word = Line.substr(Start, End - Start);
+    if (!IsStatementWord(Lowered(Word))) return;
+    SyntaxError(static_cast<int>(Start) + 1, Word + ": wilrun has no statements but assignments, expressions and Exit");
+}
+
 }  // namespace
 
 Statement ParseLine(const std::string& Line, int LineNumber) {
     try {
+        RefuseStatementWords(Line);
         Statement S = LineParser(Line).ParseStatement();
         S.Line = LineNumber;
         return S;

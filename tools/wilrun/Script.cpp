@@ -6,6 +6,8 @@
 
 namespace wilrun {
 
+const char* const CheckedFirstText = "nothing ran: a script is checked whole before it runs";
+
 std::vector<std::string> SplitLines(const std::string& Text) {
     std::vector<std::string> Lines;
     size_t Start = 0;
@@ -37,8 +39,16 @@ std::vector<Statement> ParseAll(const std::vector<std::string>& Lines) {
 }  // namespace
 
 int RunScript(Session& S, const std::string& Text, std::ostream& Out, std::ostream& Err) {
+    std::vector<Statement> Statements;
     try {
-        for (const Statement& Each : ParseAll(SplitLines(Text)))
+        Statements = ParseAll(SplitLines(Text));
+    } catch (const ScriptError& E) {
+        Out.flush();
+        Err << FailureText(E) << "; " << CheckedFirstText << std::endl;
+        return 1;
+    }
+    try {
+        for (const Statement& Each : Statements)
             if (!S.Run(Each)) break;
     } catch (const ScriptError& E) {
         Report(E, Out, Err);

@@ -14,10 +14,12 @@ namespace wilrun {
 /* The lines of Text, split at line feeds, each without a trailing carriage return. */
 std::vector<std::string> SplitLines(const std::string& Text);
 
-/* Parses every line of Text, then runs the statements in order. A syntax error anywhere
-   stops before anything runs; a failure while running stops there. Either is reported on
-   Err (Out flushed first, so the two keep their order). Returns the exit status: 0, or 1
-   after a failure. */
+/* Parses every line of Text, then runs the statements in order. A syntax error anywhere,
+   also after an Exit, stops before anything runs, and its line says so (CheckedFirstText
+   after it); a failure while running stops there. Either is reported on Err (Out flushed
+   first, so the two keep their order). Returns the exit status: 0, or 1 after a failure. */
+extern const char* const CheckedFirstText;
+
 int RunScript(Session& S, const std::string& Text, std::ostream& Out, std::ostream& Err);
 
 /* Prompts on Out, reads a line from In and runs it, until Exit or the end of input (or a

@@ -59,9 +59,13 @@ private:
     Value ArrayResult(const host::Result& R);
 };
 
-/* A function as the table declares it, for the prompt's help: its name and the kinds of
-   its arguments, the optional ones in brackets: "arraysort(array [, long])". */
+/* A function as the table declares it, for the prompt's help: its name as the table spells
+   it and the kinds of its arguments, the optional ones in brackets, an argument of any kind
+   as the kinds it takes: "ArraySort(array [, long])". */
 std::string SignatureText(const host::FunctionInfo& F);
+
+/* The name of a function as the table spells it ("ArraySort" for "arraysort"). */
+std::string SpelledName(const std::string& Delivered);
 
 /* Name in lower case (ASCII letters only: script names are ASCII). */
 std::string Lowered(const std::string& Name);

@@ -1,11 +1,12 @@
 /* wilrun: runs a small subset of WIL against the extender, loaded as the interpreter loads
    it. Usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT ... | -]
    With no FILE it reads standard input, and prompts when that is a terminal (or with -i). */
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,31 @@
 
 namespace {
 
+/* A message of wilrun's own as standard error shows it: on Windows in the ANSI code page,
+   as the system's programs write theirs (file names are UTF-8 inside wilrun; a letter that
+   the code page lacks shows as '?'), elsewhere as it is. */
+std::string Shown(const std::string& Text) {
+#if defined(_WIN32)
+    const int Size = static_cast<int>(Text.size());
+    const int Length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Text.data(), Size, nullptr, 0);
+    if (Length <= 0) return Text;
+    std::wstring Wide(static_cast<size_t>(Length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, Text.data(), Size, &Wide[0], Length);
+    const int Bytes = WideCharToMultiByte(CP_ACP, 0, Wide.data(), Length, nullptr, 0, nullptr, nullptr);
+    std::string Ansi(static_cast<size_t>(Bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, Wide.data(), Length, &Ansi[0], Bytes, nullptr, nullptr);
+    return Ansi;
+#else
+    return Text;
+#endif
+}
+
 /* Loads the extender and asks what the interpreter asks first: its name and version, and
    whether it speaks interface version 2. */
 bool OpenExtender(const std::string& Path, host::Extender* Library, std::string* Banner) {
     std::string Why;
     if (!host::LoadExtender(Path, Library, &Why)) {
-        std::cerr << "wilrun: " << Why << std::endl;
+        std::cerr << "wilrun: " << Shown(Why) << std::endl;
         return false;
     }
     char Name[256];
@@ -36,7 +56,7 @@ bool OpenExtender(const std::string& Path, host::Extender* Library, std::string*
     const int32_t Version = Library->Query(1, Name, sizeof Name);
     int32_t Offered[] = {2};
     if (Library->Query(2, Offered, 1) != 2) {
-        std::cerr << "wilrun: " << Path << " does not speak interface version 2" << std::endl;
+        std::cerr << "wilrun: " << Shown(Path) << " does not speak interface version 2" << std::endl;
         return false;
     }
     *Banner = std::string(Name) + " " + std::to_string(Version);
@@ -64,13 +84,6 @@ void SetUpStreams() {
 #endif
 }
 
-/* The whole of standard input. */
-std::string ReadStandardInput() {
-    std::ostringstream All;
-    All << std::cin.rdbuf();
-    return All.str();
-}
-
 /* The script the options name (-e lines, a file or standard input) in *Text. False, with
    the message already written, when it cannot be had. */
 bool ScriptText(const wilrun::Options& Opt, std::string* Text) {
@@ -81,12 +94,15 @@ bool ScriptText(const wilrun::Options& Opt, std::string* Text) {
         return true;
     }
     if (FromFile && !wilrun::ReadScriptFile(Opt.File, Text, &Why)) {
-        std::cerr << "wilrun: " << Why << std::endl;
+        std::cerr << "wilrun: " << Shown(Why) << std::endl;
         return false;
     }
-    if (!FromFile) *Text = ReadStandardInput();
+    if (!FromFile && !wilrun::ReadScriptStream(stdin, Text, &Why)) {
+        std::cerr << "wilrun: cannot read standard input: " << Why << std::endl;
+        return false;
+    }
     if (wilrun::DecodeScript(Text, &Why)) return true;
-    std::cerr << "wilrun: " << (FromFile ? Opt.File : std::string("standard input")) << ": " << Why << std::endl;
+    std::cerr << "wilrun: " << Shown(FromFile ? Opt.File : std::string("standard input")) << ": " << Why << std::endl;
     return false;
 }
 
@@ -102,12 +118,12 @@ int RunInput(wilrun::Session& S, const wilrun::Options& Opt, const std::string& 
     return wilrun::RunScript(S, Text, std::cout, std::cerr);
 }
 
-int Main(int argc, char** argv) {
+int Main(const std::vector<std::string>& Args) {
     SetUpStreams();
     wilrun::Options Opt;
     std::string Why;
-    if (!wilrun::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &Opt, &Why)) {
-        std::cerr << "wilrun: " << Why << '\n' << wilrun::UsageText << std::flush;
+    if (!wilrun::ParseOptions(Args, &Opt, &Why)) {
+        std::cerr << "wilrun: " << Shown(Why) << '\n' << wilrun::UsageText << std::flush;
         return 2;
     }
     if (Opt.Help) {
@@ -122,18 +138,55 @@ int Main(int argc, char** argv) {
     return RunInput(S, Opt, Banner);
 }
 
-}  // namespace
+/* Everything printed reaches standard output, or the run fails: a write or a flush that
+   fails (a full disk, a closed pipe) is an error with a message and status 1. */
+int FinishOutput(int Status) {
+    errno = 0;
+    std::cout.flush();
+    const bool Written = std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (Written) return Status;
+    const int Error = errno;
+    std::cerr << "wilrun: cannot write standard output" << (Error ? std::string(": ") + std::strerror(Error) : "")
+              << std::endl;
+    return 1;
+}
 
 /* Whatever happens, what was printed reaches standard output before an error line, and no
-   failure leaves the process without a message and a status. */
-int main(int argc, char** argv) {
+   failure leaves the process without a message and a status: nothing thrown gets past. */
+int Guarded(const std::vector<std::string>& Args) {
     int Status = 1;
     try {
-        Status = Main(argc, argv);
+        Status = Main(Args);
     } catch (const std::bad_alloc&) {
         std::cout.flush();
         std::cerr << "wilrun: out of memory" << std::endl;
+    } catch (const std::exception& E) {
+        std::cout.flush();
+        std::cerr << "wilrun: internal error: " << E.what() << std::endl;
+    } catch (...) {
+        std::cout.flush();
+        std::cerr << "wilrun: internal error" << std::endl;
     }
-    std::cout.flush();
-    return Status;
+    return FinishOutput(Status);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+/* The arguments as Windows holds them, in UTF-16, so that a file name in any language
+   reaches wilrun whole (the ANSI arguments turn what the code page lacks into '?'); wilrun
+   keeps them as UTF-8 and opens files by their wide names. Linked with -municode. */
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> Args;
+    for (int i = 1; i < argc; ++i) {
+        const int Length = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string Arg(Length > 0 ? static_cast<size_t>(Length) : 1, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, &Arg[0], Length, nullptr, nullptr);
+        Arg.resize(Arg.size() - 1);
+        Args.push_back(Arg);
+    }
+    return Guarded(Args);
+}
+#else
+int main(int argc, char** argv) { return Guarded(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif
