@@ -1,9 +1,7 @@
 """Renders the function reference, docs/functions.md, as the plain text of the release
-package (functions.txt): headings underlined, tables drawn in columns, code blocks indented,
-links and inline markup reduced to their text, paragraphs filled to WIDTH columns.
-Usage: markdown_text.py IN.md OUT.txt (LF line ends; cmake/CrLf.cmake makes them CR LF).
-It reads the Markdown that the reference uses, nothing more: #, ## and ### headings,
-tables, fenced blocks, "- " and "1. " lists, `code`, **strong** and [text](target)."""
+package (functions.txt): headings underlined, tables in columns, code blocks indented, links
+and inline marks reduced to their text, paragraphs filled. Only the Markdown the reference
+uses is read. Usage: markdown_text.py IN.md OUT.txt (LF; cmake/CrLf.cmake makes CR LF)."""
 import re
 import sys
 import textwrap
@@ -91,34 +89,61 @@ def table(lines):
     return out
 
 
+def block_end(lines, i):
+    """Where the paragraph or list item that starts at line i ends: at a blank line, the next
+    item, or a fence, heading or table."""
+    i += 1
+    while (i < len(lines) and lines[i].strip() and not ITEM.match(lines[i])
+           and not lines[i].startswith(("```", "#", "|"))):
+        i += 1
+    return i
+
+
 def blocks(lines):
     """The source's blocks in order: (kind, lines) with kind heading, fence, table, item or
-    paragraph; blank lines end a paragraph or an item."""
+    paragraph."""
     i = 0
     while i < len(lines):
         line = lines[i]
         if not line.strip():
-            i += 1
+            end = i + 1
         elif line.startswith("```"):
-            end = lines.index("```", i + 1)
-            yield "fence", lines[i + 1:end]
-            i = end + 1
+            end = lines.index("```", i + 1) + 1
+            yield "fence", lines[i + 1:end - 1]
         elif line.startswith("#"):
+            end = i + 1
             yield "heading", [line]
-            i += 1
         elif line.startswith("|"):
-            start = i
-            while i < len(lines) and lines[i].startswith("|"):
-                i += 1
-            yield "table", lines[start:i]
+            end = next((k for k in range(i, len(lines)) if not lines[k].startswith("|")), len(lines))
+            yield "table", lines[i:end]
         else:
-            kind = "item" if ITEM.match(line) else "paragraph"
-            start = i
-            i += 1
-            while (i < len(lines) and lines[i].strip() and not ITEM.match(lines[i])
-                   and not lines[i].startswith(("```", "#", "|"))):
-                i += 1
-            yield kind, lines[start:i]
+            end = block_end(lines, i)
+            yield ("item" if ITEM.match(line) else "paragraph"), lines[i:end]
+        i = end
+
+
+def heading(lines):
+    """A heading, its title underlined by its level's mark."""
+    level = len(lines[0]) - len(lines[0].lstrip("#"))
+    title = inline(lines[0][level:].strip(), prose=False).replace(HARD_SPACE, " ")
+    return [title, UNDERLINE[level] * len(title)]
+
+
+def item(lines):
+    """A list item filled after its marker, its further lines under its text."""
+    lead = ITEM.match(lines[0])
+    indent = lead.group(1) + " " * len(lead.group(2))
+    text = " ".join(l.strip() for l in lines)[len(lead.group(2)):]
+    return fill(inline(text), lead.group(0), indent)
+
+
+RENDER = {
+    "heading": heading,
+    "fence": lambda lines: [("    " + l).rstrip() for l in lines],
+    "table": table,
+    "item": item,
+    "paragraph": lambda lines: fill(inline(" ".join(l.strip() for l in lines)), "", ""),
+}
 
 
 def render(markdown):
@@ -129,21 +154,7 @@ def render(markdown):
     for kind, lines in blocks(markdown.replace("\r\n", "\n").split("\n")):
         if out and not (kind == "item" and last == "item"):
             out.append("")
-        if kind == "heading":
-            level = len(lines[0]) - len(lines[0].lstrip("#"))
-            title = inline(lines[0][level:].strip(), prose=False).replace(HARD_SPACE, " ")
-            out += [title, UNDERLINE[level] * len(title)]
-        elif kind == "fence":
-            out += [("    " + l).rstrip() for l in lines]
-        elif kind == "table":
-            out += table(lines)
-        elif kind == "item":
-            lead = ITEM.match(lines[0])
-            indent = lead.group(1) + " " * len(lead.group(2))
-            text = inline(" ".join(l.strip() for l in lines)[len(lead.group(0)) - len(lead.group(1)):])
-            out += fill(text, lead.group(0), indent)
-        else:
-            out += fill(inline(" ".join(l.strip() for l in lines)), "", "")
+        out += RENDER[kind](lines)
         last = kind
     return "\n".join(out) + "\n"
 
