@@ -108,11 +108,11 @@ inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
     R->CoreLength[Key] = Core;
 }
 
-/* Whether the folded text A, from its seventh byte on, comes before B's (both at least six
-   bytes long): the tie-break of texts with equal prefix keys. */
-inline bool TailBefore(const char* A, const char* B, bool NoCase) {
-    const unsigned char* Ap = reinterpret_cast<const unsigned char*>(A) + PrefixBytes;
-    const unsigned char* Bp = reinterpret_cast<const unsigned char*>(B) + PrefixBytes;
+/* Whether the folded text A, from byte From on, comes before B's (both at least From
+   bytes long, equal before it): the last resort of the tie-break below. */
+inline bool TailBefore(const char* A, const char* B, uint32_t From, bool NoCase) {
+    const unsigned char* Ap = reinterpret_cast<const unsigned char*>(A) + From;
+    const unsigned char* Bp = reinterpret_cast<const unsigned char*>(B) + From;
     for (;; ++Ap, ++Bp) {
         const uint32_t Ac = FoldByte(*Ap, NoCase), Bc = FoldByte(*Bp, NoCase);
         if (Ac != Bc) return Ac < Bc;
@@ -120,29 +120,130 @@ inline bool TailBefore(const char* A, const char* B, bool NoCase) {
     }
 }
 
-/* Sorts each run of equal prefix keys whose texts go on past the prefix by the rest of the
-   texts (Spare: room for the run), so Items ends in lexicographic order. */
-inline void BreakPrefixTies(const SortRanking* R, const RadixPairs* Sorted, uint16_t* Spare) {
-    const char** Text = R->Text;
-    const bool NoCase = R->NoCase;
-    auto Before = [Text, NoCase](uint16_t A, uint16_t B) { return TailBefore(Text[A], Text[B], NoCase); };
-    for (uint32_t First = 0, End; First < R->Texts; First = End) {
-        End = First + 1;
-        while (End < R->Texts && Sorted->Key[End] == Sorted->Key[First]) ++End;
-        if (End - First > 1 && (Sorted->Key[First] & 0xFF0000u) != 0)
-            MergeSortItems(Sorted->Item + First, Spare, End - First, Before);
+/* The length of the longest common prefix of neighbours in lexicographic order, handed
+   from the tie-break to the ranking in R->Order (free until the classes are ordered):
+   Shared[t] for the texts at t - 1 and t where both lie in one run of equal prefix keys.
+   NoShared: not noted (the texts are compared again), also for lengths beyond 16 bits. */
+constexpr uint16_t NoShared = 0xFFFF;
+
+/* A run of sorted positions [First, End) whose folded texts agree on their first Offset
+   bytes and all go on past them: the tie-break's unit of work. */
+struct TieRun {
+    uint32_t First, End, Offset;
+};
+
+/* The number of further bytes, from Offset on, that the folded texts of Items[0..Count)
+   all share: each text compared with the first, no further than the least so far. */
+inline uint32_t SharedByRun(const SortRanking* R, const uint16_t* Items, uint32_t Count, uint32_t Offset) {
+    const unsigned char* First = reinterpret_cast<const unsigned char*>(R->Text[Items[0]]) + Offset;
+    uint32_t Shared = R->Length[Items[0]] - Offset;
+    for (uint32_t i = 1; i < Count && Shared; ++i) {
+        const unsigned char* Other = reinterpret_cast<const unsigned char*>(R->Text[Items[i]]) + Offset;
+        uint32_t j = 0;
+        while (j < Shared && FoldByte(First[j], R->NoCase) == FoldByte(Other[j], R->NoCase)) ++j;
+        Shared = j;
+    }
+    return Shared;
+}
+
+/* The word by which a text is refined: its folded bytes Offset to Offset + 5 (zeros past
+   its end), the first in the highest byte, above its key number. The text is at least
+   Offset bytes long. */
+inline uint64_t TieWord(const SortRanking* R, uint16_t Key, uint32_t Offset) {
+    const unsigned char* P = reinterpret_cast<const unsigned char*>(R->Text[Key]) + Offset;
+    const uint32_t Left = R->Length[Key] - Offset, Bytes = Left < PrefixBytes ? Left : PrefixBytes;
+    uint32_t High = 0, Low = 0;
+    for (uint32_t i = 0; i < Bytes; ++i) {
+        const uint32_t C = FoldByte(P[i], R->NoCase);
+        if (i < 4) High |= C << (24 - 8 * i);
+        else Low |= C << (56 - 8 * i);
+    }
+    return (static_cast<uint64_t>(High) << 32) | Low | Key;
+}
+
+/* Sorts Count packed words, Spare room for as many: by insertion and merges while few,
+   else by radix. Returns the array that holds them sorted. */
+inline uint64_t* SortTieWords(uint64_t* Words, uint64_t* Spare, uint32_t Count) {
+    if (Count >= 1024) return SortPackedWords(Words, Spare, Count);
+    MergeSortItems(Words, Spare, Count, [](uint64_t A, uint64_t B) { return A < B; });
+    return Words;
+}
+
+/* The bytes two different tie words share at their start, of six. */
+inline uint32_t SharedInWords(uint64_t A, uint64_t B) {
+    const uint64_t Differ = (A ^ B) & ~0xFFFFull;
+    const uint32_t High = static_cast<uint32_t>(Differ >> 32), Low = static_cast<uint32_t>(Differ);
+    return High ? static_cast<uint32_t>(__builtin_clz(High)) / 8 : 4 + static_cast<uint32_t>(__builtin_clz(Low)) / 8;
+}
+
+inline uint16_t NotedShared(uint32_t Bytes) { return Bytes < NoShared ? static_cast<uint16_t>(Bytes) : NoShared; }
+
+/* Refines one run: skips the bytes all its texts share, sorts it by the next six (Words
+   and Spare: room for the run), notes the shared length of each neighbour pair that the
+   six bytes tell apart or that ended together, and pushes each group that agrees on them
+   and goes on as a run of its own (Stack of Room entries, Depth used). A group that finds
+   the stack full is sorted by the rest of its texts at once. */
+inline void RefineRun(SortRanking* R, uint16_t* Items, const TieRun& Run, uint64_t* Words, uint64_t* Spare,
+                      uint16_t* ItemSpare, TieRun* Stack, uint32_t Room, uint32_t* Depth) {
+    const uint32_t Count = Run.End - Run.First;
+    uint16_t* Here = Items + Run.First;
+    const uint32_t Offset = Run.Offset + SharedByRun(R, Here, Count, Run.Offset);
+    for (uint32_t i = 0; i < Count; ++i) Words[i] = TieWord(R, Here[i], Offset);
+    const uint64_t* Sorted = SortTieWords(Words, Spare, Count);
+    for (uint32_t i = 0; i < Count; ++i) Here[i] = static_cast<uint16_t>(Sorted[i]);
+    for (uint32_t First = 0, End; First < Count; First = End) {
+        for (End = First + 1; End < Count && (Sorted[End] >> 16) == (Sorted[First] >> 16); ++End)
+            R->Order[Run.First + End] = NotedShared(R->Length[Here[End]]); /* ended together, or refined below */
+        if (End < Count) R->Order[Run.First + End] = NotedShared(Offset + SharedInWords(Sorted[End - 1], Sorted[End]));
+        if (End - First < 2 || (Sorted[First] & 0xFF0000u) == 0) continue; /* one text, or equal texts */
+        const TieRun Group = {Run.First + First, Run.First + End, Offset + PrefixBytes};
+        if (*Depth < Room) {
+            Stack[(*Depth)++] = Group;
+            continue;
+        }
+        const char** Text = R->Text;
+        const bool NoCase = R->NoCase;
+        const uint32_t From = Group.Offset;
+        MergeSortItems(Items + Group.First, ItemSpare, End - First,
+                       [Text, NoCase, From](uint16_t A, uint16_t B) { return TailBefore(Text[A], Text[B], From, NoCase); });
+        for (uint32_t t = Group.First + 1; t < Group.End; ++t) R->Order[t] = NoShared;
     }
 }
 
-/* The number of leading bytes the folded texts of keys A and B share, their prefix keys
-   being KeyA and KeyB. */
-inline uint32_t CommonPrefix(const SortRanking* R, uint16_t A, uint16_t B, uint64_t KeyA,
+/* Sorts each run of equal prefix keys whose texts go on past the prefix by the rest of the
+   texts, so Items ends in lexicographic order; notes the shared lengths in the runs
+   (NoShared). Six bytes at a time: a run is sorted by the next six bytes after those all
+   its texts share, and each group still equal and going on is refined in turn. Work:
+   room for Count words (the other pairs' keys); Sorted->Key serves as the words' spare
+   within each run and is put back; ItemSpare: Count entries. */
+inline void BreakPrefixTies(SortRanking* R, RadixPairs* Sorted, uint64_t* Work, uint16_t* ItemSpare) {
+    TieRun Stack[64];
+    for (uint32_t First = 0, End; First < R->Texts; First = End) {
+        const uint64_t Key = Sorted->Key[First];
+        End = First + 1;
+        while (End < R->Texts && Sorted->Key[End] == Key) ++End;
+        if (End - First < 2 || (Key & 0xFF0000u) == 0) continue;
+        uint32_t Depth = 0;
+        Stack[Depth++] = TieRun{First, End, PrefixBytes};
+        while (Depth) {
+            const TieRun Run = Stack[--Depth];
+            RefineRun(R, Sorted->Item, Run, Work + Run.First, Sorted->Key + Run.First, ItemSpare, Stack,
+                      sizeof Stack / sizeof Stack[0], &Depth);
+        }
+        for (uint32_t t = First; t < End; ++t) Sorted->Key[t] = Key;
+    }
+}
+
+/* The number of leading bytes the folded texts of keys A and B share, neighbours at t - 1
+   and t in lexicographic order, their prefix keys being KeyA and KeyB. */
+inline uint32_t CommonPrefix(const SortRanking* R, uint32_t t, uint16_t A, uint16_t B, uint64_t KeyA,
                              uint64_t KeyB) {
     const uint64_t Differ = KeyA ^ KeyB;
     const uint32_t High = static_cast<uint32_t>(Differ >> 32), Low = static_cast<uint32_t>(Differ);
     if (High) return static_cast<uint32_t>(__builtin_clz(High)) / 8;
     if (Low) return 4 + static_cast<uint32_t>(__builtin_clz(Low)) / 8;
     if ((KeyA & 0xFF0000u) == 0) return R->Length[A]; /* equal texts shorter than the prefix */
+    if (R->Order[t] != NoShared) return R->Order[t];
     const unsigned char* Ap = reinterpret_cast<const unsigned char*>(R->Text[A]);
     const unsigned char* Bp = reinterpret_cast<const unsigned char*>(R->Text[B]);
     uint32_t i = PrefixBytes;
@@ -164,7 +265,7 @@ inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* 
         const uint16_t Key = Sorted->Item[t];
         const uint16_t Previous = t ? Sorted->Item[t - 1] : Key;
         if (t) {
-            const uint32_t Shared = CommonPrefix(R, Previous, Key, Sorted->Key[t - 1], Sorted->Key[t]);
+            const uint32_t Shared = CommonPrefix(R, t, Previous, Key, Sorted->Key[t - 1], Sorted->Key[t]);
             if (Shared == R->Length[Key] && Shared == R->Length[Previous]) {
                 R->Lex[Key] = R->Lex[Previous];
                 R->Core[Key] = R->Core[Previous];
@@ -190,9 +291,9 @@ inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* 
    then lists them in lexicographic order, until the radix pairs are reused. */
 inline void RankTexts(SortRanking* R) {
     RadixPairs* Sorted = PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Texts);
-    uint16_t* Other = (Sorted == &R->Pairs[0] ? &R->Pairs[1] : &R->Pairs[0])->Item;
-    BreakPrefixTies(R, Sorted, Other);
-    RankSortedTexts(R, Sorted, Other);
+    RadixPairs* Other = Sorted == &R->Pairs[0] ? &R->Pairs[1] : &R->Pairs[0];
+    BreakPrefixTies(R, Sorted, Other->Key, Other->Item);
+    RankSortedTexts(R, Sorted, Other->Item);
     R->SortedTexts = Sorted->Item;
 }
 
