@@ -178,11 +178,36 @@ inline uint32_t SharedInWords(uint64_t A, uint64_t B) {
 
 inline uint16_t NotedShared(uint32_t Bytes) { return Bytes < NoShared ? static_cast<uint16_t>(Bytes) : NoShared; }
 
+/* The bytes the folded texts of keys A and B share, both agreeing on their first From. */
+inline uint32_t SharedFrom(const SortRanking* R, uint16_t A, uint16_t B, uint32_t From) {
+    const unsigned char* Ap = reinterpret_cast<const unsigned char*>(R->Text[A]);
+    const unsigned char* Bp = reinterpret_cast<const unsigned char*>(R->Text[B]);
+    uint32_t i = From;
+    while (Ap[i] && FoldByte(Ap[i], R->NoCase) == FoldByte(Bp[i], R->NoCase)) ++i;
+    return i;
+}
+
+/* Groups of at most this many texts are sorted by comparing their texts at once. */
+constexpr uint32_t SmallGroup = 8;
+
+/* Sorts a group by the rest of its texts, compared from its Offset on, and notes the
+   shared lengths inside it: the tie-break of small groups, and of any group that finds
+   the refinement's stack full. */
+inline void SortGroupByTexts(SortRanking* R, uint16_t* Items, const TieRun& Group, uint16_t* ItemSpare) {
+    const char** Text = R->Text;
+    const bool NoCase = R->NoCase;
+    const uint32_t From = Group.Offset;
+    MergeSortItems(Items + Group.First, ItemSpare, Group.End - Group.First,
+                   [Text, NoCase, From](uint16_t A, uint16_t B) { return TailBefore(Text[A], Text[B], From, NoCase); });
+    for (uint32_t t = Group.First + 1; t < Group.End; ++t)
+        R->Order[t] = NotedShared(SharedFrom(R, Items[t - 1], Items[t], From));
+}
+
 /* Refines one run: skips the bytes all its texts share, sorts it by the next six (Words
    and Spare: room for the run), notes the shared length of each neighbour pair that the
-   six bytes tell apart or that ended together, and pushes each group that agrees on them
-   and goes on as a run of its own (Stack of Room entries, Depth used). A group that finds
-   the stack full is sorted by the rest of its texts at once. */
+   six bytes tell apart or that ended together, and pushes each larger group that agrees
+   on them and goes on as a run of its own (Stack of Room entries, Depth used). A small
+   group, or one that finds the stack full, is sorted by the rest of its texts at once. */
 inline void RefineRun(SortRanking* R, uint16_t* Items, const TieRun& Run, uint64_t* Words, uint64_t* Spare,
                       uint16_t* ItemSpare, TieRun* Stack, uint32_t Room, uint32_t* Depth) {
     const uint32_t Count = Run.End - Run.First;
@@ -197,16 +222,8 @@ inline void RefineRun(SortRanking* R, uint16_t* Items, const TieRun& Run, uint64
         if (End < Count) R->Order[Run.First + End] = NotedShared(Offset + SharedInWords(Sorted[End - 1], Sorted[End]));
         if (End - First < 2 || (Sorted[First] & 0xFF0000u) == 0) continue; /* one text, or equal texts */
         const TieRun Group = {Run.First + First, Run.First + End, Offset + PrefixBytes};
-        if (*Depth < Room) {
-            Stack[(*Depth)++] = Group;
-            continue;
-        }
-        const char** Text = R->Text;
-        const bool NoCase = R->NoCase;
-        const uint32_t From = Group.Offset;
-        MergeSortItems(Items + Group.First, ItemSpare, End - First,
-                       [Text, NoCase, From](uint16_t A, uint16_t B) { return TailBefore(Text[A], Text[B], From, NoCase); });
-        for (uint32_t t = Group.First + 1; t < Group.End; ++t) R->Order[t] = NoShared;
+        if (End - First > SmallGroup && *Depth < Room) Stack[(*Depth)++] = Group;
+        else SortGroupByTexts(R, Items, Group, ItemSpare);
     }
 }
 
