@@ -11,6 +11,7 @@
 #include "Scratch.h"
 #include "SortKeys.h"
 #include "SortOrder.h"
+#include "SortPlan.h"
 #include "SortRank.h"
 #include "SortScan.h"
 #include "Workers.h"
@@ -28,15 +29,76 @@ struct SortWork {
     unsigned char* Storage; /* the interpreter's element storage */
     uint32_t Stride;        /* bytes of one slice */
     uint32_t Count;         /* slices */
+    SortTrace* Trace;       /* null unless the caller asked for a trace */
 };
+
+/* The shared region is lent to one use at a time (RegionUse, SortPlan.h), each binding its
+   areas from the region's start once the use before it is done. The bytes each use needs
+   for Count keys, a multiple of 8, are one function apiece, below; RegionBytes is the
+   largest of them, so no use can outgrow the region while each stays within its own
+   bytes, which the tests check on every path through the ends a traced call records. */
+
+/* The radix sorts' two sets of pairs (20 bytes a key). */
+uint32_t RankingRegionBytes(uint32_t Count) { return RankScratchBytes(Count); }
+
+/* The replay's spare entries and positions (4 bytes a key). */
+uint32_t ClassesRegionBytes(uint32_t Count) { return ClassWorkBytes(Count); }
+
+/* The scan's views, then its work areas. */
+uint32_t ScanRegionBytes(uint32_t Count) {
+    return ScanViewBytes(Count) + ScanRoundUp8(ScanWorkBytes(Count));
+}
+
+/* The finish by classes of fewer than Count keys: the place of each on one line (4 bytes a
+   key), the replay's spare entries and positions (4), the keys standing at each position
+   and their own positions (4). */
+uint32_t FinishRegionBytes(uint32_t Count) { return ScanRoundUp8(12 * Count); }
+
+/* The copy of the element records of one-record slices. */
+uint32_t CopyRegionBytes(uint32_t Count) {
+    return ScanRoundUp8(Count * static_cast<uint32_t>(sizeof(arrayvariable)));
+}
+
+using RegionBytesFn = uint32_t (*)(uint32_t Count);
+
+/* Each use's bytes, and the paths that make it, by RegionUse. */
+constexpr RegionBytesFn RegionUseBytes[REGION_USES] = {
+    RankingRegionBytes, ClassesRegionBytes, ScanRegionBytes, FinishRegionBytes, CopyRegionBytes};
+constexpr uint8_t Both = (1u << SORT_PATH_CLASSES) | (1u << SORT_PATH_SCAN);
+constexpr uint8_t RegionUsePaths[REGION_USES] = {Both, 1u << SORT_PATH_CLASSES, 1u << SORT_PATH_SCAN,
+                                                 1u << SORT_PATH_SCAN, Both};
 
 constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
 
-/* Bytes of the shared region for Count keys: the largest of its uses. */
+/* Bytes of the region the uses of Path (SORT_PATH_CLASSES or SORT_PATH_SCAN) need for
+   Count keys. */
+uint32_t PathRegionBytes(uint32_t Path, uint32_t Count) {
+    uint32_t Bytes = 0;
+    for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
+        const uint32_t Need = RegionUseBytes[Use](Count);
+        if ((RegionUsePaths[Use] >> Path & 1u) && Need > Bytes) Bytes = Need;
+    }
+    return Bytes;
+}
+
+/* Bytes of the shared region for Count keys: the largest of all its uses, on any path, as
+   the buffer is taken before the plan is known. */
 uint32_t RegionBytes(uint32_t Count) {
-    const uint32_t Copy = (Count * static_cast<uint32_t>(sizeof(arrayvariable)) + 7u) & ~7u;
-    const uint32_t Scan = ScanViewBytes(Count) + ((ScanWorkBytes(Count) + 7u) & ~7u);
-    return Larger(Larger(RankScratchBytes(Count), Scan), Larger(ClassWorkBytes(Count), Copy));
+    return Larger(PathRegionBytes(SORT_PATH_CLASSES, Count), PathRegionBytes(SORT_PATH_SCAN, Count));
+}
+
+/* Notes, for a traced call, that Use bound its areas up to End. */
+void NoteRegionEnd(SortWork* Work, uint8_t Use, const void* End) {
+    if (!Work->Trace) return;
+    const uint32_t Used = static_cast<uint32_t>(static_cast<const unsigned char*>(End) - Work->Region);
+    if (Used > Work->Trace->RegionUsed[Use]) Work->Trace->RegionUsed[Use] = Used;
+}
+
+/* Notes, for a traced call, where the scan stopped placing keys itself (First). */
+void NoteScanEnd(SortWork* Work, uint32_t First) {
+    if (!Work->Trace) return;
+    Work->Trace->ScanEnd = First;
+    Work->Trace->FinishedByClasses = First + 1 < Work->Count;
 }
 
 /* The most element records whose storage a 32-bit address space can hold. */
@@ -55,8 +117,24 @@ uint32_t WorkBytes(const resultants2* Array) {
     return Bytes <= MaxBufferBytes ? static_cast<uint32_t>(Bytes) : 0;
 }
 
+/* A byte no use of the region leaves in the slice after it: a traced call fills the slice
+   with it and checks it is still there when the slices are about to move. */
+constexpr unsigned char SliceFill = 0xA5;
+
+/* The buffer's figures, for a traced call, and the fill of its slice. */
+void TraceWork(SortWork* Work, uint32_t Bytes) {
+    SortTrace* Trace = Work->Trace;
+    if (!Trace) return;
+    Trace->Stride = Work->Stride;
+    Trace->BufferBytes = Bytes;
+    Trace->RegionBytes = RegionBytes(Work->Count);
+    for (uint32_t Use = 0; Use < REGION_USES; ++Use) Trace->RegionAllowed[Use] = RegionUseBytes[Use](Work->Count);
+    std::memset(Work->Slice, SliceFill, Work->Stride);
+}
+
 /* Takes the call's one scratch buffer of Bytes for an array whose second slice starts at
-   Second, and binds the ranking's areas in it. On failure the error is recorded (913). */
+   Second, and binds the ranking's areas in it, and the radix sorts' pairs as the region's
+   first use. On failure the error is recorded (913). */
 bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariable* Second,
               uint32_t Bytes, SortWork* Work) {
     Work->Count = Array->wDim[0];
@@ -68,7 +146,9 @@ bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariab
     BindRankAreas(&Work->Ranking, Buffer, Work->Count, Work->Storage, Work->Stride);
     Work->Region = Buffer + RankAreasBytes(Work->Count);
     BindRankScratch(&Work->Ranking, Work->Region, Work->Count);
+    NoteRegionEnd(Work, REGION_RANKING, Work->Ranking.Pairs[1].Item + Work->Count);
     Work->Slice = Work->Region + RegionBytes(Work->Count);
+    TraceWork(Work, Bytes);
     return true;
 }
 
@@ -111,6 +191,7 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     OrderClasses(R, Descending, Facts->Long || Facts->Float, Facts->Float);
     SortClasses Classes;
     BindClassWork(&Classes, Work->Region, Work->Count);
+    NoteRegionEnd(Work, REGION_CLASSES, Classes.PositionOf + Work->Count);
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
     Classes.KeyAt = R->KeyAt;
@@ -186,6 +267,7 @@ void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending) {
     Classes.Joins = R->Joins;
     Classes.KeyAt = Classes.PositionOf + Left;
     uint16_t* Standing = Classes.KeyAt + Left;
+    NoteRegionEnd(Work, REGION_FINISH, Standing + Left);
     for (uint32_t q = 0; q < Left; ++q) {
         Place[q] = PlaceOnLine(R, First + q, Descending);
         R->Order[q] = static_cast<uint16_t>(q);
@@ -211,6 +293,8 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     FillScanViews(&Keys, R, Descending);
     ScanWork Scan;
     BindScanWork(&Scan, Work->Region + ScanViewBytes(Work->Count), Work->Count);
+    NoteRegionEnd(Work, REGION_SCAN, Keys.Own + Work->Count);
+    NoteRegionEnd(Work, REGION_SCAN, reinterpret_cast<unsigned char*>(Scan.Ends) + ScanEndsBytes(Work->Count));
     Disturbers Rest = {0, 0, 0, 0, 0, Facts->TextsInTotalPreorder};
     for (uint32_t p = 0; p < Work->Count; ++p) {
         R->KeyAt[p] = static_cast<uint16_t>(p);
@@ -223,6 +307,7 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     };
     const uint32_t First = BlockScanSortUntil(
         &Keys, &Scan, [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
+    NoteScanEnd(Work, First);
     if (First + 1 < Work->Count) FinishByClasses(Work, First, Descending);
 }
 
@@ -237,6 +322,7 @@ void MoveSlices(SortWork* Work) {
     uint16_t* KeyAt = Work->Ranking.KeyAt;
     if (Work->Stride == sizeof(arrayvariable)) {
         std::memcpy(Work->Region, Work->Storage, Work->Count * sizeof(arrayvariable));
+        NoteRegionEnd(Work, REGION_COPY, Work->Region + Work->Count * sizeof(arrayvariable));
         for (uint32_t p = 0; p < Work->Count; ++p)
             if (KeyAt[p] != p)
                 std::memcpy(SliceAt(Work, p), Work->Region + KeyAt[p] * sizeof(arrayvariable),
@@ -259,15 +345,58 @@ void MoveSlices(SortWork* Work) {
     }
 }
 
+/* The plan's figures, for a traced call. */
+void NotePlan(SortWork* Work, const SortPlan& Plan, const KeyFacts& Facts) {
+    SortTrace* Trace = Work->Trace;
+    if (!Trace) return;
+    Trace->Path = Plan.Path;
+    Trace->Reason = Plan.Reason;
+    Trace->Facts = Facts;
+    Trace->PathBytes = RankAreasBytes(Work->Count) + PathRegionBytes(Plan.Path, Work->Count) + Work->Stride;
+}
+
+/* The exchanges the selection sort made, from KeyAt alone. Each exchange puts the key that
+   belongs at I there for good: in the permutation still to be done it splits the cycle
+   through I in two, I becoming a cycle of its own; and no exchange is made where the key
+   at I already belongs there. The identity has Count cycles, so the exchanges are Count
+   less the cycles of KeyAt. Joins, free once the order is found, marks the positions seen. */
+uint32_t CountExchanges(SortRanking* R) {
+    uint8_t* Seen = R->Joins;
+    std::memset(Seen, 0, R->Count);
+    uint32_t Cycles = 0;
+    for (uint32_t Start = 0; Start < R->Count; ++Start) {
+        if (Seen[Start]) continue;
+        ++Cycles;
+        for (uint32_t p = Start; !Seen[p]; p = R->KeyAt[p]) Seen[p] = 1;
+    }
+    return R->Count - Cycles;
+}
+
+/* The order's figures, for a traced call, before the slices move: the exchanges, and
+   whether the slice after the region still holds its fill. */
+void NoteOrder(SortWork* Work) {
+    SortTrace* Trace = Work->Trace;
+    if (!Trace) return;
+    Trace->Exchanges = CountExchanges(&Work->Ranking);
+    Trace->SliceUntouched = true;
+    for (uint32_t b = 0; b < Work->Stride; ++b)
+        if (Work->Slice[b] != SliceFill) Trace->SliceUntouched = false;
+}
+
 }  // namespace
 
-/* Sorts the slices along the first subscript by their first elements. Fewer than two slices
-   (the dispatcher presents a record without dimensions as one of none), or a later size of
-   0: nothing to do, no buffer taken.
+/* Sorts the slices along the first subscript by their first elements, and fills *Trace
+   when one is given. Fewer than two slices (the dispatcher presents a record without
+   dimensions as one of none), or a later size of 0: nothing to do, no buffer taken.
    Sizes whose storage could not exist in a 32-bit address space give 913 before any
    address is computed from them. On an error (913, or 103 for a missing text) the array is
    as it was: nothing moves before every key has been read. */
-void ArraySorter(xCommonStruct* Common, const resultants2* Array, int32_t Descending, bool NoCase) {
+void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t Descending,
+                       bool NoCase, SortTrace* Trace) {
+    if (Trace) {
+        std::memset(Trace, 0, sizeof *Trace);
+        Trace->Keys = Array->wDim[0];
+    }
     if (Array->wDim[0] < 2) return;
     const uint32_t Bytes = WorkBytes(Array);
     if (Bytes == 0) {
@@ -277,15 +406,38 @@ void ArraySorter(xCommonStruct* Common, const resultants2* Array, int32_t Descen
     const arrayvariable* Second = ArrayElement(Array, 1, 0, 0, 0, 0);
     if (!Second) return;
     SortWork Work;
+    Work.Trace = Trace;
     if (!TakeWork(Common, Array, Second, Bytes, &Work)) return;
     Work.Ranking.NoCase = NoCase;
+
+    /* Fetch: every key read once, each text asked of the interpreter once, its prefix and
+       lengths noted. Nothing has moved yet, so a failed fetch leaves the array as it was. */
     KeyFacts Facts = {};
     if (!FetchKeys(Common, &Work, &Facts)) return;
+
+    /* Facts: the texts in lexicographic order with their ranks and cores, and what only the
+       ranked texts tell (a total preorder; agreement with their values). From here on no
+       request is made and nothing can fail. */
     if (Work.Ranking.Texts) RankTexts(&Work.Ranking);
     NoteRankedTexts(&Work.Ranking, &Facts);
-    if (KeysInTotalPreorder(&Facts))
+
+    /* Plan: classes where the comparison is a total preorder on the keys, else the scan. */
+    const SortPlan Plan = ChoosePlan(&Facts);
+    NotePlan(&Work, Plan, Facts);
+
+    /* Order: either way the result is KeyAt, KeyAt[p] the key (numbered by its position at
+       the start) that the selection sort leaves at p; only 16-bit arrays have moved. */
+    if (Plan.Path == SORT_PATH_CLASSES)
         SortByClasses(&Work, &Facts, Descending);
     else
         SortByScan(&Work, &Facts, Descending);
+
+    /* Move: every slice once, to where KeyAt says. */
+    NoteOrder(&Work);
     MoveSlices(&Work);
+}
+
+/* The worker the dispatcher calls: the same sort, untraced. */
+void ArraySorter(xCommonStruct* Common, const resultants2* Array, int32_t Descending, bool NoCase) {
+    ArraySorterTraced(Common, Array, Descending, NoCase, nullptr);
 }
