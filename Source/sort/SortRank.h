@@ -87,8 +87,6 @@ inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
     BindRadixPairs(&R->Pairs[1], static_cast<unsigned char*>(Buffer) + RadixPairsBytes(Count), Count);
 }
 
-inline uint32_t FoldByte(unsigned char C, bool NoCase) { return NoCase ? LowerTable[C] : C; }
-
 /* Notes the text of key Key as it is first read: its folded prefix key (the text's first
    six folded bytes, zeros after its end), packed with the key's number, goes to Pairs[0] in
    position order, with its length and the length of its core. */
