@@ -146,23 +146,45 @@ inline uint32_t SharedByRun(const SortRanking* R, const uint16_t* Items, uint32_
 
 /* The word by which a text is refined: its folded bytes Offset to Offset + 5 (zeros past
    its end), the first in the highest byte, above its key number. The text is at least
-   Offset bytes long. */
+   Offset bytes long. A text with six bytes left is read without a branch per byte, so
+   that the loads of neighbouring texts, each likely a miss in the cache, overlap. */
 inline uint64_t TieWord(const SortRanking* R, uint16_t Key, uint32_t Offset) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(R->Text[Key]) + Offset;
-    const uint32_t Left = R->Length[Key] - Offset, Bytes = Left < PrefixBytes ? Left : PrefixBytes;
+    const uint32_t Left = R->Length[Key] - Offset;
     uint32_t High = 0, Low = 0;
-    for (uint32_t i = 0; i < Bytes; ++i) {
-        const uint32_t C = FoldByte(P[i], R->NoCase);
-        if (i < 4) High |= C << (24 - 8 * i);
-        else Low |= C << (56 - 8 * i);
+    if (Left >= PrefixBytes && !R->NoCase) {
+        High = static_cast<uint32_t>(P[0]) << 24 | static_cast<uint32_t>(P[1]) << 16 | static_cast<uint32_t>(P[2]) << 8 | P[3];
+        Low = static_cast<uint32_t>(P[4]) << 24 | static_cast<uint32_t>(P[5]) << 16;
+    } else if (Left >= PrefixBytes) {
+        High = static_cast<uint32_t>(LowerTable[P[0]]) << 24 | static_cast<uint32_t>(LowerTable[P[1]]) << 16 |
+               static_cast<uint32_t>(LowerTable[P[2]]) << 8 | LowerTable[P[3]];
+        Low = static_cast<uint32_t>(LowerTable[P[4]]) << 24 | static_cast<uint32_t>(LowerTable[P[5]]) << 16;
+    } else {
+        for (uint32_t i = 0; i < Left; ++i) {
+            const uint32_t C = FoldByte(P[i], R->NoCase);
+            if (i < 4) High |= C << (24 - 8 * i);
+            else Low |= C << (56 - 8 * i);
+        }
     }
     return (static_cast<uint64_t>(High) << 32) | Low | Key;
 }
 
+/* Fills Words with the tie words of Items[0..Count) at Offset; returns the bits above the
+   key numbers in which they differ. */
+inline uint64_t TieWords(const SortRanking* R, const uint16_t* Items, uint32_t Count, uint32_t Offset,
+                         uint64_t* Words) {
+    for (uint32_t i = 0; i < Count; ++i) Words[i] = TieWord(R, Items[i], Offset);
+    return VaryingBits(Words, Count);
+}
+
+/* Runs of at least this many words are sorted by radix, shorter ones by merges (measured
+   on paths: the merges' branches cost more than the radix passes' counts from here on). */
+constexpr uint32_t RadixTieRun = 128;
+
 /* Sorts Count packed words, Spare room for as many: by insertion and merges while few,
    else by radix. Returns the array that holds them sorted. */
 inline uint64_t* SortTieWords(uint64_t* Words, uint64_t* Spare, uint32_t Count) {
-    if (Count >= 1024) return SortPackedWords(Words, Spare, Count);
+    if (Count >= RadixTieRun) return SortPackedWords(Words, Spare, Count);
     MergeSortItems(Words, Spare, Count, [](uint64_t A, uint64_t B) { return A < B; });
     return Words;
 }
@@ -201,7 +223,8 @@ inline void SortGroupByTexts(SortRanking* R, uint16_t* Items, const TieRun& Grou
         R->Order[t] = NotedShared(SharedFrom(R, Items[t - 1], Items[t], From));
 }
 
-/* Refines one run: skips the bytes all its texts share, sorts it by the next six (Words
+/* Refines one run: sorts it by its next six bytes, or by the six after all that its texts
+   share where those six are common to them (Words
    and Spare: room for the run), notes the shared length of each neighbour pair that the
    six bytes tell apart or that ended together, and pushes each larger group that agrees
    on them and goes on as a run of its own (Stack of Room entries, Depth used). A small
@@ -210,8 +233,12 @@ inline void RefineRun(SortRanking* R, uint16_t* Items, const TieRun& Run, uint64
                       uint16_t* ItemSpare, TieRun* Stack, uint32_t Room, uint32_t* Depth) {
     const uint32_t Count = Run.End - Run.First;
     uint16_t* Here = Items + Run.First;
-    const uint32_t Offset = Run.Offset + SharedByRun(R, Here, Count, Run.Offset);
-    for (uint32_t i = 0; i < Count; ++i) Words[i] = TieWord(R, Here[i], Offset);
+    uint32_t Offset = Run.Offset;
+    if (TieWords(R, Here, Count, Offset, Words) == 0 && (Words[0] & 0xFF0000u) != 0) {
+        /* the six bytes are common to the run and it goes on: skip all it has in common */
+        Offset += PrefixBytes + SharedByRun(R, Here, Count, Offset + PrefixBytes);
+        TieWords(R, Here, Count, Offset, Words);
+    }
     const uint64_t* Sorted = SortTieWords(Words, Spare, Count);
     for (uint32_t i = 0; i < Count; ++i) Here[i] = static_cast<uint16_t>(Sorted[i]);
     for (uint32_t First = 0, End; First < Count; First = End) {
@@ -232,7 +259,7 @@ inline void RefineRun(SortRanking* R, uint16_t* Items, const TieRun& Run, uint64
    room for Count words (the other pairs' keys); Sorted->Key serves as the words' spare
    within each run and is put back; ItemSpare: Count entries. */
 inline void BreakPrefixTies(SortRanking* R, RadixPairs* Sorted, uint64_t* Work, uint16_t* ItemSpare) {
-    TieRun Stack[64];
+    TieRun Stack[256]; /* 3 KB: deep and wide trees of shared prefixes rarely fill it */
     for (uint32_t First = 0, End; First < R->Texts; First = End) {
         const uint64_t Key = Sorted->Key[First];
         End = First + 1;
