@@ -254,10 +254,16 @@ inline void RefineRun(SortRanking* R, uint16_t* Items, const TieRun& Run, uint64
 
 /* Sorts each run of equal prefix keys whose texts go on past the prefix by the rest of the
    texts, so Items ends in lexicographic order; notes the shared lengths in the runs
-   (NoShared). Six bytes at a time: a run is sorted by the next six bytes after those all
-   its texts share, and each group still equal and going on is refined in turn. Work:
-   room for Count words (the other pairs' keys); Sorted->Key serves as the words' spare
-   within each run and is put back; ItemSpare: Count entries. */
+   (NoShared). Six bytes at a time: a run is sorted by its next six bytes (after all its
+   texts share, where those six are common to it), and each group still equal and going on
+   is refined in turn, from the stack. Invariant: every run on the stack is a range of
+   Items whose folded texts agree on their first Offset bytes and all go on past them, and
+   every position outside the runs on the stack is in its final place. Cost: a group at
+   depth d holds texts of at least 6d bytes, so each text is visited at most its length / 6
+   + 1 times (twice as often where a run's next six bytes are common), and each visit's run
+   is sorted by radix passes, or by merges under 128 words. Work: room for Count words (the
+   other pairs' keys); Sorted->Key serves as the words' spare within each run and is put
+   back; ItemSpare: Count entries. */
 inline void BreakPrefixTies(SortRanking* R, RadixPairs* Sorted, uint64_t* Work, uint16_t* ItemSpare) {
     TieRun Stack[256]; /* 3 KB: deep and wide trees of shared prefixes rarely fill it */
     for (uint32_t First = 0, End; First < R->Texts; First = End) {
