@@ -68,7 +68,9 @@ SortTrace SortAndCheck(host::Interpreter& Host, host::HostArray& A, int32_t Desc
     }
     for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
         EXPECT_LE(T.RegionUsed[Use], T.RegionAllowed[Use]) << Label << ": the " << RegionUseName(Use) << " use";
-        EXPECT_LE(T.RegionAllowed[Use], T.RegionBytes) << Label << ": the " << RegionUseName(Use) << " use";
+        if (T.InRegion[Use]) {
+            EXPECT_LE(T.RegionAllowed[Use], T.RegionBytes) << Label << ": the " << RegionUseName(Use) << " use";
+        }
     }
     EXPECT_TRUE(T.SliceUntouched) << Label;
     EXPECT_LE(T.PathBytes, T.BufferBytes) << Label;
@@ -145,9 +147,9 @@ TEST(SortPlan, EveryReasonHasATextOfItsOwn) {
     EXPECT_STREQ("texts not a total preorder", PlanReasonText(PLAN_TEXTS_NOT_TOTAL_PREORDER));
 }
 
-/* Where the scan stops: a NaN first is placed and the floats behind it go by classes; a
-   float last among texts keeps the scan going to the last position; a sort with nothing to
-   do, or with an error, makes no plan. */
+/* Where the scan stops: a NaN first, or a float first among texts, is placed and the rest
+   goes by classes; so do the texts once the only long is placed. A sort with nothing to do,
+   or with an error, makes no plan. */
 TEST_F(SortPlanTest, TheTraceSaysHowFarTheScanWent) {
     const struct {
         const char* Label;
@@ -159,7 +161,7 @@ TEST_F(SortPlanTest, TheTraceSaysHowFarTheScanWent) {
         {"a NaN first, ascending", {Float(NaN), Float(3), Float(1), Float(2)}, 0, 1, true},
         {"a NaN first, descending", {Float(NaN), Float(3), Float(1), Float(2)}, 1, 1, true},
         {"a float first among texts", {Float(1.5), Str("c"), Str("a"), Str("b")}, 0, 1, true},
-        {"a float last among texts", {Str("b"), Str("c"), Str("a"), Float(1.5)}, 0, 3, false},
+        {"numeric texts beside longs", {Str("10"), Long(9), Str("9")}, 0, 1, true},
     };
     for (const auto& C : Cases) {
         host::HostArray A = Build(Host, C.Keys);
@@ -207,7 +209,9 @@ std::vector<Value> KeysOf(Family F, uint32_t N, sortkit::Random& R) {
 
 /* Every use of the shared region within its bytes on every path, at every size from 2 to
    300 and around the sizes where the scan's blocks and groups grow, in both directions:
-   a use that outgrew its area, or an area that outgrew the region, fails here. The sort is
+   a use that outgrew its area, or an area that outgrew the region, fails here; and at
+   65,535 keys the buffer and the path's own bytes stay within 44 bytes a key on the fast
+   path and 64 on the scan, one slice aside. The sort is
    held to the oracle up to 300 keys and at the sizes around the first block thresholds. */
 TEST_F(SortPlanTest, EveryUseOfTheRegionStaysWithinItsBytes) {
     std::vector<uint32_t> Sizes;
@@ -231,6 +235,11 @@ TEST_F(SortPlanTest, EveryUseOfTheRegionStaysWithinItsBytes) {
                 const SortTrace T = SortAndCheck(Host, A, Descending, 0, Label, N <= 2049);
                 if (N < 4) continue; /* two or three keys may happen to be tidy */
                 EXPECT_EQ(Paths[f], T.Path) << Label << ": " << PlanReasonText(T.Reason);
+                if (N == 65535) { /* each area rounded up to 8 bytes: 16 bytes of slack */
+                    const uint32_t Most = (T.Path == SORT_PATH_CLASSES ? 44 : 64) * N + 16;
+                    EXPECT_LE(T.PathBytes - T.Stride, Most) << Label << ": " << PathBytesAKey(&T) << " bytes a key";
+                    EXPECT_LE(T.BufferBytes - T.Stride, Most) << Label << ": the buffer";
+                }
                 if (Families[f] >= Family::NaNFirst) {
                     EXPECT_TRUE(T.FinishedByClasses) << Label;
                     EXPECT_EQ(1u, T.ScanEnd) << Label;

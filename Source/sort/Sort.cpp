@@ -1,9 +1,11 @@
 /* ArraySort and ArraySortNC: reorders the slices of an array in place into exactly the
-   order of the selection sort that keeps the first of equal keys. Every string key is
-   fetched once, before anything moves, and the keys are ranked into small integers
-   (SortRank.h). Where the keys are a total preorder the order comes from classes of equal
-   keys (SortOrder.h); elsewhere from the scan over the ranks (SortScan). Either way only
-   16-bit position arrays move while the order is found; the slices move once at the end. */
+   order of the selection sort that keeps the first of equal keys, in five phases (see
+   ArraySorterTraced at the end): fetch every key once, before anything moves; gather the
+   facts and rank the keys into small integers (SortRank.h); plan by the facts (ChoosePlan,
+   SortKeys.h); order by classes of equal keys where the keys are a total preorder
+   (SortOrder.h), elsewhere by the scan over the ranks (SortScan.h), which finishes by
+   classes once it may; move each slice once. Only 16-bit position arrays move while the
+   order is found. A traced call also fills a SortTrace (SortPlan.h). */
 #include <cstring>
 #include <utility>
 
@@ -21,7 +23,14 @@ namespace {
 
 /* The work of one call, all in one scratch buffer: the ranking's areas, then one region
    used in turn by the radix sorts, by the scan's views and work or the replay's position
-   arrays, and by the copy of the storage the slices move through; then one slice. */
+   arrays, and by the copy of the storage the slices move through; then one slice.
+   Invariants from TakeWork to the end of the call:
+   1. the ranking's arrays are indexed by key number, the position the key had at the start,
+      except that on the scan's path Kind, Lex and Core are the scan's views too: from
+      FillScanViews on they are indexed by position, swapped with every exchange, and Lex
+      is mirrored for a descending sort;
+   2. the region holds one use at a time, each bound from its start, none past RegionBytes;
+   3. the element storage is untouched until MoveSlices, which moves each slice once. */
 struct SortWork {
     SortRanking Ranking;
     unsigned char* Region;
@@ -36,7 +45,10 @@ struct SortWork {
    areas from the region's start once the use before it is done. The bytes each use needs
    for Count keys, a multiple of 8, are one function apiece, below; RegionBytes is the
    largest of them, so no use can outgrow the region while each stays within its own
-   bytes, which the tests check on every path through the ends a traced call records. */
+   bytes, which the tests check on every path through the ends a traced call records. A
+   use that lies elsewhere, over areas of the ranking that nothing reads any more, notes
+   its end from that area's start (NoteAreaEnd); its bytes function gives that area's
+   bytes and its paths entry is 0, so that RegionBytes leaves it out. */
 
 /* The radix sorts' two sets of pairs (20 bytes a key). */
 uint32_t RankingRegionBytes(uint32_t Count) { return RankScratchBytes(Count); }
@@ -87,12 +99,16 @@ uint32_t RegionBytes(uint32_t Count) {
     return Larger(PathRegionBytes(SORT_PATH_CLASSES, Count), PathRegionBytes(SORT_PATH_SCAN, Count));
 }
 
-/* Notes, for a traced call, that Use bound its areas up to End. */
-void NoteRegionEnd(SortWork* Work, uint8_t Use, const void* End) {
+/* Notes, for a traced call, that Use bound its areas from Start up to End. */
+void NoteAreaEnd(SortWork* Work, uint8_t Use, const void* Start, const void* End) {
     if (!Work->Trace) return;
-    const uint32_t Used = static_cast<uint32_t>(static_cast<const unsigned char*>(End) - Work->Region);
+    const uint32_t Used = static_cast<uint32_t>(static_cast<const unsigned char*>(End) -
+                                                static_cast<const unsigned char*>(Start));
     if (Used > Work->Trace->RegionUsed[Use]) Work->Trace->RegionUsed[Use] = Used;
 }
+
+/* The same for a use of the region, which starts at the region's start. */
+void NoteRegionEnd(SortWork* Work, uint8_t Use, const void* End) { NoteAreaEnd(Work, Use, Work->Region, End); }
 
 /* Notes, for a traced call, where the scan stopped placing keys itself (First). */
 void NoteScanEnd(SortWork* Work, uint32_t First) {
@@ -128,7 +144,10 @@ void TraceWork(SortWork* Work, uint32_t Bytes) {
     Trace->Stride = Work->Stride;
     Trace->BufferBytes = Bytes;
     Trace->RegionBytes = RegionBytes(Work->Count);
-    for (uint32_t Use = 0; Use < REGION_USES; ++Use) Trace->RegionAllowed[Use] = RegionUseBytes[Use](Work->Count);
+    for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
+        Trace->RegionAllowed[Use] = RegionUseBytes[Use](Work->Count);
+        Trace->InRegion[Use] = RegionUsePaths[Use] != 0;
+    }
     std::memset(Work->Slice, SliceFill, Work->Stride);
 }
 
@@ -167,6 +186,9 @@ uint8_t KeyKindOf(const arrayvariable* Item) {
    (error 103 recorded) leaves the array as it was. */
 bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
     SortRanking* R = &Work->Ranking;
+    /* Invariant at each Key: the keys before it have their Kind, and as texts their Text,
+       Length and CoreLength and their prefix words in Pairs[0] in position order (Texts of
+       them); *Facts holds exactly their facts. */
     for (uint32_t Key = 0; Key < Work->Count; ++Key) {
         const arrayvariable* Item =
             reinterpret_cast<const arrayvariable*>(Work->Storage + Key * Work->Stride);

@@ -12,7 +12,8 @@
 
 /* The uses of the shared region, in the order a call makes them; each takes the region
    from its start, the one before it being done. The bytes of each are a named function in
-   Sort.cpp, and RegionBytes is the largest of them. */
+   Sort.cpp, and RegionBytes is the largest of them. (A use laid over dead areas of the
+   ranking instead is listed here too, and is not counted in RegionBytes.) */
 enum RegionUse : uint8_t {
     REGION_RANKING = 0, /* the radix sorts' pairs, texts and values (both paths) */
     REGION_CLASSES,     /* the replay's position arrays (the fast path) */
@@ -42,8 +43,9 @@ struct SortTrace {
                              the path's uses of the region and one slice */
     uint32_t RegionBytes;                 /* the shared region: the largest use of any path */
     uint32_t RegionAllowed[REGION_USES];  /* each use's bytes, as its function gives them */
-    uint32_t RegionUsed[REGION_USES];     /* the end each use bound, from the region's start
-                                             (0: not used in this call) */
+    uint32_t RegionUsed[REGION_USES];     /* the end each use bound, from the start of its
+                                             area (0: not used in this call) */
+    bool InRegion[REGION_USES];           /* the use lies in the region (RegionBytes counts it) */
     bool SliceUntouched; /* the slice after the region held its fill until the slices moved */
     uint32_t ScanEnd;    /* the first position the scan did not place itself: where the finish
                             by classes took over, or Keys when it ran to the end; 0 on the
@@ -58,6 +60,12 @@ struct SortTrace {
    The order, the requests and the errors are the same whether Trace is given or not. */
 void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t Descending,
                        bool NoCase, SortTrace* Trace);
+
+/* The bytes a key the call's path uses, its slice left out. */
+inline double PathBytesAKey(const SortTrace* Trace) {
+    if (Trace->Keys == 0 || Trace->PathBytes == 0) return 0;
+    return static_cast<double>(Trace->PathBytes - Trace->Stride) / Trace->Keys;
+}
 
 /* Names for the trace's readers (the library itself prints nothing). */
 inline const char* SortPathName(uint8_t Path) {
