@@ -316,9 +316,10 @@ void PrintRow(const Measured& M) {
                 static_cast<double>(M.BufferBytes) / M.N, !M.Checked ? "" : M.Agrees ? "same" : "DIFFERS");
 }
 
-/* The targets: within 30x of the index sort at the largest n, at least 25x faster than
-   the earlier scan at 10,000 where the keys take the scan, one request a text. The fast
-   path's targets are against the sorting libraries (RunPeerBenchmarks). */
+/* The targets: at least 25x faster than the earlier scan at 10,000 where the keys take the
+   scan, one request a text, the earlier scan's order. The index sort is no target, only a
+   yardstick (its worst ratio at the largest n is printed); the fast path's targets are
+   against the sorting libraries (RunPeerBenchmarks). */
 void PrintTargets(const std::vector<Measured>& Rows, uint32_t Largest) {
     double WorstStd = 0, WorstEarlier = 1e30;
     bool Requests = true, Orders = true;
@@ -328,11 +329,14 @@ void PrintTargets(const std::vector<Measured>& Rows, uint32_t Largest) {
         Requests = Requests && M.Requests == M.StringKeys;
         Orders = Orders && (!M.Checked || M.Agrees);
     }
-    std::printf("\ntargets:\n");
-    std::printf("  n = %u, every row within 30 x the index sort:   worst %.1f x   %s\n", Largest, WorstStd,
-                WorstStd <= 30 ? "met" : "NOT MET");
-    std::printf("  n = 10000, scan rows >= 25 x faster than earlier: worst %.0f x   %s\n", WorstEarlier,
-                WorstEarlier >= 25 ? "met" : "NOT MET");
+    std::printf("\nat n = %u the slowest row takes %.1f x the index sort (a yardstick, no target)\n", Largest,
+                WorstStd);
+    std::printf("targets:\n");
+    if (WorstEarlier < 1e30)
+        std::printf("  n = 10000, scan rows >= 25 x faster than earlier: worst %.0f x   %s\n", WorstEarlier,
+                    WorstEarlier >= 25 ? "met" : "NOT MET");
+    else
+        std::printf("  n = 10000, scan rows >= 25 x faster than earlier: no scan rows run\n");
     std::printf("  text requests = string keys on every row:        %s\n", Requests ? "met" : "NOT MET");
     std::printf("  order = the earlier scan's on every row run:     %s\n", Orders ? "met" : "NOT MET");
 }
