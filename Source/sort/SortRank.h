@@ -37,7 +37,8 @@ struct SortRanking {
     uint16_t* ValueRank;   /* dense rank on the line of values, NoRank for a key without one */
     uint16_t* Lex;         /* texts: dense rank of the folded text in lexicographic order */
     uint16_t* Core;        /* texts: id of the folded core; equal ids, equal cores */
-    uint16_t* Order;       /* the fast path's keys, the best class first */
+    uint16_t* Order;       /* the fast path's keys, the best class first; while the texts are
+                              ranked, the lengths neighbours share (NoShared) */
     uint16_t* KeyAt;       /* the key the selection sort puts at each position */
     uint8_t* Joins;        /* the fast path: Joins[i] 1 when Order[i] equals Order[i - 1] */
     RadixPairs Pairs[2];   /* the radix sorts' work, in the call's scratch region */
@@ -120,7 +121,7 @@ inline bool TailBefore(const char* A, const char* B, uint32_t From, bool NoCase)
 
 /* The length of the longest common prefix of neighbours in lexicographic order, handed
    from the tie-break to the ranking in R->Order (free until the classes are ordered):
-   Shared[t] for the texts at t - 1 and t where both lie in one run of equal prefix keys.
+   Order[t] for the texts at t - 1 and t where both lie in one run of equal prefix keys.
    NoShared: not noted (the texts are compared again), also for lengths beyond 16 bits. */
 constexpr uint16_t NoShared = 0xFFFF;
 
@@ -224,11 +225,11 @@ inline void SortGroupByTexts(SortRanking* R, uint16_t* Items, const TieRun& Grou
 }
 
 /* Refines one run: sorts it by its next six bytes, or by the six after all that its texts
-   share where those six are common to them (Words
-   and Spare: room for the run), notes the shared length of each neighbour pair that the
-   six bytes tell apart or that ended together, and pushes each larger group that agrees
-   on them and goes on as a run of its own (Stack of Room entries, Depth used). A small
-   group, or one that finds the stack full, is sorted by the rest of its texts at once. */
+   share where those six are common to them (Words and Spare: room for the run); notes the
+   shared length of each neighbour pair that the six bytes tell apart or that ended
+   together; and pushes each larger group that agrees on them and goes on as a run of its
+   own (Stack of Room entries, Depth used). A small group, or one that finds the stack
+   full, is sorted by the rest of its texts at once. */
 inline void RefineRun(SortRanking* R, uint16_t* Items, const TieRun& Run, uint64_t* Words, uint64_t* Spare,
                       uint16_t* ItemSpare, TieRun* Stack, uint32_t Room, uint32_t* Depth) {
     const uint32_t Count = Run.End - Run.First;
