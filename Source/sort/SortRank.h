@@ -147,9 +147,10 @@ inline uint32_t SharedByRun(const SortRanking* R, const uint16_t* Items, uint32_
 
 /* The word by which a text is refined: its folded bytes Offset to Offset + 5 (zeros past
    its end), the first in the highest byte, above its key number. The text is at least
-   Offset bytes long. A text with six bytes left is read without a branch per byte, so
-   that the loads of neighbouring texts, each likely a miss in the cache, overlap. */
-inline uint64_t TieWord(const SortRanking* R, uint16_t Key, uint32_t Offset) {
+   Offset bytes long. A text with six bytes left is read without a branch per byte, and
+   the word is made inline in the loop over the run, so that the loads of neighbouring
+   texts, each likely a miss in the cache, overlap. */
+__attribute__((always_inline)) inline uint64_t TieWord(const SortRanking* R, uint16_t Key, uint32_t Offset) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(R->Text[Key]) + Offset;
     const uint32_t Left = R->Length[Key] - Offset;
     uint32_t High = 0, Low = 0;
