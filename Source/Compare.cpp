@@ -11,12 +11,19 @@ constexpr unsigned char LowerOf(unsigned Byte) {
     return static_cast<unsigned char>(Byte);
 }
 
-inline unsigned char Fold(unsigned char C, bool NoCase) { return NoCase ? LowerTable[C] : C; }
+/* The rule the sort and CompareStrings rely on (Compare.h): only 0 folds onto 0, only the
+   space onto the space. */
+constexpr bool FoldKeepsEndsAndSpaces() {
+    for (unsigned Byte = 0; Byte < 256; ++Byte)
+        if ((LowerOf(Byte) == 0) != (Byte == 0) || (LowerOf(Byte) == ' ') != (Byte == ' ')) return false;
+    return true;
+}
+static_assert(FoldKeepsEndsAndSpaces(), "the fold maps only 0 onto 0 and only the space onto the space");
 
 /* After one text has ended: the rest of Tail is equal to nothing if it holds only spaces. */
 int32_t CompareTail(const unsigned char* Tail, bool NoCase, int32_t IfNotSpace) {
     for (;; ++Tail) {
-        const unsigned char C = Fold(*Tail, NoCase);
+        const unsigned char C = FoldByte(*Tail, NoCase);
         if (C == 0) return CMP_EQUAL;
         if (C != ' ') return IfNotSpace;
     }
@@ -61,8 +68,8 @@ int32_t CompareStrings(const char* A, const char* B, bool NoCase) {
     const unsigned char* Ap = reinterpret_cast<const unsigned char*>(A);
     const unsigned char* Bp = reinterpret_cast<const unsigned char*>(B);
     for (;; ++Ap, ++Bp) {
-        const unsigned char Ac = Fold(*Ap, NoCase);
-        const unsigned char Bc = Fold(*Bp, NoCase);
+        const unsigned char Ac = FoldByte(*Ap, NoCase);
+        const unsigned char Bc = FoldByte(*Bp, NoCase);
         if (Ac == 0) return CompareTail(Bp, NoCase, CMP_LESS);
         if (Bc == 0) return CompareTail(Ap, NoCase, CMP_GREATER);
         if (Ac != Bc) return Ac > Bc ? CMP_GREATER : CMP_LESS;

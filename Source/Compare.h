@@ -13,8 +13,20 @@ enum : int32_t {
     CMP_GREATER = 2, /* the first operand is greater */
 };
 
-/* Each byte's lower-case form (Windows code page 1252 letters). */
+/* The one case fold of the library: each byte's lower-case form in Windows code page 1252.
+   It maps A-Z, the accented capitals 0xC0-0xDE other than the multiplication sign 0xD7,
+   and 0x8A, 0x8C, 0x9F (S, OE and Y with their marks) to their small letters, and every
+   other byte to itself. It maps no byte but 0 onto 0 and none but the space onto the space,
+   so a text's end and its trailing spaces are found the same way folded or not: the sort's
+   prefix keys (zeros past a text's end) and the lengths of its cores rely on that, and
+   Compare.cpp checks it as the table is built. CompareStrings folds through it under
+   NoCase, the sort's ranking through FoldByte, and request -2 (the function table) hands
+   the functions' names out lower-cased by it. It knows single bytes only: the two bytes of
+   an accented capital in UTF-8 do not fold onto those of its small letter. */
 extern const unsigned char LowerTable[256];
+
+/* Byte C as the comparisons see it: folded through LowerTable when NoCase. */
+inline unsigned char FoldByte(unsigned char C, bool NoCase) { return NoCase ? LowerTable[C] : C; }
 
 /* Reads S as a numeric text (blanks, one sign, digits, nothing else). Returns false at the
    first byte that does not belong to one; otherwise true with its value in *Value, which

@@ -267,7 +267,8 @@ int32_t EnumerateRow(tableinfo* Table, int32_t Index) {
     if (Index < 0 || Index >= TableRows) return 0;
     const tableinfo& Row = CommandExtTable[Index].Info;
     if (Row.ident == TABLE_END) return 0;
-    /* delim holds the function's name, delivered lower-cased with its length in size. */
+    /* delim holds the function's name, delivered lower-cased (by LowerTable, the fold of
+       ArraySortNC) with its length in size. */
     if (!Table) return 1;
     Table->ident = Row.ident;
     Table->type = Row.type;

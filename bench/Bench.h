@@ -55,6 +55,8 @@ inline void RestoreAllocator() {
 const host::Extender& Library();
 
 void RunSortBenchmarks(const Options& Opt);
+/* The sort against sorting libraries on the same keys (Boost.Sort, headers only). */
+void RunPeerBenchmarks(const Options& Opt);
 /* The CSV of the literal sort's and the library's seconds over n; 0, or 1 when unwritable. */
 int WriteSortScaling(const Options& Opt);
 void RunWorkerBenchmarks(const Options& Opt);

@@ -1,5 +1,5 @@
 /* zorbelbench: runs every benchmark area and prints its table.
-   Usage: zorbelbench [--quick] [--keep-heap] [--only sort|sort-fast|workers] [--scaling FILE]
+   Usage: zorbelbench [--quick] [--keep-heap] [--only sort|sort-fast|sort-peers|workers] [--scaling FILE]
    --keep-heap keeps the sort's buffer in the heap between calls (no fresh pages per call).
    --scaling FILE writes the sort scaling CSV (kind,n,earlier_seconds,library_seconds,
    earlier_extrapolated) and runs nothing else. */
@@ -31,12 +31,13 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) Opt.Only = argv[++i];
         else if (!std::strcmp(argv[i], "--scaling") && i + 1 < argc) Opt.ScalingFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: zorbelbench [--quick] [--keep-heap] [--only sort|sort-fast|workers] [--scaling FILE]\n");
+            std::fprintf(stderr, "usage: zorbelbench [--quick] [--keep-heap] [--only sort|sort-fast|sort-peers|workers] [--scaling FILE]\n");
             return 2;
         }
     }
     if (!Opt.ScalingFile.empty()) return bench::WriteSortScaling(Opt);
     if (Opt.Only.empty() || Opt.Only == "sort" || Opt.Only == "sort-fast") bench::RunSortBenchmarks(Opt);
+    if (Opt.Only.empty() || Opt.Only == "sort" || Opt.Only == "sort-peers") bench::RunPeerBenchmarks(Opt);
     if (Opt.Only.empty() || Opt.Only == "workers") bench::RunWorkerBenchmarks(Opt);
     return 0;
 }

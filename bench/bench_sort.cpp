@@ -1,9 +1,11 @@
 /* Sorting benchmarks: ArraySort through the export with the interpreter stand-in, on every
    family of keys (the tidy ones the fast path takes and the untidy ones the scan takes) in
-   random and adversarial orders, against (i) std::sort on the pre-fetched keys with the
-   library's own comparison, and (ii) at 10,000 keys the earlier method, the selection
-   sort's scan over CompareKeys (ScanSort), whose order the library's must equal byte for
-   byte. Text requests are counted by the host. */
+   random and adversarial orders, against (i) an index sort: std::sort of key numbers on the
+   pre-fetched keys with the library's own comparison, moving no records (a yardstick for
+   the scan, no peer of the fast path: bench_sort_peers.cpp holds those), and (ii) at
+   10,000 keys the earlier method, the selection sort's scan over CompareKeys (ScanSort),
+   whose order the library's must equal byte for byte. Text requests are counted by the
+   host. */
 #include <cmath>
 #include <cstring>
 
@@ -297,7 +299,7 @@ Measured MeasureOne(Family F, Arrangement How, uint32_t N, bool RunEarlier) {
 
 void PrintHeader() {
     std::printf("%-16s %-11s %6s %-6s %10s %12s %8s %12s %9s %9s %8s %6s %s\n", "family", "order", "n", "method",
-                "library ms", "std::sort ms", "lib/std", "earlier ms", "earl/lib", "requests", "str keys",
+                "library ms", "index sort", "lib/idx", "earlier ms", "earl/lib", "requests", "str keys",
                 "B/key", "order");
 }
 
@@ -314,9 +316,10 @@ void PrintRow(const Measured& M) {
                 static_cast<double>(M.BufferBytes) / M.N, !M.Checked ? "" : M.Agrees ? "same" : "DIFFERS");
 }
 
-/* The targets: within 30x of std::sort at the largest n, at least 25x faster than the
-   earlier scan at 10,000 where the keys take the scan, the fast path 3x faster than
-   std::sort on random longs and words and not slower on rows of 10, one request a text. */
+/* The targets: at least 25x faster than the earlier scan at 10,000 where the keys take the
+   scan, one request a text, the earlier scan's order. The index sort is no target, only a
+   yardstick (its worst ratio at the largest n is printed); the fast path's targets are
+   against the sorting libraries (RunPeerBenchmarks). */
 void PrintTargets(const std::vector<Measured>& Rows, uint32_t Largest) {
     double WorstStd = 0, WorstEarlier = 1e30;
     bool Requests = true, Orders = true;
@@ -326,20 +329,14 @@ void PrintTargets(const std::vector<Measured>& Rows, uint32_t Largest) {
         Requests = Requests && M.Requests == M.StringKeys;
         Orders = Orders && (!M.Checked || M.Agrees);
     }
-    std::printf("\ntargets:\n");
-    std::printf("  n = %u, every row within 30 x std::sort:        worst %.1f x   %s\n", Largest, WorstStd,
-                WorstStd <= 30 ? "met" : "NOT MET");
-    std::printf("  n = 10000, scan rows >= 25 x faster than earlier: worst %.0f x   %s\n", WorstEarlier,
-                WorstEarlier >= 25 ? "met" : "NOT MET");
-    for (const Measured& M : Rows) {
-        if (M.N != Largest || M.How != Arrangement::Random) continue;
-        if (M.F == Family::Longs || M.F == Family::Words)
-            std::printf("  %-10s random: std::sort / library >= 3:       %.2f x   %s\n", FamilyNames[static_cast<int>(M.F)],
-                        M.Baseline / M.Library, M.Baseline >= 3 * M.Library ? "met" : "NOT MET");
-        if (M.F == Family::Rows)
-            std::printf("  rows of 10 random: std::sort / library >= 1:       %.2f x   %s\n", M.Baseline / M.Library,
-                        M.Baseline >= M.Library ? "met" : "NOT MET");
-    }
+    std::printf("\nat n = %u the slowest row takes %.1f x the index sort (a yardstick, no target)\n", Largest,
+                WorstStd);
+    std::printf("targets:\n");
+    if (WorstEarlier < 1e30)
+        std::printf("  n = 10000, scan rows >= 25 x faster than earlier: worst %.0f x   %s\n", WorstEarlier,
+                    WorstEarlier >= 25 ? "met" : "NOT MET");
+    else
+        std::printf("  n = 10000, scan rows >= 25 x faster than earlier: no scan rows run\n");
     std::printf("  text requests = string keys on every row:        %s\n", Requests ? "met" : "NOT MET");
     std::printf("  order = the earlier scan's on every row run:     %s\n", Orders ? "met" : "NOT MET");
 }
@@ -349,8 +346,9 @@ void PrintTargets(const std::vector<Measured>& Rows, uint32_t Largest) {
 void RunSortBenchmarks(const Options& Opt) {
     const std::vector<uint32_t> Sizes = Opt.Quick ? std::vector<uint32_t>{2000} : std::vector<uint32_t>{10000, 65535};
     std::printf(
-        "ArraySort through the export, medians. std::sort: on the pre-fetched keys with the library's\n"
-        "comparison (* std::stable_sort, the keys being no strict weak order). earlier: the selection\n"
+        "ArraySort through the export, medians. index sort: std::sort of key numbers on the pre-fetched\n"
+        "keys with the library's comparison, moving no records (* std::stable_sort, the keys being no\n"
+        "strict weak order); the sorting libraries follow below. earlier: the selection\n"
         "sort's scan over CompareKeys that the library used before, run at 10,000 keys; its order\n"
         "must be the library's byte for byte.\n%s\n",
         Opt.KeepHeap ? "--keep-heap: the call's buffer stays in the heap between calls (no fresh pages).\n"

@@ -408,6 +408,74 @@ TEST(SortRank, TheRadixSortsAreStableSortsByKey) {
     }
 }
 
+/* The folded form of a text, as the ranking orders texts. */
+std::string Folded(const std::string& Text, int32_t NoCase) {
+    std::string Out = Text;
+    for (char& C : Out) C = static_cast<char>(NoCase ? LowerTable[static_cast<unsigned char>(C)] : C);
+    return Out;
+}
+
+/* Texts that share long prefixes, the tie-break's hard case: a few stems of 0 to 70 bytes
+   (one beyond 65,535 bytes), then a few pieces from a small alphabet, so that runs of
+   equal six-byte prefixes of every size arise (single texts, small groups, groups sorted
+   by merges of packed words and by radix, more groups than the refinement's stack holds),
+   texts end inside and at the end of the six bytes compared, and equal texts recur. The
+   pieces come from the first Letters of the alphabet; with six stems or more, the sixth
+   is 70,000 bytes long (no shared length noted beyond 16 bits). */
+std::vector<TestKey> SharedPrefixTexts(Random& R, uint32_t Count, uint32_t Stems, uint32_t Pieces, uint32_t Letters) {
+    static const char* const Alphabet[] = {"a", "A", "b", "/", " ", "\xc9", "\xe9", "\t", "z"};
+    std::vector<std::string> Stem;
+    for (uint32_t s = 0; s < Stems; ++s) {
+        std::string Text(s == 5 ? 70000 : R.Below(71), 'p');
+        for (char& C : Text) C = Alphabet[R.Below(9)][0];
+        Stem.push_back(Text);
+    }
+    std::vector<TestKey> Set;
+    for (uint32_t i = 0; i < Count; ++i) {
+        std::string Text = Stem[R.Below(Stems)];
+        for (uint32_t p = R.Below(Pieces + 1); p > 0; --p) Text += Alphabet[R.Below(Letters)];
+        Set.push_back(TextKey(Text));
+    }
+    return Set;
+}
+
+/* The texts ranked in plain lexicographic order of their folded bytes, equal Lex exactly
+   for equal folded texts, and each shared length the tie-break hands on (where it notes
+   one) that of the neighbours' folded texts. */
+TEST(SortRank, TheTieBreakOfSharedPrefixesIsLexicographicOrder) {
+    const struct {
+        const char* Label;
+        uint32_t Count, Stems, Pieces, Letters;
+    } Cases[] = {
+        {"pairs and small groups, a long stem", 60, 6, 3, 9}, {"groups merged as words", 3000, 4, 6, 9},
+        {"groups sorted by radix", 20000, 2, 9, 2},          {"more groups than the stack", 30000, 1, 12, 3},
+        {"mostly equal texts", 5000, 3, 1, 9},
+    };
+    for (const auto& C : Cases)
+        for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
+            Random R{0x71EBu + C.Count + C.Pieces};
+            const std::vector<TestKey> Set = SharedPrefixTexts(R, C.Count, C.Stems, C.Pieces, C.Letters);
+            Ranked Rk(Set, NoCase, 0, false);
+            const std::string Label = std::string(C.Label) + (NoCase ? ", NoCase" : ", case kept");
+            ASSERT_EQ(C.Count, Rk.R.Texts) << Label;
+            int Failures = 0;
+            for (uint32_t t = 1; t < C.Count && Failures < 3; ++t) {
+                const uint16_t A = Rk.R.SortedTexts[t - 1], B = Rk.R.SortedTexts[t];
+                const std::string Fa = Folded(Set[A].Text, NoCase), Fb = Folded(Set[B].Text, NoCase);
+                uint32_t Shared = 0;
+                while (Shared < Fa.size() && Shared < Fb.size() && Fa[Shared] == Fb[Shared]) ++Shared;
+                const bool InOrder = Fa <= Fb && (Fa == Fb) == (Rk.R.Lex[A] == Rk.R.Lex[B]);
+                const bool SameRun = Shared >= PrefixBytes && Fa.size() > PrefixBytes;
+                const uint16_t Noted = Rk.R.Order[t];
+                if (InOrder && (!SameRun || Noted == NoShared || Noted == Shared)) continue;
+                ++Failures;
+                ADD_FAILURE() << Label << ": at " << t << " texts " << A << " and " << B << " (" << Fa.size() << " and "
+                              << Fb.size() << " bytes, " << Shared << " shared, " << Noted << " noted), in order "
+                              << InOrder;
+            }
+        }
+}
+
 /* ArraySorter called directly on arrays of longs (no texts to fetch): one buffer, at most
    48 bytes a key plus one slice (and the scan's areas of fixed size, under 512 bytes, which
    count in small arrays), and the longs in order. */

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what building and testing the extender needs on Debian 12 (as root, or with
 # sudo): the i386 architecture, mingw-w64, wine32, the -m32 compilers, GoogleTest sources,
-# clang's runtimes for the fuzzers, coverage and plotting tools; then initialises wine.
+# clang's runtimes for the fuzzers, coverage and plotting tools, and for the sort's
+# benchmark Boost.Sort (headers only) and a word list; then initialises wine.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,7 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   valgrind libc6-dbg:i386
   gcovr gnuplot-nox zip unzip file python3
-  libboost-dev wamerican
+  libboost-dev wamerican # zorbelbench only: Boost.Sort's peers, /usr/share/dict/american-english
 )
 
 SUDO=""

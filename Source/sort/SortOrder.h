@@ -11,22 +11,22 @@
 constexpr uint32_t InsertionRun = 8;
 
 /* Sorts each run of InsertionRun entries by insertion. */
-template <class BetterFn>
-void SortRuns(uint16_t* Items, uint32_t Count, BetterFn& Better) {
+template <class Item, class BetterFn>
+void SortRuns(Item* Items, uint32_t Count, BetterFn& Better) {
     for (uint32_t First = 0; First < Count; First += InsertionRun) {
         const uint32_t End = First + InsertionRun < Count ? First + InsertionRun : Count;
         for (uint32_t i = First + 1; i < End; ++i) {
-            const uint16_t Item = Items[i];
+            const Item Entry = Items[i];
             uint32_t j = i;
-            for (; j > First && Better(Item, Items[j - 1]); --j) Items[j] = Items[j - 1];
-            Items[j] = Item;
+            for (; j > First && Better(Entry, Items[j - 1]); --j) Items[j] = Items[j - 1];
+            Items[j] = Entry;
         }
     }
 }
 
 /* Merges the neighbouring runs of Width entries of From into To. */
-template <class BetterFn>
-void MergeRuns(const uint16_t* From, uint16_t* To, uint32_t Count, uint32_t Width,
+template <class Item, class BetterFn>
+void MergeRuns(const Item* From, Item* To, uint32_t Count, uint32_t Width,
                BetterFn& Better) {
     for (uint32_t First = 0; First < Count; First += 2 * Width) {
         const uint32_t Middle = First + Width < Count ? First + Width : Count;
@@ -41,15 +41,16 @@ void MergeRuns(const uint16_t* From, uint16_t* To, uint32_t Count, uint32_t Widt
 
 /* Sorts the Count entries of Items so that no entry stands after one it is Better than:
    runs of eight by insertion, then merges between Items and Spare (Count entries), the
-   earlier run winning ties. About log2(Count!) + 0.6 Count calls of Better on random input. */
-template <class BetterFn>
-void MergeSortItems(uint16_t* Items, uint16_t* Spare, uint32_t Count, BetterFn&& Better) {
+   earlier run winning ties. About log2(Count!) + 0.6 Count calls of Better on random input.
+   Items are item numbers, or any entries that copy as plain values. */
+template <class Item, class BetterFn>
+void MergeSortItems(Item* Items, Item* Spare, uint32_t Count, BetterFn&& Better) {
     SortRuns(Items, Count, Better);
-    uint16_t* From = Items;
-    uint16_t* To = Spare;
+    Item* From = Items;
+    Item* To = Spare;
     for (uint32_t Width = InsertionRun; Width < Count; Width *= 2) {
         MergeRuns(From, To, Count, Width, Better);
-        uint16_t* Done = To;
+        Item* Done = To;
         To = From;
         From = Done;
     }

@@ -121,15 +121,27 @@ inline uint64_t VaryingBits(const uint64_t* Words, uint32_t Count) {
     return (static_cast<uint64_t>(OrHigh & ~AndHigh) << 32) | ((OrLow & ~AndLow) & ~0xFFFFu);
 }
 
-/* Sorts Count pairs given packed in First->Key (each key with its item number in the low 16
-   bits) by key, stable, with *Second as room for as many: a pass of PackedBits for each
-   digit in which keys differ. Returns whichever of the two holds the sorted pairs, unpacked
-   into Key (low 16 bits cleared) and Item. */
-inline RadixPairs* PackedRadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
-    const uint64_t Varying = VaryingBits(First->Key, Count);
+/* Sorts Count packed words (a key above, an item number in the low 16 bits) by key,
+   stable, with Spare as room for as many: a pass of PackedBits for each digit in which the
+   keys differ. Returns whichever of Words and Spare holds them sorted. */
+inline uint64_t* SortPackedWords(uint64_t* Words, uint64_t* Spare, uint32_t Count) {
+    const uint64_t Varying = VaryingBits(Words, Count);
     for (uint32_t Digit = 0; Digit < PackedDigits; ++Digit) {
         if (((Varying >> (16 + PackedBits * Digit)) & (PackedValues - 1)) == 0) continue;
-        ScatterPackedDigit(Digit, First->Key, Second->Key, Count);
+        ScatterPackedDigit(Digit, Words, Spare, Count);
+        uint64_t* Done = Spare;
+        Spare = Words;
+        Words = Done;
+    }
+    return Words;
+}
+
+/* Sorts Count pairs given packed in First->Key (each key with its item number in the low 16
+   bits) by key, stable, with *Second as room for as many (SortPackedWords). Returns
+   whichever of the two holds the sorted pairs, unpacked into Key (low 16 bits cleared) and
+   Item. */
+inline RadixPairs* PackedRadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
+    if (SortPackedWords(First->Key, Second->Key, Count) != First->Key) {
         RadixPairs* Done = Second;
         Second = First;
         First = Done;

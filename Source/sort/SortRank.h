@@ -37,7 +37,8 @@ struct SortRanking {
     uint16_t* ValueRank;   /* dense rank on the line of values, NoRank for a key without one */
     uint16_t* Lex;         /* texts: dense rank of the folded text in lexicographic order */
     uint16_t* Core;        /* texts: id of the folded core; equal ids, equal cores */
-    uint16_t* Order;       /* the fast path's keys, the best class first */
+    uint16_t* Order;       /* the fast path's keys, the best class first; while the texts are
+                              ranked, the lengths neighbours share (NoShared) */
     uint16_t* KeyAt;       /* the key the selection sort puts at each position */
     uint8_t* Joins;        /* the fast path: Joins[i] 1 when Order[i] equals Order[i - 1] */
     RadixPairs Pairs[2];   /* the radix sorts' work, in the call's scratch region */
@@ -87,8 +88,6 @@ inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
     BindRadixPairs(&R->Pairs[1], static_cast<unsigned char*>(Buffer) + RadixPairsBytes(Count), Count);
 }
 
-inline uint32_t FoldByte(unsigned char C, bool NoCase) { return NoCase ? LowerTable[C] : C; }
-
 /* Notes the text of key Key as it is first read: its folded prefix key (the text's first
    six folded bytes, zeros after its end), packed with the key's number, goes to Pairs[0] in
    position order, with its length and the length of its core. */
@@ -108,11 +107,11 @@ inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
     R->CoreLength[Key] = Core;
 }
 
-/* Whether the folded text A, from its seventh byte on, comes before B's (both at least six
-   bytes long): the tie-break of texts with equal prefix keys. */
-inline bool TailBefore(const char* A, const char* B, bool NoCase) {
-    const unsigned char* Ap = reinterpret_cast<const unsigned char*>(A) + PrefixBytes;
-    const unsigned char* Bp = reinterpret_cast<const unsigned char*>(B) + PrefixBytes;
+/* Whether the folded text A, from byte From on, comes before B's (both at least From
+   bytes long, equal before it): the last resort of the tie-break below. */
+inline bool TailBefore(const char* A, const char* B, uint32_t From, bool NoCase) {
+    const unsigned char* Ap = reinterpret_cast<const unsigned char*>(A) + From;
+    const unsigned char* Bp = reinterpret_cast<const unsigned char*>(B) + From;
     for (;; ++Ap, ++Bp) {
         const uint32_t Ac = FoldByte(*Ap, NoCase), Bc = FoldByte(*Bp, NoCase);
         if (Ac != Bc) return Ac < Bc;
@@ -120,29 +119,181 @@ inline bool TailBefore(const char* A, const char* B, bool NoCase) {
     }
 }
 
-/* Sorts each run of equal prefix keys whose texts go on past the prefix by the rest of the
-   texts (Spare: room for the run), so Items ends in lexicographic order. */
-inline void BreakPrefixTies(const SortRanking* R, const RadixPairs* Sorted, uint16_t* Spare) {
+/* The length of the longest common prefix of neighbours in lexicographic order, handed
+   from the tie-break to the ranking in R->Order (free until the classes are ordered):
+   Order[t] for the texts at t - 1 and t where both lie in one run of equal prefix keys.
+   NoShared: not noted (the texts are compared again), also for lengths beyond 16 bits. */
+constexpr uint16_t NoShared = 0xFFFF;
+
+/* A run of sorted positions [First, End) whose folded texts agree on their first Offset
+   bytes and all go on past them: the tie-break's unit of work. */
+struct TieRun {
+    uint32_t First, End, Offset;
+};
+
+/* The number of further bytes, from Offset on, that the folded texts of Items[0..Count)
+   all share: each text compared with the first, no further than the least so far. */
+inline uint32_t SharedByRun(const SortRanking* R, const uint16_t* Items, uint32_t Count, uint32_t Offset) {
+    const unsigned char* First = reinterpret_cast<const unsigned char*>(R->Text[Items[0]]) + Offset;
+    uint32_t Shared = R->Length[Items[0]] - Offset;
+    for (uint32_t i = 1; i < Count && Shared; ++i) {
+        const unsigned char* Other = reinterpret_cast<const unsigned char*>(R->Text[Items[i]]) + Offset;
+        uint32_t j = 0;
+        while (j < Shared && FoldByte(First[j], R->NoCase) == FoldByte(Other[j], R->NoCase)) ++j;
+        Shared = j;
+    }
+    return Shared;
+}
+
+/* The word by which a text is refined: its folded bytes Offset to Offset + 5 (zeros past
+   its end), the first in the highest byte, above its key number. The text is at least
+   Offset bytes long. A text with six bytes left is read without a branch per byte, and
+   the word is made inline in the loop over the run, so that the loads of neighbouring
+   texts, each likely a miss in the cache, overlap. */
+__attribute__((always_inline)) inline uint64_t TieWord(const SortRanking* R, uint16_t Key, uint32_t Offset) {
+    const unsigned char* P = reinterpret_cast<const unsigned char*>(R->Text[Key]) + Offset;
+    const uint32_t Left = R->Length[Key] - Offset;
+    uint32_t High = 0, Low = 0;
+    if (Left >= PrefixBytes && !R->NoCase) {
+        High = static_cast<uint32_t>(P[0]) << 24 | static_cast<uint32_t>(P[1]) << 16 | static_cast<uint32_t>(P[2]) << 8 | P[3];
+        Low = static_cast<uint32_t>(P[4]) << 24 | static_cast<uint32_t>(P[5]) << 16;
+    } else if (Left >= PrefixBytes) {
+        High = static_cast<uint32_t>(LowerTable[P[0]]) << 24 | static_cast<uint32_t>(LowerTable[P[1]]) << 16 |
+               static_cast<uint32_t>(LowerTable[P[2]]) << 8 | LowerTable[P[3]];
+        Low = static_cast<uint32_t>(LowerTable[P[4]]) << 24 | static_cast<uint32_t>(LowerTable[P[5]]) << 16;
+    } else {
+        for (uint32_t i = 0; i < Left; ++i) {
+            const uint32_t C = FoldByte(P[i], R->NoCase);
+            if (i < 4) High |= C << (24 - 8 * i);
+            else Low |= C << (56 - 8 * i);
+        }
+    }
+    return (static_cast<uint64_t>(High) << 32) | Low | Key;
+}
+
+/* Fills Words with the tie words of Items[0..Count) at Offset; returns the bits above the
+   key numbers in which they differ. */
+inline uint64_t TieWords(const SortRanking* R, const uint16_t* Items, uint32_t Count, uint32_t Offset,
+                         uint64_t* Words) {
+    for (uint32_t i = 0; i < Count; ++i) Words[i] = TieWord(R, Items[i], Offset);
+    return VaryingBits(Words, Count);
+}
+
+/* Runs of at least this many words are sorted by radix, shorter ones by merges (measured
+   on paths: the merges' branches cost more than the radix passes' counts from here on). */
+constexpr uint32_t RadixTieRun = 128;
+
+/* Sorts Count packed words, Spare room for as many: by insertion and merges while few,
+   else by radix. Returns the array that holds them sorted. */
+inline uint64_t* SortTieWords(uint64_t* Words, uint64_t* Spare, uint32_t Count) {
+    if (Count >= RadixTieRun) return SortPackedWords(Words, Spare, Count);
+    MergeSortItems(Words, Spare, Count, [](uint64_t A, uint64_t B) { return A < B; });
+    return Words;
+}
+
+/* The bytes two different tie words share at their start, of six. */
+inline uint32_t SharedInWords(uint64_t A, uint64_t B) {
+    const uint64_t Differ = (A ^ B) & ~0xFFFFull;
+    const uint32_t High = static_cast<uint32_t>(Differ >> 32), Low = static_cast<uint32_t>(Differ);
+    return High ? static_cast<uint32_t>(__builtin_clz(High)) / 8 : 4 + static_cast<uint32_t>(__builtin_clz(Low)) / 8;
+}
+
+inline uint16_t NotedShared(uint32_t Bytes) { return Bytes < NoShared ? static_cast<uint16_t>(Bytes) : NoShared; }
+
+/* The bytes the folded texts of keys A and B share, both agreeing on their first From. */
+inline uint32_t SharedFrom(const SortRanking* R, uint16_t A, uint16_t B, uint32_t From) {
+    const unsigned char* Ap = reinterpret_cast<const unsigned char*>(R->Text[A]);
+    const unsigned char* Bp = reinterpret_cast<const unsigned char*>(R->Text[B]);
+    uint32_t i = From;
+    while (Ap[i] && FoldByte(Ap[i], R->NoCase) == FoldByte(Bp[i], R->NoCase)) ++i;
+    return i;
+}
+
+/* Groups of at most this many texts are sorted by comparing their texts at once. */
+constexpr uint32_t SmallGroup = 8;
+
+/* Sorts a group by the rest of its texts, compared from its Offset on, and notes the
+   shared lengths inside it: the tie-break of small groups, and of any group that finds
+   the refinement's stack full. */
+inline void SortGroupByTexts(SortRanking* R, uint16_t* Items, const TieRun& Group, uint16_t* ItemSpare) {
     const char** Text = R->Text;
     const bool NoCase = R->NoCase;
-    auto Before = [Text, NoCase](uint16_t A, uint16_t B) { return TailBefore(Text[A], Text[B], NoCase); };
-    for (uint32_t First = 0, End; First < R->Texts; First = End) {
-        End = First + 1;
-        while (End < R->Texts && Sorted->Key[End] == Sorted->Key[First]) ++End;
-        if (End - First > 1 && (Sorted->Key[First] & 0xFF0000u) != 0)
-            MergeSortItems(Sorted->Item + First, Spare, End - First, Before);
+    const uint32_t From = Group.Offset;
+    MergeSortItems(Items + Group.First, ItemSpare, Group.End - Group.First,
+                   [Text, NoCase, From](uint16_t A, uint16_t B) { return TailBefore(Text[A], Text[B], From, NoCase); });
+    for (uint32_t t = Group.First + 1; t < Group.End; ++t)
+        R->Order[t] = NotedShared(SharedFrom(R, Items[t - 1], Items[t], From));
+}
+
+/* Refines one run: sorts it by its next six bytes, or by the six after all that its texts
+   share where those six are common to them (Words and Spare: room for the run); notes the
+   shared length of each neighbour pair that the six bytes tell apart or that ended
+   together; and pushes each larger group that agrees on them and goes on as a run of its
+   own (Stack of Room entries, Depth used). A small group, or one that finds the stack
+   full, is sorted by the rest of its texts at once. */
+inline void RefineRun(SortRanking* R, uint16_t* Items, const TieRun& Run, uint64_t* Words, uint64_t* Spare,
+                      uint16_t* ItemSpare, TieRun* Stack, uint32_t Room, uint32_t* Depth) {
+    const uint32_t Count = Run.End - Run.First;
+    uint16_t* Here = Items + Run.First;
+    uint32_t Offset = Run.Offset;
+    if (TieWords(R, Here, Count, Offset, Words) == 0 && (Words[0] & 0xFF0000u) != 0) {
+        /* the six bytes are common to the run and it goes on: skip all it has in common */
+        Offset += PrefixBytes + SharedByRun(R, Here, Count, Offset + PrefixBytes);
+        TieWords(R, Here, Count, Offset, Words);
+    }
+    const uint64_t* Sorted = SortTieWords(Words, Spare, Count);
+    for (uint32_t i = 0; i < Count; ++i) Here[i] = static_cast<uint16_t>(Sorted[i]);
+    for (uint32_t First = 0, End; First < Count; First = End) {
+        for (End = First + 1; End < Count && (Sorted[End] >> 16) == (Sorted[First] >> 16); ++End)
+            R->Order[Run.First + End] = NotedShared(R->Length[Here[End]]); /* ended together, or refined below */
+        if (End < Count) R->Order[Run.First + End] = NotedShared(Offset + SharedInWords(Sorted[End - 1], Sorted[End]));
+        if (End - First < 2 || (Sorted[First] & 0xFF0000u) == 0) continue; /* one text, or equal texts */
+        const TieRun Group = {Run.First + First, Run.First + End, Offset + PrefixBytes};
+        if (End - First > SmallGroup && *Depth < Room) Stack[(*Depth)++] = Group;
+        else SortGroupByTexts(R, Items, Group, ItemSpare);
     }
 }
 
-/* The number of leading bytes the folded texts of keys A and B share, their prefix keys
-   being KeyA and KeyB. */
-inline uint32_t CommonPrefix(const SortRanking* R, uint16_t A, uint16_t B, uint64_t KeyA,
+/* Sorts each run of equal prefix keys whose texts go on past the prefix by the rest of the
+   texts, so Items ends in lexicographic order; notes the shared lengths in the runs
+   (NoShared). Six bytes at a time: a run is sorted by its next six bytes (after all its
+   texts share, where those six are common to it), and each group still equal and going on
+   is refined in turn, from the stack. Invariant: every run on the stack is a range of
+   Items whose folded texts agree on their first Offset bytes and all go on past them, and
+   every position outside the runs on the stack is in its final place. Cost: a group at
+   depth d holds texts of at least 6d bytes, so each text is visited at most its length / 6
+   + 1 times (twice as often where a run's next six bytes are common), and each visit's run
+   is sorted by radix passes, or by merges under 128 words. Work: room for Count words (the
+   other pairs' keys); Sorted->Key serves as the words' spare within each run and is put
+   back; ItemSpare: Count entries. */
+inline void BreakPrefixTies(SortRanking* R, RadixPairs* Sorted, uint64_t* Work, uint16_t* ItemSpare) {
+    TieRun Stack[256]; /* 3 KB: deep and wide trees of shared prefixes rarely fill it */
+    for (uint32_t First = 0, End; First < R->Texts; First = End) {
+        const uint64_t Key = Sorted->Key[First];
+        End = First + 1;
+        while (End < R->Texts && Sorted->Key[End] == Key) ++End;
+        if (End - First < 2 || (Key & 0xFF0000u) == 0) continue;
+        uint32_t Depth = 0;
+        Stack[Depth++] = TieRun{First, End, PrefixBytes};
+        while (Depth) {
+            const TieRun Run = Stack[--Depth];
+            RefineRun(R, Sorted->Item, Run, Work + Run.First, Sorted->Key + Run.First, ItemSpare, Stack,
+                      sizeof Stack / sizeof Stack[0], &Depth);
+        }
+        for (uint32_t t = First; t < End; ++t) Sorted->Key[t] = Key;
+    }
+}
+
+/* The number of leading bytes the folded texts of keys A and B share, neighbours at t - 1
+   and t in lexicographic order, their prefix keys being KeyA and KeyB. */
+inline uint32_t CommonPrefix(const SortRanking* R, uint32_t t, uint16_t A, uint16_t B, uint64_t KeyA,
                              uint64_t KeyB) {
     const uint64_t Differ = KeyA ^ KeyB;
     const uint32_t High = static_cast<uint32_t>(Differ >> 32), Low = static_cast<uint32_t>(Differ);
     if (High) return static_cast<uint32_t>(__builtin_clz(High)) / 8;
     if (Low) return 4 + static_cast<uint32_t>(__builtin_clz(Low)) / 8;
     if ((KeyA & 0xFF0000u) == 0) return R->Length[A]; /* equal texts shorter than the prefix */
+    if (R->Order[t] != NoShared) return R->Order[t];
     const unsigned char* Ap = reinterpret_cast<const unsigned char*>(R->Text[A]);
     const unsigned char* Bp = reinterpret_cast<const unsigned char*>(R->Text[B]);
     uint32_t i = PrefixBytes;
@@ -164,7 +315,7 @@ inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* 
         const uint16_t Key = Sorted->Item[t];
         const uint16_t Previous = t ? Sorted->Item[t - 1] : Key;
         if (t) {
-            const uint32_t Shared = CommonPrefix(R, Previous, Key, Sorted->Key[t - 1], Sorted->Key[t]);
+            const uint32_t Shared = CommonPrefix(R, t, Previous, Key, Sorted->Key[t - 1], Sorted->Key[t]);
             if (Shared == R->Length[Key] && Shared == R->Length[Previous]) {
                 R->Lex[Key] = R->Lex[Previous];
                 R->Core[Key] = R->Core[Previous];
@@ -190,9 +341,9 @@ inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* 
    then lists them in lexicographic order, until the radix pairs are reused. */
 inline void RankTexts(SortRanking* R) {
     RadixPairs* Sorted = PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Texts);
-    uint16_t* Other = (Sorted == &R->Pairs[0] ? &R->Pairs[1] : &R->Pairs[0])->Item;
-    BreakPrefixTies(R, Sorted, Other);
-    RankSortedTexts(R, Sorted, Other);
+    RadixPairs* Other = Sorted == &R->Pairs[0] ? &R->Pairs[1] : &R->Pairs[0];
+    BreakPrefixTies(R, Sorted, Other->Key, Other->Item);
+    RankSortedTexts(R, Sorted, Other->Item);
     R->SortedTexts = Sorted->Item;
 }
 
