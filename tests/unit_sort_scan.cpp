@@ -25,11 +25,12 @@ constexpr uint32_t Guard = 64; /* bytes of 0xA5 on each side of the work area */
 bool SameKeyAt(const KeySet& A, const KeySet& B, uint32_t P) {
     for (int K = 0; K < 4; ++K)
         if (A.Rank[K][P] != B.Rank[K][P]) return false;
-    return A.Kind[P] == B.Kind[P] && A.Own[P] == B.Own[P] && A.Lex[P] == B.Lex[P] &&
+    return A.Kind[P] == B.Kind[P] && A.Class[P] == B.Class[P] && A.Own[P] == B.Own[P] && A.Lex[P] == B.Lex[P] &&
            A.Core[P] == B.Core[P];
 }
 
-/* Block and group sizes (as shifts), or below 0 the scan's own choice. */
+/* The level of the blocks (blocks of 8^level positions), or below 0 the scan's own choice;
+   the second number is not used. */
 struct Sizes {
     int Shift, GroupShift;
 };
@@ -39,15 +40,15 @@ constexpr Sizes OwnSizes = {-1, -1};
    surroundings were written. */
 Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Name) {
     ScanKeys Keys = Set->View();
-    const uint32_t Shift = Size.Shift < 0 ? ScanBlockShift(Keys.Count) : uint32_t(Size.Shift);
-    const uint32_t GroupShift = Size.GroupShift < 0 ? ScanGroupShift(Keys.Count) : uint32_t(Size.GroupShift);
-    const uint32_t Bytes = ScanWorkBytesFor(Keys.Count, Shift, GroupShift);
+    const uint32_t Top = ScanTopLevel(Keys.Count);
+    const uint32_t Most = Top < ScanMaxBlockLevel ? Top : ScanMaxBlockLevel;
+    const uint32_t Level = Size.Shift < 0 ? ScanBlockLevel(Keys.Count) : 1 + uint32_t(Size.Shift) % Most;
+    const uint32_t Bytes = ScanWorkBytesFor(Keys.Count, Level);
     std::vector<uint64_t> Store((Bytes + 2 * Guard) / 8 + 1);
     unsigned char* Raw = reinterpret_cast<unsigned char*>(Store.data());
     std::memset(Raw, 0xA5, Store.size() * 8);
     ScanWork Work;
-    if (Size.Shift < 0) BindScanWork(&Work, Raw + Guard, Keys.Count);
-    else BindScanWorkFor(&Work, Raw + Guard, Keys.Count, Shift, GroupShift);
+    BindScanWorkFor(&Work, Raw + Guard, Keys.Count, Level);
     Work.Vector = Vector && ScanCpuHasSse2();
     Exchanges Done;
     KeySet Shadow = *Set; /* the keys as they stood before each exchange */
@@ -136,13 +137,14 @@ TEST(BlockScanSort, MatchesLiteralScanOnFamilies) {
                     }
 }
 
-/* Sizes on each side of one, two and several blocks and groups, for every block size and
-   several group sizes. */
+/* Sizes on each side of one, two and several powers of two up to 512 (among them the
+   units of 8, 64 and 512 positions), for every block level the count allows. */
 TEST(BlockScanSort, MatchesLiteralScanAroundBlockEdges) {
+    constexpr uint32_t EdgeBits = 8;
     uint32_t Seed = 1000;
-    for (uint32_t Shift = 0; Shift <= ScanMaxGroupBits; ++Shift)
+    for (uint32_t Shift = 0; Shift <= EdgeBits; ++Shift)
         for (uint32_t GroupShift : {0u, 1u, 2u, 3u, 5u, 8u}) {
-            if (Shift + GroupShift > ScanMaxGroupBits) continue;
+            if (Shift + GroupShift > EdgeBits) continue;
             std::vector<uint32_t> Counts;
             for (uint32_t Unit : {1u << Shift, 1u << (Shift + GroupShift)})
                 for (uint32_t Units : {1u, 2u, 3u, 9u})
@@ -189,7 +191,7 @@ TEST(BlockScanSort, MatchesLiteralScanOnRandomShapes) {
         std::mt19937 Random(Seed * 7919u);
         const uint32_t Count = 2 + Random() % 900;
         const int Shift = int(Random() % 6);
-        const int GroupShift = int(Random() % (ScanMaxGroupBits + 1 - Shift));
+        const int GroupShift = int(Random() % (9 - Shift));
         const bool Arbitrary = Random() % 3 == 0;
         const uint32_t Range = std::vector<uint32_t>{2, 3, 8, 1000, 65536}[Random() % 5];
         const Mix& M = Mixes[Random() % MixCount];
@@ -289,24 +291,25 @@ TEST(BlockScanSort, LargestMixAgainstLiteralScan) {
     ExpectSameAsLiteral(Set, OwnSizes, true, Describe(Mixes[8], Cores::Trailing, Order::Reversed, Count, 4000, 77));
 }
 
-/* The work areas: within six bytes a key (plus a little), five at the largest count,
-   8-byte multiples; the block size near the cube root of half the count, groups near its
-   square root. */
+/* The work areas: 8-byte multiples, within 12 bytes a key (plus a little; they then lie over
+   the ranking's text areas), 10 at the largest count; blocks of 64 positions from about
+   1,000 keys, of 8 below. */
 TEST(ScanWorkBytes, Table) {
     struct Case {
-        uint32_t Count, Shift, GroupShift;
+        uint32_t Count, Top, BlockLevel;
     };
-    const Case Cases[] = {{2, 2, 0},     {16, 2, 0},    {17, 2, 1},    {128, 2, 2},
-                          {129, 3, 1},   {1024, 3, 2},  {1025, 4, 2},  {8192, 4, 3},
-                          {8193, 5, 2},  {65535, 5, 3}};
+    const Case Cases[] = {{2, 1, 1},     {8, 1, 1},     {9, 2, 1},      {64, 2, 1},    {65, 3, 1},
+                          {1024, 4, 2},  {1025, 4, 2},  {4096, 4, 2},   {8193, 5, 2},  {65535, 6, 2}};
     for (const Case& C : Cases) {
-        EXPECT_EQ(C.Shift, ScanBlockShift(C.Count)) << C.Count << " keys";
-        EXPECT_EQ(C.GroupShift, ScanGroupShift(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.Top, ScanTopLevel(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.BlockLevel, ScanBlockLevel(C.Count)) << C.Count << " keys";
         const uint32_t Bytes = ScanWorkBytes(C.Count);
         EXPECT_EQ(0u, Bytes % 8) << C.Count << " keys: " << Bytes << " bytes";
-        EXPECT_LE(Bytes, 6 * C.Count + 1024) << C.Count << " keys: " << Bytes << " bytes";
+        EXPECT_LE(Bytes, 12 * C.Count + 4096) << C.Count << " keys: " << Bytes << " bytes";
     }
-    EXPECT_LE(ScanWorkBytes(65535), 5u * 65535) << "at the largest count";
+    EXPECT_LE(ScanWorkBytes(65535), 10u * 65535) << "at the largest count";
+    for (uint32_t Count = 1000; Count <= 65535; Count += 997)
+        EXPECT_LE(ScanWorkBytes(Count), 12 * Count) << Count << " keys";
 }
 
 }  // namespace

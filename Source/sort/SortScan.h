@@ -1,12 +1,14 @@
-/* The selection sort's scan, simulated exactly over keys ranked into small integers: blocks
-   of positions, and groups of blocks, each with a summary of what it could offer a
-   candidate; per position, where the chain of candidate changes that starts there ends
-   inside its block and inside its group. A position's scan skips whole groups and blocks and
-   jumps along chains, so a change of candidate costs nothing. */
+/* The selection sort's scan, simulated exactly over keys ranked into small integers, with a
+   worst case of O(n^1.5 log n) key and summary tests for the whole sort: a hierarchy of
+   units of 8, 64, 512, ... positions, each with a summary of what it could offer a candidate
+   and the facts that tell when the candidate's path through it is one query; and per block
+   (a unit of about sqrt(n) positions), lazily kept chains of candidate changes.
+   docs/sort-scan.md gives the lemma, the invariants and the bound with its proof. */
 #ifndef ZORBEL_SORT_SCAN_H
 #define ZORBEL_SORT_SCAN_H
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -17,16 +19,32 @@
 /* Kinds of candidate, also the kinds of key (numbered as SortKeys.h's KEY_*). */
 enum : uint8_t { SCAN_NONE = 0, SCAN_LONG = 1, SCAN_TEXT = 2, SCAN_FLOAT = 3 };
 
-/* Keys ranked for the scan, indexed by position: every array is swapped at I and P when the
-   scan exchanges them, so each always describes the key standing there. */
+/* What a key is beyond its ranks, for the units' facts: one bit of each, OR-ed over a unit.
+   A key of no known class (SCAN_OPAQUE) makes every unit holding it answer by its parts. */
+enum : uint8_t {
+    SCAN_IS_NONE = 1,     /* without value */
+    SCAN_IS_LONG = 2,
+    SCAN_IS_FLOAT = 4,    /* a float that is a number */
+    SCAN_IS_NAN = 8,      /* a float that is not: it replaces no number, no number replaces it */
+    SCAN_IS_PLAIN = 16,   /* a text that is not numeric */
+    SCAN_IS_NUMERIC = 32, /* a text with a value, compared with longs by it */
+    SCAN_IS_SPLIT = 64,   /* a text whose core's texts are not contiguous in lexicographic order */
+    SCAN_OPAQUE = 128,
+};
+constexpr uint8_t ScanTextClasses = SCAN_IS_PLAIN | SCAN_IS_NUMERIC;
+
+/* The scan's keys, indexed by position: the scan exchanges the entries at I and P with the
+   keys, so each always describes the key standing there. The scan owns them. */
 struct ScanKeys {
     uint32_t Count;    /* 2 to 65535 */
+    bool Ascending;    /* the direction the views were made for (the facts' rules need it) */
     uint8_t* Kind;     /* SCAN_* of the key at p */
+    uint8_t* Class;    /* SCAN_IS_* bits of the key at p */
     uint16_t* Rank[4]; /* Rank[K][p]: the key at p as a candidate of kind K sees it */
     uint16_t* Own;     /* Own[p]: the threshold of the key at p when it is the candidate */
-    uint16_t* Lex;     /* texts only: rank of the folded text in plain byte order, mirrored
-                          for descending sorts */
-    uint16_t* Core;    /* texts only: id of the text without its trailing spaces */
+    uint16_t* Lex;     /* texts: rank of the folded text in plain byte order, in the sort's
+                          direction (the least text of a descending sort is the greatest) */
+    uint16_t* Core;    /* texts: id of the text without its trailing spaces */
 };
 
 /* Whether the key at K replaces the candidate at C: it ranks below the candidate's
@@ -39,14 +57,34 @@ inline bool ScanReplaces(const ScanKeys* Keys, uint32_t C, uint32_t K) {
            Keys->Core[K] != Keys->Core[C];
 }
 
-/* Blocks of 1 << Shift positions, groups of 1 << GroupShift blocks, at most 256 positions
-   in a group so that offsets inside a group fit a byte. */
-constexpr uint32_t ScanMaxGroupBits = 8; /* Shift + GroupShift */
+/* Exchanges the keys at I and P in every array. */
+inline void ScanSwapKeys(ScanKeys* Keys, uint32_t I, uint32_t P) {
+    uint8_t* Bytes[2] = {Keys->Kind, Keys->Class};
+    for (uint8_t* Array : Bytes) {
+        const uint8_t Value = Array[I];
+        Array[I] = Array[P];
+        Array[P] = Value;
+    }
+    uint16_t* Arrays[7] = {Keys->Rank[0], Keys->Rank[1], Keys->Rank[2], Keys->Rank[3],
+                           Keys->Own,     Keys->Lex,     Keys->Core};
+    for (uint16_t* Array : Arrays) {
+        const uint16_t Value = Array[I];
+        Array[I] = Array[P];
+        Array[P] = Value;
+    }
+}
 
-/* What the keys of each unit (a block or a group) offer a candidate: MinRank[K][u], the
-   least rank a candidate of kind K sees there; MinLex[u], the least Lex of its texts, of
-   core MinCore[u]; OtherLex[u], the least Lex of its texts of another core (0xFFFF when
-   none). Each array runs at least eight entries past the last unit. */
+/* ------------------------------------------------------------------------------------ */
+/* Units. Level 0 is the keys; a unit of level l holds 8^l positions, [u 8^l, (u+1) 8^l),
+   cut at Count; level Top has one unit. Blocks are the units of level BlockLevel. */
+
+constexpr uint32_t ScanMaxLevels = 7; /* 8^6 = 262,144 > 65,535 */
+constexpr uint16_t ScanNoPosition = 0xFFFF;
+
+/* What the keys of each unit offer a candidate: MinRank[K][u], the least rank a candidate of
+   kind K sees there; MinLex[u], the least Lex of its texts, of core MinCore[u]; OtherLex[u],
+   the least Lex of its texts of another core (0xFFFF when none). Each array runs at least
+   eight entries past the last unit, those entries 0xFFFF. */
 struct ScanSummary {
     uint16_t* MinRank[4];
     uint16_t* MinLex;
@@ -54,72 +92,100 @@ struct ScanSummary {
     uint16_t* OtherLex;
 };
 
-/* The scan's own areas. In-block offsets: Next[p], the first later position of p's block
-   whose key replaces the key at p as candidate, and End[p], the end of that chain of
-   replacements in the block (p's own offset when there is none). In-group offsets, kept
-   only where p is the end of its block chain (End[p] is p's own offset): Far[p], the first
-   position in the later blocks of p's group whose key replaces p's (p's own offset when
-   none), and Reach[p], where the chain from p ends inside its group. Bit p of Ends is set
-   where p is such a chain end. */
-struct ScanWork {
-    uint32_t Count;
-    uint32_t Shift;      /* positions per block: 1 << Shift */
-    uint32_t GroupShift; /* blocks per group: 1 << GroupShift */
-    uint32_t Blocks;
-    uint32_t Groups;
-    ScanSummary Block;
-    ScanSummary Group;
-    uint8_t* Next;
-    uint8_t* End;
-    uint8_t* Far;
-    uint8_t* Reach;
-    uint32_t* Ends;
-    int32_t Vector; /* nonzero: summaries are searched with SSE2 (set from CPUID) */
+/* The facts of a unit that decide whether a candidate's path through it is one query:
+   - Classes: the OR of its keys' classes; Split: how many of its texts are of split cores
+     (2 standing for two or more);
+   - the first least number, by Rank[SCAN_LONG] over its longs, numbers and numeric texts
+     (ValueRank, ValuePosition; 0xFFFF when none): the selection sort's answer among keys of
+     one line of values;
+   - the first least text (TextLex, TextCore, TextPosition): a text is less when it replaces
+     the other; the answer where the unit's texts are a total preorder (Split at most 1);
+   - its numeric texts' extremes, by value (NumericLow, NumericHigh) and by Lex (LexLow,
+     LexHigh), and SCAN_AGREE in Agree when their Lex order is their value order (equal
+     values, equal texts): then longs and those texts are one line of values. */
+struct ScanFacts {
+    uint8_t Classes;
+    uint8_t Split;
+    uint8_t Agree;
+    uint8_t Pad;
+    uint16_t ValueRank, ValuePosition;
+    uint16_t TextLex, TextCore, TextPosition;
+    uint16_t NumericLow, NumericHigh, LexLow, LexHigh;
+};
+static_assert(sizeof(ScanFacts) == 22, "a unit's facts take 22 bytes");
+
+/* Counters of the work done, for the tests that hold the scan to its bound and for the
+   trace: key tests (ScanReplaces and its equivalents), summary tests (one unit's summary
+   against a candidate), steps that took a unit's answer from its facts, chain entries
+   computed, exchanges. */
+struct ScanCounters {
+    uint64_t KeyTests, SummaryTests, Resolved, ChainEntries, Exchanges;
 };
 
-/* The block size for Count keys: about the cube root of Count/2, 4 to 32 positions. A step
-   reads the block summaries of each group it enters and up to B keys of one of its blocks;
-   an exchange rebuilds the chains of one block, up to B positions; measured best near
-   there (32 at 65,535 keys). */
-inline uint32_t ScanBlockShift(uint32_t Count) {
-    uint32_t Shift = 2;
-    while (Shift < 5 && (1u << (3 * Shift + 1)) < Count) ++Shift;
-    return Shift;
-}
-
-/* Blocks per group: groups of about the square root of Count positions (256 at 65,535
-   keys), which balances the n/G group summaries each step reads against the chain ends of
-   up to G positions a group's rebuild visits after an exchange. */
-inline uint32_t ScanGroupShift(uint32_t Count) {
-    uint32_t Bits = 0;
-    while (Bits < 16 && (1u << Bits) < Count) ++Bits;
-    const uint32_t GroupBits = (Bits + 1) / 2;
-    const uint32_t Shift = ScanBlockShift(Count);
-    return GroupBits > Shift ? GroupBits - Shift : 0;
-}
+/* The scan's work areas. Next[p] and End[p] (offsets from p's block's start, blocks being
+   at most 64 positions): the first later position of p's block whose key replaces the key
+   at p (p itself when none), and the end of the chain of replacements from p inside its
+   block; both hold only where Valid[p] is 1. */
+struct ScanWork {
+    uint32_t Count;
+    uint32_t Top;        /* level of the one unit over all positions */
+    uint32_t BlockLevel; /* 1 to Top, at most ScanMaxBlockLevel */
+    uint32_t Units[ScanMaxLevels];
+    ScanSummary Level[ScanMaxLevels]; /* levels 1 to Top; level 0 is the keys */
+    ScanFacts* Facts[ScanMaxLevels];
+    uint8_t* Next;
+    uint8_t* End;
+    uint8_t* Valid;
+    uint16_t* Stack; /* one block of positions: the chain being computed */
+    int32_t Vector;  /* nonzero: summaries are searched with SSE2 (set from CPUID) */
+    ScanCounters Counted;
+};
 
 inline uint32_t ScanRoundUp8(uint32_t Bytes) { return (Bytes + 7) & ~7u; }
 
 /* Summary entries per array for Units units: the units and eight more to read past them. */
 inline uint32_t ScanStride(uint32_t Units) { return ScanRoundUp8(Units + 8); }
 
-/* The chain ends' bits: one 32-bit word for 32 positions, a word more to read past. */
-inline uint32_t ScanEndsBytes(uint32_t Count) { return ScanRoundUp8((Count / 32 + 2) * 4); }
-
-inline uint32_t ScanUnits(uint32_t Count, uint32_t Shift) {
-    return (Count + (1u << Shift) - 1) >> Shift;
+inline uint32_t ScanUnitsAt(uint32_t Count, uint32_t Level) {
+    return (Count + (1u << (3 * Level)) - 1) >> (3 * Level);
 }
 
-/* Bytes of the work areas for Count keys with the given block and group sizes (Shift +
-   GroupShift at most ScanMaxGroupBits), and with the sizes the scan chooses itself. */
-inline uint32_t ScanWorkBytesFor(uint32_t Count, uint32_t Shift, uint32_t GroupShift) {
-    const uint32_t Summaries = ScanStride(ScanUnits(Count, Shift)) +
-                               ScanStride(ScanUnits(Count, Shift + GroupShift));
-    return 7 * Summaries * sizeof(uint16_t) + 4 * ScanRoundUp8(Count) + ScanEndsBytes(Count);
+/* The level of the one unit over Count positions. */
+inline uint32_t ScanTopLevel(uint32_t Count) {
+    uint32_t Top = 1;
+    while ((1u << (3 * Top)) < Count) ++Top;
+    return Top;
+}
+
+/* Blocks hold at most 8^ScanMaxBlockLevel = 64 positions, so that chain offsets fit a byte. */
+constexpr uint32_t ScanMaxBlockLevel = 2;
+
+/* The block level for Count keys: blocks of sqrt(Count)/4 to sqrt(Count)*2 positions (8 up
+   to 1,000 keys, 64 from there to 65,535), the balance of the bound: a step reads O(n/B)
+   units, an exchange makes up to B chain entries stale. */
+inline uint32_t ScanBlockLevel(uint32_t Count) {
+    uint32_t Bits = 0;
+    while (Bits < 16 && (1u << Bits) < Count) ++Bits;
+    const uint32_t Level = (Bits + 2) / 6;
+    const uint32_t Top = ScanTopLevel(Count);
+    const uint32_t Most = Top < ScanMaxBlockLevel ? Top : ScanMaxBlockLevel;
+    return Level < 1 ? 1 : Level > Most ? Most : Level;
+}
+
+/* Bytes of the work areas for Count keys with blocks at level BlockLevel (1 to
+   ScanMaxBlockLevel): per level seven summary arrays and the facts, then the chains. */
+inline uint32_t ScanWorkBytesFor(uint32_t Count, uint32_t BlockLevel) {
+    uint32_t Bytes = 0;
+    for (uint32_t L = 1; L <= ScanTopLevel(Count); ++L) {
+        const uint32_t Units = ScanUnitsAt(Count, L);
+        Bytes += 7 * ScanStride(Units) * sizeof(uint16_t) + ScanRoundUp8(Units * sizeof(ScanFacts));
+    }
+    const uint32_t Block = 1u << (3 * BlockLevel);
+    return Bytes + 3 * ScanRoundUp8(Count) + ScanRoundUp8(Block * 2);
 }
 
 inline uint32_t ScanWorkBytes(uint32_t Count) {
-    return ScanWorkBytesFor(Count, ScanBlockShift(Count), ScanGroupShift(Count));
+    return ScanWorkBytesFor(Count, ScanBlockLevel(Count));
 }
 
 /* Whether the processor runs SSE2 instructions. */
@@ -133,40 +199,40 @@ inline bool ScanCpuHasSse2() {
 #endif
 }
 
-/* Lays one summary of Units units over Area; returns what follows it. */
-inline uint16_t* ScanBindSummary(ScanSummary* Summary, uint16_t* Area, uint32_t Units) {
-    uint16_t** Arrays[7] = {&Summary->MinRank[0], &Summary->MinRank[1], &Summary->MinRank[2],
-                            &Summary->MinRank[3], &Summary->MinLex,     &Summary->MinCore,
-                            &Summary->OtherLex};
-    for (uint16_t** Array : Arrays) {
-        *Array = Area;
-        Area += ScanStride(Units);
-    }
-    return Area;
-}
-
 /* Lays the areas for Count keys over Buffer, which holds at least ScanWorkBytesFor(Count,
-   Shift, GroupShift) bytes, 8-byte aligned. Nothing is filled in here. */
-inline void BindScanWorkFor(ScanWork* Work, void* Buffer, uint32_t Count, uint32_t Shift,
-                            uint32_t GroupShift) {
+   BlockLevel) bytes, 8-byte aligned. Nothing is filled in here. */
+inline void BindScanWorkFor(ScanWork* Work, void* Buffer, uint32_t Count, uint32_t BlockLevel) {
+    std::memset(Work, 0, sizeof *Work);
     Work->Count = Count;
-    Work->Shift = Shift;
-    Work->GroupShift = GroupShift;
-    Work->Blocks = ScanUnits(Count, Shift);
-    Work->Groups = ScanUnits(Count, Shift + GroupShift);
-    uint16_t* Area = ScanBindSummary(&Work->Block, static_cast<uint16_t*>(Buffer), Work->Blocks);
-    Area = ScanBindSummary(&Work->Group, Area, Work->Groups);
-    Work->Far = reinterpret_cast<uint8_t*>(Area);
-    Work->Reach = Work->Far + ScanRoundUp8(Count);
-    Work->Next = Work->Reach + ScanRoundUp8(Count);
+    Work->Top = ScanTopLevel(Count);
+    Work->BlockLevel = BlockLevel;
+    unsigned char* Area = static_cast<unsigned char*>(Buffer);
+    for (uint32_t L = 0; L <= Work->Top; ++L) Work->Units[L] = ScanUnitsAt(Count, L);
+    for (uint32_t L = 1; L <= Work->Top; ++L) {
+        const uint32_t Stride = ScanStride(Work->Units[L]);
+        ScanSummary& S = Work->Level[L];
+        uint16_t** Arrays[7] = {&S.MinRank[0], &S.MinRank[1], &S.MinRank[2], &S.MinRank[3],
+                                &S.MinLex,     &S.MinCore,    &S.OtherLex};
+        for (uint16_t** Array : Arrays) {
+            *Array = reinterpret_cast<uint16_t*>(Area);
+            Area += Stride * sizeof(uint16_t);
+        }
+        Work->Facts[L] = reinterpret_cast<ScanFacts*>(Area);
+        Area += ScanRoundUp8(Work->Units[L] * sizeof(ScanFacts));
+    }
+    Work->Next = Area;
     Work->End = Work->Next + ScanRoundUp8(Count);
-    Work->Ends = reinterpret_cast<uint32_t*>(Work->End + ScanRoundUp8(Count));
+    Work->Valid = Work->End + ScanRoundUp8(Count);
+    Work->Stack = reinterpret_cast<uint16_t*>(Work->Valid + ScanRoundUp8(Count));
     Work->Vector = ScanCpuHasSse2();
 }
 
 inline void BindScanWork(ScanWork* Work, void* Buffer, uint32_t Count) {
-    BindScanWorkFor(Work, Buffer, Count, ScanBlockShift(Count), ScanGroupShift(Count));
+    BindScanWorkFor(Work, Buffer, Count, ScanBlockLevel(Count));
 }
+
+/* ------------------------------------------------------------------------------------ */
+/* Testing a candidate against keys and summaries. */
 
 /* The candidate of one step, unpacked once: its kind, threshold, and as a text its Lex and
    core. */
@@ -176,11 +242,8 @@ struct ScanCandidate {
     uint16_t Own;
     uint16_t Lex;
     uint16_t Core;
-    const uint16_t* Rank; /* Keys->Rank[Kind] */
 };
 
-/* The candidate at Position. Lex and Core are read for texts only: a candidate far from
-   the last costs a cache line in every array read. */
 inline ScanCandidate ScanCandidateAt(const ScanKeys* Keys, uint32_t Position) {
     ScanCandidate C;
     C.Position = Position;
@@ -192,7 +255,6 @@ inline ScanCandidate ScanCandidateAt(const ScanKeys* Keys, uint32_t Position) {
         C.Lex = Keys->Lex[Position];
         C.Core = Keys->Core[Position];
     }
-    C.Rank = Keys->Rank[C.Kind];
     return C;
 }
 
@@ -201,21 +263,22 @@ inline bool ScanIsFinal(const ScanCandidate& C) {
     return C.Own == 0 && (C.Kind != SCAN_TEXT || C.Lex == 0);
 }
 
-/* The first position from From up to To (excluded) whose key replaces the candidate, or To. */
-inline uint32_t ScanFirstReplacer(const ScanKeys* Keys, const ScanCandidate& C, uint32_t From,
-                                  uint32_t To) {
-    const uint16_t* Rank = C.Rank;
+/* The first position from From up to To (excluded, at most Count) whose key replaces the
+   candidate, or To. */
+inline uint32_t ScanFirstReplacer(const ScanKeys* Keys, ScanWork* Work, const ScanCandidate& C,
+                                  uint32_t From, uint32_t To) {
+    const uint16_t* Rank = Keys->Rank[C.Kind];
     uint32_t K = From;
     if (C.Kind != SCAN_TEXT) {
         while (K < To && Rank[K] >= C.Own) ++K;
-        return K;
+    } else {
+        for (; K < To; ++K) {
+            if (Rank[K] < C.Own) break;
+            if (Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core) break;
+        }
     }
-    for (; K < To; ++K) {
-        if (Rank[K] < C.Own) return K;
-        if (Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core)
-            return K;
-    }
-    return To;
+    Work->Counted.KeyTests += (K < To ? K + 1 : To) - From;
+    return K;
 }
 
 /* Whether unit U's summary holds a key that replaces the candidate. */
@@ -228,7 +291,7 @@ inline bool ScanUnitHit(const ScanSummary* Summary, const ScanCandidate& C, uint
 }
 
 /* The first unit from U up to Limit (excluded) whose summary holds a replacing key, or
-   Limit. Limit is at most the number of units. */
+   Limit. */
 inline uint32_t ScanNextHitScalar(const ScanSummary* Summary, const ScanCandidate& C,
                                   uint32_t U, uint32_t Limit) {
     const uint16_t* MinRank = Summary->MinRank[C.Kind];
@@ -255,9 +318,8 @@ inline uint32_t ScanFirstOfMask(int Mask, uint32_t U, uint32_t Limit) {
    16-bit comparisons are made signed by flipping the top bits. The interpreter may call in
    with the stack aligned to 4 bytes only, so this function aligns it itself for whatever
    the compiler keeps there. */
-__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVector(const ScanSummary* Summary,
-                                                                  const ScanCandidate& C,
-                                                                  uint32_t U, uint32_t Limit) {
+__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVector(
+    const ScanSummary* Summary, const ScanCandidate& C, uint32_t U, uint32_t Limit) {
     const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i Own = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(C.Own)), Flip);
     const uint16_t* MinRank = Summary->MinRank[C.Kind];
@@ -285,36 +347,59 @@ __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNex
 }
 #endif
 
-/* The first unit from U up to Limit whose summary holds a replacing key, or Limit; a unit
-   checked alone first, as after a hit the next one often holds one too. */
-inline uint32_t ScanNextHit(const ScanWork* Work, const ScanSummary* Summary,
+/* The first unit of level L from U up to Limit (at most the level's units) whose keys
+   include one that replaces the candidate, or Limit. Level 0 tests the keys themselves. */
+inline uint32_t ScanNextHit(const ScanKeys* Keys, ScanWork* Work, uint32_t L,
                             const ScanCandidate& C, uint32_t U, uint32_t Limit) {
-    if (U >= Limit || ScanUnitHit(Summary, C, U)) return U;
+    if (U >= Limit) return Limit;
+    if (L == 0) return ScanFirstReplacer(Keys, Work, C, U, Limit);
+    const ScanSummary* Summary = &Work->Level[L];
+    uint32_t Hit;
 #ifdef ZORBEL_SCAN_SSE2
-    if (Work->Vector) return ScanNextHitVector(Summary, C, U + 1, Limit);
-#else
-    (void)Work;
+    if (Work->Vector) Hit = ScanNextHitVector(Summary, C, U, Limit);
+    else
 #endif
-    return ScanNextHitScalar(Summary, C, U + 1, Limit);
+        Hit = ScanNextHitScalar(Summary, C, U, Limit);
+    Work->Counted.SummaryTests += (Hit < Limit ? Hit + 1 : Limit) - U;
+    return Hit;
 }
 
-/* First and one-past-last position of block B; first block and one-past-last block of
-   group G. */
-inline uint32_t ScanBlockStart(const ScanWork* Work, uint32_t B) { return B << Work->Shift; }
-inline uint32_t ScanBlockEnd(const ScanWork* Work, uint32_t B) {
-    const uint32_t End = (B + 1) << Work->Shift;
-    return End < Work->Count ? End : Work->Count;
+/* The first position inside unit U of level L whose key replaces the candidate; the unit
+   must hold one (its summary says so). One step down per level, at most eight units each. */
+inline uint32_t ScanDescend(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U,
+                            const ScanCandidate& C) {
+    while (L > 0) {
+        --L;
+        const uint32_t First = U << 3;
+        const uint32_t Limit = First + 8 < Work->Units[L] ? First + 8 : Work->Units[L];
+        U = ScanNextHit(Keys, Work, L, C, First, Limit);
+    }
+    return U;
 }
-inline uint32_t ScanGroupFirstBlock(const ScanWork* Work, uint32_t G) {
-    return G << Work->GroupShift;
+
+/* The first position from From up to To whose key replaces the candidate, or To. To is a
+   block's end (a multiple of the block size, or Count). The units from From rise a level at
+   each multiple of 8 until the rest of the range fits one group of eight, then the search
+   descends into the first unit that holds a replacer. */
+inline uint32_t ScanSearch(const ScanKeys* Keys, ScanWork* Work, const ScanCandidate& C,
+                           uint32_t From, uint32_t To) {
+    uint32_t L = 0, U = From;
+    while (U << (3 * L) < To) {
+        const uint32_t Shift = 3 * L;
+        const uint32_t Last = (To + (1u << Shift) - 1) >> Shift; /* units of [.., To) */
+        const uint32_t GroupEnd = (U | 7) + 1;
+        const uint32_t Limit = GroupEnd < Last ? GroupEnd : Last;
+        const uint32_t Hit = ScanNextHit(Keys, Work, L, C, U, Limit);
+        if (Hit < Limit) return ScanDescend(Keys, Work, L, Hit, C);
+        if (Limit == Last) break;
+        U = GroupEnd >> 3;
+        ++L;
+    }
+    return To;
 }
-inline uint32_t ScanGroupEndBlock(const ScanWork* Work, uint32_t G) {
-    const uint32_t End = (G + 1) << Work->GroupShift;
-    return End < Work->Blocks ? End : Work->Blocks;
-}
-inline uint32_t ScanGroupStart(const ScanWork* Work, uint32_t G) {
-    return G << (Work->Shift + Work->GroupShift);
-}
+
+/* ------------------------------------------------------------------------------------ */
+/* Summaries and facts: built once, then kept along the path from each changed key. */
 
 /* Folds one text (Lex, Core) into a running least text, its core and the least text of
    another core. */
@@ -329,311 +414,387 @@ inline void ScanFoldText(uint16_t* Least, uint16_t* LeastCore, uint16_t* Other, 
     }
 }
 
-/* The least of Count ranks. */
-inline uint16_t ScanLeast(const uint16_t* Ranks, uint32_t Count) {
+/* The facts of no keys: nothing present, every extreme empty, agreeing. */
+inline ScanFacts ScanNoFacts() {
+    ScanFacts F;
+    F.Classes = 0;
+    F.Split = 0;
+    F.Agree = 1;
+    F.Pad = 0;
+    F.ValueRank = F.ValuePosition = 0xFFFF;
+    F.TextLex = F.TextCore = F.TextPosition = 0xFFFF;
+    F.NumericLow = F.LexLow = 0xFFFF;
+    F.NumericHigh = F.LexHigh = 0;
+    return F;
+}
+
+/* The facts of the key at P alone. */
+inline ScanFacts ScanKeyFacts(const ScanKeys* Keys, uint32_t P) {
+    ScanFacts F = ScanNoFacts();
+    const uint8_t Class = Keys->Class[P];
+    F.Classes = Class;
+    F.Split = (Class & SCAN_IS_SPLIT) ? 1 : 0;
+    if (Class & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC)) {
+        F.ValueRank = Keys->Rank[SCAN_LONG][P];
+        F.ValuePosition = static_cast<uint16_t>(P);
+    }
+    if (Keys->Kind[P] == SCAN_TEXT) {
+        F.TextLex = Keys->Lex[P];
+        F.TextCore = Keys->Core[P];
+        F.TextPosition = static_cast<uint16_t>(P);
+    }
+    if (Class & SCAN_IS_NUMERIC) {
+        F.NumericLow = F.NumericHigh = Keys->Rank[SCAN_LONG][P];
+        F.LexLow = F.LexHigh = Keys->Lex[P];
+    }
+    return F;
+}
+
+/* Whether the numeric texts of A and of B, each agreeing, agree together: one side has none,
+   or one side lies wholly below the other by value and by Lex alike, or both are one text. */
+inline bool ScanNumericsAgree(const ScanFacts& A, const ScanFacts& B) {
+    if (!(A.Classes & SCAN_IS_NUMERIC) || !(B.Classes & SCAN_IS_NUMERIC)) return true;
+    if (A.NumericHigh < B.NumericLow && A.LexHigh < B.LexLow) return true;
+    if (B.NumericHigh < A.NumericLow && B.LexHigh < A.LexLow) return true;
+    return A.NumericLow == A.NumericHigh && A.NumericLow == B.NumericLow && A.NumericLow == B.NumericHigh &&
+           A.LexLow == A.LexHigh && A.LexLow == B.LexLow && A.LexLow == B.LexHigh;
+}
+
+/* Folds the facts of B, the keys that stand after A's, into A. The first least stays the
+   earlier of equals: a later one takes over only when strictly less. */
+inline void ScanFoldFacts(ScanFacts* A, const ScanFacts& B) {
+    A->Agree = A->Agree && B.Agree && ScanNumericsAgree(*A, B);
+    A->Classes |= B.Classes;
+    const uint32_t Split = A->Split + B.Split;
+    A->Split = static_cast<uint8_t>(Split > 2 ? 2 : Split);
+    if (B.ValueRank < A->ValueRank) {
+        A->ValueRank = B.ValueRank;
+        A->ValuePosition = B.ValuePosition;
+    }
+    if (B.TextPosition != 0xFFFF &&
+        (A->TextPosition == 0xFFFF || (B.TextLex < A->TextLex && B.TextCore != A->TextCore))) {
+        A->TextLex = B.TextLex;
+        A->TextCore = B.TextCore;
+        A->TextPosition = B.TextPosition;
+    }
+    if (B.NumericLow < A->NumericLow) A->NumericLow = B.NumericLow;
+    if (B.NumericHigh > A->NumericHigh) A->NumericHigh = B.NumericHigh;
+    if (B.LexLow < A->LexLow) A->LexLow = B.LexLow;
+    if (B.LexHigh > A->LexHigh) A->LexHigh = B.LexHigh;
+}
+
+/* Recomputes unit U of level L (1 or more) from its (up to) eight parts; returns whether its
+   summary or facts changed. */
+inline bool ScanSummariseUnit(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U) {
+    const uint32_t First = U << 3, Parts = Work->Units[L - 1];
+    const uint32_t Last = First + 8 < Parts ? First + 8 : Parts;
+    ScanSummary& S = Work->Level[L];
+    uint16_t Least[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    uint16_t MinLex = 0xFFFF, MinCore = 0xFFFF, Other = 0xFFFF;
+    ScanFacts F = ScanNoFacts();
+    for (uint32_t Part = First; Part < Last; ++Part) {
+        if (L == 1) { /* the keys: ScanFoldFacts of ScanKeyFacts, written out */
+            for (uint32_t K = 0; K < 4; ++K)
+                if (Keys->Rank[K][Part] < Least[K]) Least[K] = Keys->Rank[K][Part];
+            const uint8_t Class = Keys->Class[Part];
+            F.Classes |= Class;
+            if ((Class & SCAN_IS_SPLIT) && F.Split < 2) ++F.Split;
+            const uint16_t Value = Keys->Rank[SCAN_LONG][Part];
+            if ((Class & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC)) && Value < F.ValueRank) {
+                F.ValueRank = Value;
+                F.ValuePosition = static_cast<uint16_t>(Part);
+            }
+            if (Keys->Kind[Part] != SCAN_TEXT) continue;
+            const uint16_t Lex = Keys->Lex[Part], Core = Keys->Core[Part];
+            ScanFoldText(&MinLex, &MinCore, &Other, Lex, Core);
+            if (F.TextPosition == 0xFFFF || (Lex < F.TextLex && Core != F.TextCore)) {
+                F.TextLex = Lex;
+                F.TextCore = Core;
+                F.TextPosition = static_cast<uint16_t>(Part);
+            }
+            if (!(Class & SCAN_IS_NUMERIC)) continue;
+            if (F.NumericHigh >= F.NumericLow) /* numeric texts before this one */
+                F.Agree = F.Agree && ((F.NumericHigh < Value && F.LexHigh < Lex) || (Value < F.NumericLow && Lex < F.LexLow) ||
+                                      (F.NumericLow == Value && F.NumericHigh == Value && F.LexLow == Lex && F.LexHigh == Lex));
+            if (Value < F.NumericLow) F.NumericLow = Value;
+            if (Value > F.NumericHigh) F.NumericHigh = Value;
+            if (Lex < F.LexLow) F.LexLow = Lex;
+            if (Lex > F.LexHigh) F.LexHigh = Lex;
+            continue;
+        }
+        const ScanSummary& P = Work->Level[L - 1];
+        for (uint32_t K = 0; K < 4; ++K)
+            if (P.MinRank[K][Part] < Least[K]) Least[K] = P.MinRank[K][Part];
+        /* A part's least text of another core folds in as a text of a core no other text
+           has, which gives the same answer. */
+        ScanFoldText(&MinLex, &MinCore, &Other, P.MinLex[Part], P.MinCore[Part]);
+        if (P.OtherLex[Part] < Other) Other = P.OtherLex[Part];
+        ScanFoldFacts(&F, Work->Facts[L - 1][Part]);
+    }
+    bool Changed = std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 || S.MinLex[U] != MinLex ||
+                   S.MinCore[U] != MinCore || S.OtherLex[U] != Other;
+    for (uint32_t K = 0; K < 4; ++K) {
+        Changed = Changed || S.MinRank[K][U] != Least[K];
+        S.MinRank[K][U] = Least[K];
+    }
+    S.MinLex[U] = MinLex;
+    S.MinCore[U] = MinCore;
+    S.OtherLex[U] = Other;
+    Work->Facts[L][U] = F;
+    return Changed;
+}
+
+/* Builds every level's summaries and facts, clears the entries past the last unit and
+   marks every chain entry stale. */
+inline void ScanBuild(const ScanKeys* Keys, ScanWork* Work) {
+    for (uint32_t L = 1; L <= Work->Top; ++L) {
+        ScanSummary& S = Work->Level[L];
+        uint16_t* Arrays[7] = {S.MinRank[0], S.MinRank[1], S.MinRank[2], S.MinRank[3],
+                               S.MinLex,     S.MinCore,    S.OtherLex};
+        for (uint16_t* Array : Arrays)
+            for (uint32_t U = Work->Units[L]; U < ScanStride(Work->Units[L]); ++U) Array[U] = 0xFFFF;
+        for (uint32_t U = 0; U < Work->Units[L]; ++U) ScanSummariseUnit(Keys, Work, L, U);
+    }
+    std::memset(Work->Valid, 0, Work->Count);
+}
+
+/* The summaries and facts of every unit above position P, after the key at P changed: up
+   from the keys until a unit comes out as it was (those above it are then right too). */
+inline void ScanUpdatePath(const ScanKeys* Keys, ScanWork* Work, uint32_t P) {
+    for (uint32_t L = 1; L <= Work->Top; ++L)
+        if (!ScanSummariseUnit(Keys, Work, L, P >> (3 * L))) return;
+}
+
+/* ------------------------------------------------------------------------------------ */
+/* Range queries inside one unit, over its parts from a position on. */
+
+inline uint32_t ScanUnitEnd(const ScanWork* Work, uint32_t L, uint32_t U) {
+    const uint32_t End = (U + 1) << (3 * L);
+    return End < Work->Count ? End : Work->Count;
+}
+
+/* Calls Visit(level, unit) for the units that cover From to To exactly, left to right: at
+   each position the largest unit that starts there and ends by To. To is a unit's end, so
+   at most 14 units a level. Visit returns true to stop. */
+template <class VisitFn>
+void ScanCover(const ScanWork* Work, uint32_t From, uint32_t To, VisitFn&& Visit) {
+    uint32_t P = From;
+    while (P < To) {
+        uint32_t L = 0;
+        while (L < Work->Top && (P & ((1u << (3 * (L + 1))) - 1)) == 0 &&
+               (P + (1u << (3 * (L + 1))) <= To || To == Work->Count))
+            ++L;
+        if (Visit(L, P >> (3 * L))) return;
+        P += 1u << (3 * L);
+    }
+}
+
+/* The first least number from From to To (longs, numbers and numeric texts, by
+   Rank[SCAN_LONG]); the facts' ValuePosition of that range. ScanNoPosition when none. */
+inline uint32_t ScanLeastNumber(const ScanKeys* Keys, ScanWork* Work, uint32_t From, uint32_t To) {
     uint16_t Least = 0xFFFF;
-    for (uint32_t U = 0; U < Count; ++U) Least = Ranks[U] < Least ? Ranks[U] : Least;
-    return Least;
-}
-
-/* Recomputes the texts' part of block B's summary; returns whether it changed. */
-inline bool ScanSummariseBlockTexts(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
-    const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    uint16_t Least = 0xFFFF, LeastCore = 0xFFFF, Other = 0xFFFF;
-    for (uint32_t P = From; P < To; ++P)
-        if (Keys->Kind[P] == SCAN_TEXT) ScanFoldText(&Least, &LeastCore, &Other, Keys->Lex[P], Keys->Core[P]);
-    ScanSummary& S = Work->Block;
-    const bool Changed = S.MinLex[B] != Least || S.MinCore[B] != LeastCore || S.OtherLex[B] != Other;
-    S.MinLex[B] = Least;
-    S.MinCore[B] = LeastCore;
-    S.OtherLex[B] = Other;
-    return Changed;
-}
-
-/* Recomputes block B's summary from the keys standing in it. */
-inline void ScanSummariseBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
-    const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    for (uint32_t Kind = 0; Kind < 4; ++Kind)
-        Work->Block.MinRank[Kind][B] = ScanLeast(Keys->Rank[Kind] + From, To - From);
-    ScanSummariseBlockTexts(Keys, Work, B);
-}
-
-/* Bits of the summary entries an update changed: 1 << K for MinRank[K], ScanTextsChanged
-   for the texts' part. */
-constexpr uint32_t ScanTextsChanged = 1u << 4;
-
-/* Block B's summary after the key at P was replaced by another (the one that stood at P
-   now stands at Left): a kind's least rank is searched again only when the key that left
-   held it, the texts' part only when a text came or left. Returns the changed entries. */
-inline uint32_t ScanUpdateBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B, uint32_t P,
-                                uint32_t Left) {
-    const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    uint32_t Changed = 0;
-    for (uint32_t Kind = 0; Kind < 4; ++Kind) {
-        const uint16_t* Rank = Keys->Rank[Kind];
-        uint16_t& Least = Work->Block.MinRank[Kind][B];
-        const uint16_t Before = Least;
-        if (Rank[P] < Least) Least = Rank[P];
-        else if (Rank[Left] == Least && Rank[P] != Least) Least = ScanLeast(Rank + From, To - From);
-        if (Least != Before) Changed |= 1u << Kind;
-    }
-    if (Keys->Kind[P] == SCAN_TEXT || Keys->Kind[Left] == SCAN_TEXT)
-        if (ScanSummariseBlockTexts(Keys, Work, B)) Changed |= ScanTextsChanged;
-    return Changed;
-}
-
-/* Recomputes the texts' part of group G's summary from its blocks' summaries. A block's
-   least text of another core is folded in as a text of a core no other text has, which
-   gives the same answer. */
-inline void ScanSummariseGroupTexts(ScanWork* Work, uint32_t G) {
-    const uint32_t From = ScanGroupFirstBlock(Work, G), To = ScanGroupEndBlock(Work, G);
-    const ScanSummary& Block = Work->Block;
-    uint16_t Least = 0xFFFF, LeastCore = 0xFFFF, Other = 0xFFFF;
-    for (uint32_t B = From; B < To; ++B) {
-        ScanFoldText(&Least, &LeastCore, &Other, Block.MinLex[B], Block.MinCore[B]);
-        if (Block.OtherLex[B] < Other) Other = Block.OtherLex[B];
-    }
-    Work->Group.MinLex[G] = Least;
-    Work->Group.MinCore[G] = LeastCore;
-    Work->Group.OtherLex[G] = Other;
-}
-
-/* Recomputes group G's summary from its blocks' summaries. */
-inline void ScanSummariseGroup(ScanWork* Work, uint32_t G) {
-    const uint32_t From = ScanGroupFirstBlock(Work, G), To = ScanGroupEndBlock(Work, G);
-    for (uint32_t Kind = 0; Kind < 4; ++Kind)
-        Work->Group.MinRank[Kind][G] = ScanLeast(Work->Block.MinRank[Kind] + From, To - From);
-    ScanSummariseGroupTexts(Work, G);
-}
-
-/* Group G's summary after the entries Changed (from ScanUpdateBlock) of its block B. */
-inline void ScanUpdateGroup(ScanWork* Work, uint32_t G, uint32_t B, uint32_t Changed) {
-    const uint32_t From = ScanGroupFirstBlock(Work, G), To = ScanGroupEndBlock(Work, G);
-    for (uint32_t Kind = 0; Kind < 4; ++Kind) {
-        if (!(Changed & (1u << Kind))) continue;
-        const uint16_t Block = Work->Block.MinRank[Kind][B];
-        uint16_t& Least = Work->Group.MinRank[Kind][G];
-        Least = Block <= Least ? Block : ScanLeast(Work->Block.MinRank[Kind] + From, To - From);
-    }
-    if (Changed & ScanTextsChanged) ScanSummariseGroupTexts(Work, G);
-}
-
-/* Clears the entries past the last unit of a summary, read but never taken for a hit. */
-inline void ScanClearTail(ScanSummary* Summary, uint32_t Units) {
-    uint16_t* Arrays[7] = {Summary->MinRank[0], Summary->MinRank[1], Summary->MinRank[2],
-                           Summary->MinRank[3], Summary->MinLex,     Summary->MinCore,
-                           Summary->OtherLex};
-    for (uint16_t* Array : Arrays)
-        for (uint32_t U = Units; U < ScanStride(Units); ++U) Array[U] = 0xFFFF;
-}
-
-/* Sets Next[P] to the position Next (P itself when nothing later in the block replaces its
-   key) and End[P] from it; the End of every later position in the block must be right. */
-inline void ScanLinkInBlock(ScanWork* Work, uint32_t P, uint32_t Next) {
-    const uint32_t Start = P & ~((1u << Work->Shift) - 1);
-    Work->Next[P] = static_cast<uint8_t>(Next - Start);
-    Work->End[P] = Next == P ? static_cast<uint8_t>(P - Start) : Work->End[Next];
-    const uint32_t Bit = 1u << (P & 31);
-    Work->Ends[P >> 5] = Next == P ? Work->Ends[P >> 5] | Bit : Work->Ends[P >> 5] & ~Bit;
-}
-
-/* The first chain end from P up to Limit (excluded), or Limit. */
-inline uint32_t ScanNextEnd(const ScanWork* Work, uint32_t P, uint32_t Limit) {
-    while (P < Limit) {
-        const uint32_t Bits = Work->Ends[P >> 5] >> (P & 31);
-        if (Bits) {
-            P += static_cast<uint32_t>(__builtin_ctz(Bits));
-            return P < Limit ? P : Limit;
+    uint32_t Found = ScanNoPosition;
+    const uint16_t* Rank = Keys->Rank[SCAN_LONG];
+    ScanCover(Work, From, To, [&](uint32_t L, uint32_t U) {
+        ++Work->Counted.SummaryTests;
+        if (L) {
+            const ScanFacts& F = Work->Facts[L][U];
+            if (F.ValueRank < Least) {
+                Least = F.ValueRank;
+                Found = F.ValuePosition;
+            }
+        } else if (Rank[U] < Least && (Keys->Class[U] & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC))) {
+            Least = Rank[U];
+            Found = U;
         }
-        P = (P | 31) + 1;
-    }
-    return Limit;
+        return false;
+    });
+    return Found;
 }
 
-/* The last chain end below P and at or above Low, or Low - 1 when none (Low above 0). */
-inline uint32_t ScanPreviousEnd(const ScanWork* Work, uint32_t P, uint32_t Low) {
-    while (P > Low) {
-        const uint32_t Top = P - 1;
-        const uint32_t Bits = Work->Ends[Top >> 5] << (31 - (Top & 31));
-        if (Bits) {
-            const uint32_t Found = Top - static_cast<uint32_t>(__builtin_clz(Bits));
-            return Found >= Low ? Found : Low - 1;
+/* The first least text from From to To, a text being less when it replaces the other; the
+   facts' TextPosition of that range. ScanNoPosition when none. */
+inline uint32_t ScanLeastText(const ScanKeys* Keys, ScanWork* Work, uint32_t From, uint32_t To) {
+    uint16_t Lex = 0xFFFF, Core = 0xFFFF;
+    uint32_t Found = ScanNoPosition;
+    ScanCover(Work, From, To, [&](uint32_t L, uint32_t U) {
+        ++Work->Counted.SummaryTests;
+        uint16_t UnitLex, UnitCore;
+        uint32_t Position;
+        if (L) {
+            const ScanFacts& F = Work->Facts[L][U];
+            UnitLex = F.TextLex, UnitCore = F.TextCore, Position = F.TextPosition;
+        } else {
+            if (Keys->Kind[U] != SCAN_TEXT) return false;
+            UnitLex = Keys->Lex[U], UnitCore = Keys->Core[U], Position = U;
         }
-        P = Top & ~31u;
-    }
-    return Low - 1;
+        if (Position != ScanNoPosition && (Found == ScanNoPosition || (UnitLex < Lex && UnitCore != Core))) {
+            Lex = UnitLex, Core = UnitCore, Found = Position;
+        }
+        return false;
+    });
+    return Found;
 }
 
-/* The block chain's end of P, as a position. */
-inline uint32_t ScanEndOf(const ScanWork* Work, uint32_t P) {
-    return (P & ~((1u << Work->Shift) - 1)) + Work->End[P];
-}
-
-/* Whether nothing later in P's block replaces the key at P. */
-inline bool ScanIsChainEnd(const ScanWork* Work, uint32_t P) { return ScanEndOf(Work, P) == P; }
-
-/* Where the chain from P ends inside its group, as a position. */
-inline uint32_t ScanReachOf(const ScanWork* Work, uint32_t P) {
-    const uint32_t Start = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
-    return Start + Work->Reach[ScanEndOf(Work, P)];
-}
-
-/* Sets Reach[E] for a block chain's end E: where E's key is replaced in a later block of
-   the group, the chain goes on from there. Needs Far[E], and the Reach of the chain ends
-   of the group's later blocks. */
-inline void ScanLinkInGroup(ScanWork* Work, uint32_t E) {
-    const uint32_t Start = E & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
-    const uint32_t Far = Start + Work->Far[E];
-    Work->Reach[E] = static_cast<uint8_t>(Far == E ? E - Start : ScanReachOf(Work, Far) - Start);
-}
-
-/* The first position from From (inside the group) to the group's end whose key replaces
-   the candidate: the rest of From's block key by key, then the later blocks by their
-   summaries. Returns a position at or past the group's end (or the last key) when none. */
-inline uint32_t ScanSearchGroup(const ScanKeys* Keys, const ScanWork* Work,
-                                const ScanCandidate& C, uint32_t From) {
-    const uint32_t G = From >> (Work->Shift + Work->GroupShift);
-    const uint32_t LastBlock = ScanGroupEndBlock(Work, G);
-    uint32_t B = From >> Work->Shift;
-    if (From != ScanBlockStart(Work, B)) {
-        const uint32_t K = ScanFirstReplacer(Keys, C, From, ScanBlockEnd(Work, B));
-        if (K < ScanBlockEnd(Work, B)) return K;
-        ++B;
-    }
-    B = ScanNextHit(Work, &Work->Block, C, B, LastBlock);
-    if (B >= LastBlock) return ScanBlockStart(Work, LastBlock);
-    return ScanFirstReplacer(Keys, C, ScanBlockStart(Work, B), ScanBlockEnd(Work, B));
-}
-
-/* The first position from From to the end of P's group (From after P's block, inside the
-   group or just past it) whose key replaces the key at P; P itself when there is none. */
-inline uint32_t ScanFarFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_t P, uint32_t From) {
-    const uint32_t GroupBits = Work->Shift + Work->GroupShift;
-    const uint32_t GroupEnd = ((P >> GroupBits) + 1) << GroupBits;
-    const uint32_t End = GroupEnd < Work->Count ? GroupEnd : Work->Count;
-    if (From >= End) return P;
-    const uint32_t Far = ScanSearchGroup(Keys, Work, ScanCandidateAt(Keys, P), From);
-    return Far < End ? Far : P;
-}
-
-/* Sets Far[P]: the first replacer of P's key in the later blocks of its group. */
-inline void ScanSetFar(const ScanKeys* Keys, ScanWork* Work, uint32_t P) {
-    const uint32_t GroupStart = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
-    const uint32_t NextBlock = ScanBlockStart(Work, (P >> Work->Shift) + 1);
-    Work->Far[P] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, P, NextBlock) - GroupStart);
-}
-
-/* Builds Next and End of every position of block B, the last first, and its summary. */
-inline void ScanBuildBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
-    const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    for (uint32_t P = To; P-- > From;) {
-        const uint32_t Next = ScanFirstReplacer(Keys, ScanCandidateAt(Keys, P), P + 1, To);
-        ScanLinkInBlock(Work, P, Next == To ? P : Next);
-    }
-    ScanSummariseBlock(Keys, Work, B);
-}
-
-/* Builds Far and Reach of every block chain end of group G, the last first, and its
-   summary; its blocks must be built. */
-inline void ScanBuildGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t G) {
-    const uint32_t From = ScanGroupStart(Work, G);
-    const uint32_t Next = ScanGroupStart(Work, G + 1);
-    const uint32_t To = Next < Work->Count ? Next : Work->Count;
-    for (uint32_t P = To; P-- > From;) {
-        if (!ScanIsChainEnd(Work, P)) continue;
-        ScanSetFar(Keys, Work, P);
-        ScanLinkInGroup(Work, P);
-    }
-    ScanSummariseGroup(Work, G);
-}
-
-/* After the keys at I and P (I < P) were exchanged, Next and End of P and of the positions
-   of its block before it that a later step can still start from (those after I), and Far
-   of P and of those that became chain ends. Only the tests against the new key at P are
-   made again, and a new search past P where that key was the next. */
-inline void ScanRepairBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t I, uint32_t P) {
-    const uint32_t B = P >> Work->Shift;
-    const uint32_t Start = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    const uint32_t Next = ScanFirstReplacer(Keys, ScanCandidateAt(Keys, P), P + 1, To);
-    ScanLinkInBlock(Work, P, Next == To ? P : Next);
-    if (Next == To) ScanSetFar(Keys, Work, P);
-    const uint32_t Low = Start > I + 1 ? Start : I + 1;
-    for (uint32_t Q = P; Q-- > Low;) {
-        uint32_t Link = Start + Work->Next[Q];
-        if (Link == Q || Link > P) {
-            if (ScanReplaces(Keys, Q, P)) Link = P;
-        } else if (Link == P && !ScanReplaces(Keys, Q, P)) {
-            Link = ScanFirstReplacer(Keys, ScanCandidateAt(Keys, Q), P + 1, To);
-            if (Link == To) {
-                Link = Q;
-                ScanSetFar(Keys, Work, Q);
+/* The first position from From to To whose key has one of the classes Classes, or To. */
+inline uint32_t ScanFirstOfClass(const ScanKeys* Keys, ScanWork* Work, uint32_t From, uint32_t To,
+                                 uint8_t Classes) {
+    uint32_t Found = To;
+    ScanCover(Work, From, To, [&](uint32_t L, uint32_t U) {
+        ++Work->Counted.SummaryTests;
+        if (!((L ? Work->Facts[L][U].Classes : Keys->Class[U]) & Classes)) return false;
+        while (L > 0) { /* the first part that has one */
+            --L;
+            U <<= 3;
+            while (!((L ? Work->Facts[L][U].Classes : Keys->Class[U]) & Classes)) {
+                ++Work->Counted.SummaryTests;
+                ++U;
             }
         }
-        ScanLinkInBlock(Work, Q, Link);
-    }
+        Found = U;
+        return true;
+    });
+    return Found;
 }
 
-/* The same for the group: Far of the chain ends after I in the group's earlier blocks, by
-   the same rule; then Reach of every chain end after I up to P. */
-inline void ScanRepairGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t I, uint32_t P) {
-    const uint32_t GroupStart = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
-    const uint32_t BlockStart = P & ~((1u << Work->Shift) - 1);
-    const uint32_t Low = GroupStart > I + 1 ? GroupStart : I + 1;
-    for (uint32_t Q = ScanNextEnd(Work, Low, BlockStart); Q < BlockStart;
-         Q = ScanNextEnd(Work, Q + 1, BlockStart)) {
-        const uint32_t Far = GroupStart + Work->Far[Q];
-        if (Far == Q || Far > P) {
-            if (ScanReplaces(Keys, Q, P)) Work->Far[Q] = static_cast<uint8_t>(P - GroupStart);
-        } else if (Far == P && !ScanReplaces(Keys, Q, P)) {
-            Work->Far[Q] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, Q, P + 1) - GroupStart);
+/* ------------------------------------------------------------------------------------ */
+/* The answers of units. The lemma: the candidate's next change depends only on the key
+   that is the candidate and the keys after it, never on how the candidate came to be. So
+   a unit entered by a candidate it holds a replacer of hands the chain on at that first
+   replacer Q, and the chain from Q through the rest of the unit is Q's own. */
+
+/* Where the chain from Q (inside unit U of level L, above the blocks) leaves the unit, when
+   the unit's facts show that the chain stays among keys of one strict weak order: then it
+   ends at the first least of those keys from Q on. ScanNoPosition when the facts do not
+   show it. The rules, by the comparison table and the views:
+   - ascending with a key without value in the unit: that key replaces every other and none
+     replaces it, and none stands before Q (it would have replaced the entering candidate
+     first): the first such key;
+   - Q a NaN: nothing replaces it (no key without value being there when ascending);
+   - Q a number or a long: only numbers, longs and numeric texts replace it, by value; so
+     with no numeric text in the unit (and, descending, where texts replace longs, no text,
+     or no long at all) it stays on the line of longs and numbers; likewise with numeric
+     texts agreeing with their values and no number and no other text;
+   - Q a text, the unit's texts a total preorder (at most one of split cores): without longs
+     it stays among texts; ascending, with longs but no numeric text, it runs among texts
+     to the first long, which replaces every such text, and then on the line of longs and
+     numbers; descending without numeric texts no long replaces it. */
+inline uint32_t ScanResolve(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U, uint32_t Q) {
+    const ScanFacts& F = Work->Facts[L][U];
+    const uint8_t Has = F.Classes, Is = Keys->Class[Q];
+    const uint32_t End = ScanUnitEnd(Work, L, U);
+    if (Has & SCAN_OPAQUE) return ScanNoPosition;
+    if (Keys->Ascending && (Has & SCAN_IS_NONE)) return ScanFirstOfClass(Keys, Work, Q, End, SCAN_IS_NONE);
+    if (Is & SCAN_IS_NAN) return Q;
+    const bool OneLine = F.Agree && !(Has & (SCAN_IS_FLOAT | SCAN_IS_PLAIN));
+    if (Is & (SCAN_IS_LONG | SCAN_IS_FLOAT)) {
+        const bool Numbers = !(Has & SCAN_IS_NUMERIC) &&
+                             (Keys->Ascending || !(Has & ScanTextClasses) || !(Has & SCAN_IS_LONG));
+        if (Numbers || OneLine) return ScanLeastNumber(Keys, Work, Q, End);
+        return ScanNoPosition;
+    }
+    if (!(Is & ScanTextClasses)) return ScanNoPosition;
+    if ((Is & SCAN_IS_NUMERIC) && OneLine) return ScanLeastNumber(Keys, Work, Q, End);
+    if (F.Split > 1) return ScanNoPosition;
+    if (!(Has & SCAN_IS_LONG) || (!Keys->Ascending && !(Has & SCAN_IS_NUMERIC)))
+        return ScanLeastText(Keys, Work, Q, End);
+    if (Keys->Ascending && !(Has & SCAN_IS_NUMERIC)) {
+        const uint32_t Long = ScanFirstOfClass(Keys, Work, Q, End, SCAN_IS_LONG);
+        if (Long == End) return ScanLeastText(Keys, Work, Q, End);
+        return ScanLeastNumber(Keys, Work, Long, End);
+    }
+    return ScanNoPosition;
+}
+
+/* The end of the chain from Q inside its block, from the chain entries, computing the stale
+   ones on the way. Invariant: where Valid[x] is 1, Next[x] and End[x] are right for the
+   keys standing from x to the block's end. */
+inline uint32_t ScanChainEnd(const ScanKeys* Keys, ScanWork* Work, uint32_t Q) {
+    const uint32_t Shift = 3 * Work->BlockLevel;
+    const uint32_t Start = Q >> Shift << Shift;
+    const uint32_t BlockEnd = Start + (1u << Shift) < Work->Count ? Start + (1u << Shift) : Work->Count;
+    uint32_t Depth = 0, X = Q;
+    while (!Work->Valid[X]) { /* follow the chain, computing each stale entry */
+        ++Work->Counted.ChainEntries;
+        const uint32_t Y = ScanSearch(Keys, Work, ScanCandidateAt(Keys, X), X + 1, BlockEnd);
+        Work->Valid[X] = 1;
+        if (Y == BlockEnd) {
+            Work->Next[X] = Work->End[X] = static_cast<uint8_t>(X - Start);
+            break;
         }
+        Work->Next[X] = static_cast<uint8_t>(Y - Start);
+        Work->Stack[Depth++] = static_cast<uint16_t>(X);
+        X = Y;
     }
-    for (uint32_t Q = ScanPreviousEnd(Work, P + 1, Low); Q + 1 > Low;
-         Q = ScanPreviousEnd(Work, Q, Low))
-        ScanLinkInGroup(Work, Q);
+    while (Depth) { /* unwind: a chain ends where its next entry's chain ends */
+        const uint32_t Z = Work->Stack[--Depth];
+        Work->End[Z] = Work->End[Start + Work->Next[Z]];
+    }
+    return Start + Work->End[Q];
 }
 
-/* Everything the exchange of the keys at I and P changed: the chains, and the summaries of
-   P's block and group unless I's step is already inside them (then nothing reads them). */
+inline uint32_t ScanExit(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U, uint32_t Candidate);
+
+/* Where the chain leaves unit U of level L (a block or above) once Q, its first replacer of
+   the entering candidate, is the candidate: a block by its chain entries; a unit whose facts
+   resolve it by one query; any other unit part by part, the part holding Q from Q, each
+   later part only where its summary holds a replacer of the candidate of the moment. */
+inline uint32_t ScanExitFrom(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U, uint32_t Q) {
+    if (L == Work->BlockLevel) return ScanChainEnd(Keys, Work, Q);
+    const uint32_t Answer = ScanResolve(Keys, Work, L, U, Q);
+    if (Answer != ScanNoPosition) {
+        ++Work->Counted.Resolved;
+        return Answer;
+    }
+    const uint32_t Part = Q >> (3 * (L - 1));
+    uint32_t Candidate = ScanExitFrom(Keys, Work, L - 1, Part, Q);
+    const uint32_t Limit = (U << 3) + 8 < Work->Units[L - 1] ? (U << 3) + 8 : Work->Units[L - 1];
+    for (uint32_t Hit = ScanNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Part + 1, Limit);
+         Hit < Limit; Hit = ScanNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Hit + 1, Limit))
+        Candidate = ScanExit(Keys, Work, L - 1, Hit, Candidate);
+    return Candidate;
+}
+
+/* Where the chain entering unit U of level L with the candidate at Candidate leaves it; the
+   unit's summary holds a replacer of that candidate. */
+inline uint32_t ScanExit(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U, uint32_t Candidate) {
+    const uint32_t Q = ScanDescend(Keys, Work, L, U, ScanCandidateAt(Keys, Candidate));
+    return ScanExitFrom(Keys, Work, L, U, Q);
+}
+
+/* Where the scan of position I leaves its candidate: the chain inside I's block, then the
+   units after the block, rising a level at each multiple of 8, each entered only where its
+   summary holds a replacer of the candidate of the moment. */
+inline uint32_t ScanBestFrom(const ScanKeys* Keys, ScanWork* Work, uint32_t I) {
+    uint32_t Candidate = ScanChainEnd(Keys, Work, I);
+    uint32_t L = Work->BlockLevel, U = (I >> (3 * L)) + 1;
+    while (U < Work->Units[L]) {
+        const uint32_t GroupEnd = (U | 7) + 1;
+        const uint32_t Limit = GroupEnd < Work->Units[L] ? GroupEnd : Work->Units[L];
+        ScanCandidate C = ScanCandidateAt(Keys, Candidate);
+        for (uint32_t Hit = ScanNextHit(Keys, Work, L, C, U, Limit); Hit < Limit;
+             Hit = ScanNextHit(Keys, Work, L, C, Hit + 1, Limit)) {
+            Candidate = ScanExit(Keys, Work, L, Hit, Candidate);
+            C = ScanCandidateAt(Keys, Candidate);
+            if (ScanIsFinal(C)) return Candidate;
+        }
+        if (Limit == Work->Units[L]) break;
+        U = GroupEnd >> 3;
+        ++L;
+    }
+    return Candidate;
+}
+
+/* After the keys at I and P (I < P) were exchanged: the summaries and facts above P, and the
+   chain entries of P's block from I + 1 (or the block's start) to P marked stale, the only
+   ones whose keys from there to the block's end changed. Nothing above I is read again: every
+   later step looks only at positions after I. */
 inline void ScanRepair(const ScanKeys* Keys, ScanWork* Work, uint32_t I, uint32_t P) {
-    ScanRepairBlock(Keys, Work, I, P);
-    const uint32_t B = P >> Work->Shift;
-    const uint32_t Changed = B != I >> Work->Shift ? ScanUpdateBlock(Keys, Work, B, P, I) : 0;
-    ScanRepairGroup(Keys, Work, I, P);
-    const uint32_t G = B >> Work->GroupShift;
-    if (Changed && G != I >> (Work->Shift + Work->GroupShift)) ScanUpdateGroup(Work, G, B, Changed);
-}
-
-/* Exchanges the keys at I and P in every array. */
-inline void ScanSwapKeys(ScanKeys* Keys, uint32_t I, uint32_t P) {
-    const uint8_t Kind = Keys->Kind[I];
-    Keys->Kind[I] = Keys->Kind[P];
-    Keys->Kind[P] = Kind;
-    uint16_t* Arrays[7] = {Keys->Rank[0], Keys->Rank[1], Keys->Rank[2], Keys->Rank[3],
-                           Keys->Own,     Keys->Lex,     Keys->Core};
-    for (uint16_t* Array : Arrays) {
-        const uint16_t Value = Array[I];
-        Array[I] = Array[P];
-        Array[P] = Value;
-    }
-}
-
-/* Where the scan of position I leaves its candidate: the end of I's chain in its group,
-   then, group by group, for each group whose summary holds a replacing key, the first block
-   that does, the first such key in it, and that key's chain in its group. */
-inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_t I) {
-    const uint32_t GroupBits = Work->Shift + Work->GroupShift;
-    uint32_t G = I >> GroupBits;
-    ScanCandidate C = ScanCandidateAt(Keys, ScanReachOf(Work, I));
-    for (++G; !ScanIsFinal(C); ++G) {
-        G = ScanNextHit(Work, &Work->Group, C, G, Work->Groups);
-        if (G >= Work->Groups) break;
-        const uint32_t B = ScanNextHit(Work, &Work->Block, C, ScanGroupFirstBlock(Work, G),
-                                       ScanGroupEndBlock(Work, G));
-        const uint32_t K = ScanFirstReplacer(Keys, C, ScanBlockStart(Work, B), ScanBlockEnd(Work, B));
-        C = ScanCandidateAt(Keys, ScanReachOf(Work, K));
-    }
-    return C.Position;
+    ScanUpdatePath(Keys, Work, P);
+    const uint32_t Shift = 3 * Work->BlockLevel;
+    const uint32_t Start = P >> Shift << Shift;
+    const uint32_t From = Start > I + 1 ? Start : I + 1;
+    std::memset(Work->Valid + From, 0, P + 1 - From);
 }
 
 /* The selection sort, exactly: for each position I from 0 to Count-2, the candidate starts
@@ -645,15 +806,12 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
    cannot fail. */
 template <class ExchangeFn, class StopFn>
 uint32_t BlockScanSortUntil(ScanKeys* Keys, ScanWork* Work, ExchangeFn&& Exchange, StopFn&& Stop) {
-    ScanClearTail(&Work->Block, Work->Blocks);
-    ScanClearTail(&Work->Group, Work->Groups);
-    for (uint32_t W = 0; W < ScanEndsBytes(Work->Count) / 4; ++W) Work->Ends[W] = 0;
-    for (uint32_t B = 0; B < Work->Blocks; ++B) ScanBuildBlock(Keys, Work, B);
-    for (uint32_t G = 0; G < Work->Groups; ++G) ScanBuildGroup(Keys, Work, G);
+    ScanBuild(Keys, Work);
     for (uint32_t I = 0; I + 1 < Keys->Count; ++I) {
         const uint32_t P = ScanBestFrom(Keys, Work, I);
         if (P != I) {
             ScanSwapKeys(Keys, I, P);
+            ++Work->Counted.Exchanges;
             Exchange(I, P);
         }
         if (Stop(I)) return I + 1;
