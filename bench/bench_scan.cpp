@@ -4,8 +4,8 @@
    of n. Medians of several runs, in one process, of the thread's processor time (the machine
    is shared: waiting for a processor would be counted in elapsed time). With --search, a
    random search for the keys the scan finds hardest against stable_sort.
-   Usage: scanbench [--quick] [--plain] [--search SECONDS [--seed N]] [--recipe TEXT]
-   (--plain: summaries searched without SSE2; --recipe: time the keys a search printed) */
+   Usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N]]
+   [--recipe TEXT] (--plain: summaries searched without SSE2; --recipe: time the keys a search printed) */
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -109,19 +109,24 @@ double TimeStableSort(const KeySet& Set, int Repeats) {
 
 /* Seconds of BlockScanSort on a fresh copy of Set, the copy untimed; Counted gets the
    scan's counters of the last run. */
-double TimeBlockScan(const KeySet& Set, bool Vector, int Repeats, ScanCounters* Counted = nullptr) {
-    std::vector<uint64_t> Buffer(ScanWorkBytes(Set.Count()) / 8 + 1);
+int ForcedLevel = 0; /* --level: blocks at this level instead of the scan's choice */
+
+uint32_t Rate = ScanBudgetRate; /* --rate: the blocked scan's budget (0: the bounded scan
+                                  alone; --blocked: the blocked scan alone) */
+
+double TimeBlockScan(const KeySet& Set, bool Vector, int Repeats, ScanReport* Report = nullptr) {
+    ScanShape Shape = ScanShapeOf(Set.Count());
+    if (ForcedLevel) Shape.UnitLevel = uint32_t(ForcedLevel);
+    std::vector<uint64_t> Buffer(ScanAreaBytesFor(Set.Count(), Shape) / 8 + 1);
     KeySet Copy = Set;
     ScanKeys Keys;
-    ScanWork Work;
+    ScanReport Own;
     uint32_t Moves = 0;
     const double Seconds = MedianSeconds(Repeats, [&] {
         Copy = Set;
         Keys = Copy.View();
-        BindScanWork(&Work, Buffer.data(), Keys.Count);
-        Work.Vector = Vector;
-    }, [&] { BlockScanSort(&Keys, &Work, [&](uint32_t, uint32_t) { ++Moves; }); });
-    if (Counted) *Counted = Work.Counted;
+    }, [&] { BlockScanSort(&Keys, Buffer.data(), Shape, Vector, Rate, &Own, [&](uint32_t, uint32_t) { ++Moves; }); });
+    if (Report) *Report = Own;
     return Seconds;
 }
 
@@ -289,12 +294,12 @@ int TimeRecipe(const std::string& Text, bool Vector) {
         return 2;
     }
     const KeySet Set = RecipeSet(R);
-    ScanCounters Counted;
-    const double Scan = TimeBlockScan(Set, Vector, 7, &Counted);
+    ScanReport Report;
+    const double Scan = TimeBlockScan(Set, Vector, 7, &Report);
     const double Stable = TimeStableSort(Set, 7);
-    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu key and %llu summary tests\n", RecipeText(R).c_str(),
-                Scan * 1e3, Stable * 1e3, Scan / Stable, (unsigned long long)Counted.KeyTests,
-                (unsigned long long)Counted.SummaryTests);
+    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu key and %llu summary tests; bounded scan from step %u\n",
+                RecipeText(R).c_str(), Scan * 1e3, Stable * 1e3, Scan / Stable, (unsigned long long)Report.Counted.KeyTests,
+                (unsigned long long)Report.Counted.SummaryTests, Report.HandedOver);
     return 0;
 }
 
@@ -309,33 +314,39 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[A], "--quick")) Quick = true;
         else if (!std::strcmp(argv[A], "--plain")) Vector = false;
         else if (!std::strcmp(argv[A], "--search") && A + 1 < argc) SearchSeconds = std::atof(argv[++A]);
+        else if (!std::strcmp(argv[A], "--level") && A + 1 < argc) ForcedLevel = std::atoi(argv[++A]);
+        else if (!std::strcmp(argv[A], "--rate") && A + 1 < argc) Rate = uint32_t(std::atol(argv[++A]));
+        else if (!std::strcmp(argv[A], "--blocked")) Rate = ScanBudgetUnlimited;
         else if (!std::strcmp(argv[A], "--seed") && A + 1 < argc) Seed = uint32_t(std::atol(argv[++A]));
         else if (!std::strcmp(argv[A], "--recipe") && A + 1 < argc) RecipeArgument = argv[++A];
         else {
-            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--search SECONDS [--seed N]] [--recipe TEXT]\n");
+            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N]] [--recipe TEXT]\n");
             return 2;
         }
     }
     if (SearchSeconds > 0) return Search(SearchSeconds, Seed, Vector);
     if (!RecipeArgument.empty()) return TimeRecipe(RecipeArgument, Vector);
     const int Repeats = Quick ? 3 : 7;
-    std::printf("summaries: %s; blocks of %u positions at 4,096 keys, %u at 65,535; work area %u bytes"
-                " at 65,535 keys\n\n", Vector ? "SSE2" : "plain", 1u << (3 * ScanBlockLevel(4096)),
-                1u << (3 * ScanBlockLevel(65535)), ScanWorkBytes(65535));
-    std::printf("%-50s %10s %10s %12s %8s %7s %14s\n", "family", "scan 4k", "scan 64k", "stable 64k", "ratio",
-                "growth", "tests 64k / n");
+    std::printf("summaries: %s; budget rate %d; bounded scan's blocks of %u positions at 4,096 keys, %u at"
+                " 65,535; work area %u bytes at 65,535 keys\n\n", Vector ? "SSE2" : "plain",
+                Rate == ScanBudgetUnlimited ? -1 : int(Rate), 1u << (3 * UnitBlockLevel(4096)),
+                1u << (3 * UnitBlockLevel(65535)), ScanAreaBytes(65535));
+    std::printf("%-50s %10s %10s %12s %8s %7s %14s %9s\n", "family", "scan 4k", "scan 64k", "stable 64k", "ratio",
+                "growth", "tests 64k / n", "bounded");
     double WorstRatio = 0;
     for (const Case& C : Cases) {
         const KeySet Small = Make(C, 4096), Large = Make(C, 65535);
-        ScanCounters Counted;
+        ScanReport Report;
         const double ScanSmall = TimeBlockScan(Small, Vector, Repeats);
-        const double ScanLarge = TimeBlockScan(Large, Vector, Repeats, &Counted);
+        const double ScanLarge = TimeBlockScan(Large, Vector, Repeats, &Report);
+        const ScanCounters& Counted = Report.Counted;
         const double Stable = TimeStableSort(Large, Repeats);
         const double Growth = std::log(ScanLarge / ScanSmall) / std::log(65535.0 / 4096.0);
         WorstRatio = std::max(WorstRatio, ScanLarge / Stable);
-        std::printf("%-50s %8.2fms %8.2fms %10.3fms %7.1fx %7.2f %14.0f\n", C.Name, ScanSmall * 1e3, ScanLarge * 1e3,
+        std::printf("%-50s %8.2fms %8.2fms %10.3fms %7.1fx %7.2f %14.0f %9s\n", C.Name, ScanSmall * 1e3, ScanLarge * 1e3,
                     Stable * 1e3, ScanLarge / Stable, Growth,
-                    double(Counted.KeyTests + Counted.SummaryTests) / 65535.0);
+                    double(Counted.KeyTests + Counted.SummaryTests) / 65535.0,
+                    Report.HandedOver < 65535 ? std::to_string(Report.HandedOver).c_str() : "-");
         std::fflush(stdout);
     }
     std::printf("\nworst ratio to stable_sort at 65,535 keys: %.1fx\n", WorstRatio);

@@ -29,31 +29,47 @@ bool SameKeyAt(const KeySet& A, const KeySet& B, uint32_t P) {
            A.Core[P] == B.Core[P];
 }
 
-/* The level of the blocks (blocks of 8^level positions), or below 0 the scan's own choice;
-   the second number is not used. */
+/* Block and group sizes of the blocked scan (as shifts), or below 0 the scan's own choice;
+   the bounded scan's blocks follow from the first (8^(1 + Shift % its levels) positions). */
 struct Sizes {
     int Shift, GroupShift;
 };
 constexpr Sizes OwnSizes = {-1, -1};
 
-/* BlockScanSort with the given sizes, SSE2 on or off; fails the test when the work area's
-   surroundings were written. */
-Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Name) {
+/* Which scan runs: the blocked scan alone, the bounded scan alone, or the blocked scan for
+   the first third of the steps and the bounded scan for the rest. */
+enum class Mode { Blocked, Bounded, HandOver };
+const char* const ModeNames[] = {"blocked", "bounded", "handed over"};
+
+ScanShape ShapeFor(uint32_t Count, Sizes Size, Mode How) {
+    ScanShape Shape = ScanShapeOf(Count);
+    if (Size.Shift >= 0) {
+        const uint32_t Top = UnitTopLevel(Count);
+        const uint32_t Most = Top < UnitMaxBlockLevel ? Top : UnitMaxBlockLevel;
+        Shape.Shift = uint32_t(Size.Shift);
+        Shape.GroupShift = uint32_t(Size.GroupShift);
+        Shape.UnitLevel = 1 + uint32_t(Size.Shift) % Most;
+    }
+    Shape.HandOverAt = How == Mode::Blocked ? Count : How == Mode::Bounded ? 0 : Count / 3;
+    return Shape;
+}
+
+/* The scan with the given sizes and mode, SSE2 on or off; fails the test when the work
+   area's surroundings were written. Report gets its counters. */
+Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Name, Mode How = Mode::Blocked,
+                    ScanReport* Report = nullptr) {
     ScanKeys Keys = Set->View();
-    const uint32_t Top = ScanTopLevel(Keys.Count);
-    const uint32_t Most = Top < ScanMaxBlockLevel ? Top : ScanMaxBlockLevel;
-    const uint32_t Level = Size.Shift < 0 ? ScanBlockLevel(Keys.Count) : 1 + uint32_t(Size.Shift) % Most;
-    const uint32_t Bytes = ScanWorkBytesFor(Keys.Count, Level);
+    const ScanShape Shape = ShapeFor(Keys.Count, Size, How);
+    const uint32_t Bytes = ScanAreaBytesFor(Keys.Count, Shape);
     std::vector<uint64_t> Store((Bytes + 2 * Guard) / 8 + 1);
     unsigned char* Raw = reinterpret_cast<unsigned char*>(Store.data());
     std::memset(Raw, 0xA5, Store.size() * 8);
-    ScanWork Work;
-    BindScanWorkFor(&Work, Raw + Guard, Keys.Count, Level);
-    Work.Vector = Vector && ScanCpuHasSse2();
     Exchanges Done;
     KeySet Shadow = *Set; /* the keys as they stood before each exchange */
     ScanKeys Seen = Shadow.View();
-    BlockScanSort(&Keys, &Work, [&](uint32_t I, uint32_t P) {
+    ScanReport Own;
+    BlockScanSort(&Keys, Raw + Guard, Shape, Vector && ScanCpuHasSse2(), ScanBudgetUnlimited, Report ? Report : &Own,
+                  [&](uint32_t I, uint32_t P) {
         /* Called once a step, in order, after the keys at I and P were exchanged. */
         EXPECT_TRUE(I < P && P < Keys.Count && (Done.empty() || Done.back().first < I))
             << Name << ": exchange (" << I << ", " << P << ") after " << Done.size();
@@ -70,18 +86,23 @@ Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Nam
     return Done;
 }
 
-/* Runs both on copies of Set and demands the same exchanges and the same final keys. */
+/* Runs the literal loop and the scan in each mode on copies of Set and demands the same
+   exchanges and the same final keys. */
 void ExpectSameAsLiteral(const KeySet& Set, Sizes Size, bool Vector, const std::string& Name) {
-    KeySet Expected = Set, Actual = Set;
+    KeySet Expected = Set;
     const Exchanges Want = LiteralScan(&Expected);
-    const Exchanges Got = BlockScan(&Actual, Size, Vector, Name);
-    const std::string Where = Name + " (shifts " + std::to_string(Size.Shift) + "/" +
-                              std::to_string(Size.GroupShift) + (Vector ? ", sse2)" : ", plain)");
-    ASSERT_EQ(Want.size(), Got.size()) << Where << ": number of exchanges";
-    for (size_t E = 0; E < Want.size(); ++E)
-        ASSERT_EQ(Want[E], Got[E]) << Where << ": exchange " << E << " was (" << Got[E].first
-                                   << ", " << Got[E].second << ")";
-    ASSERT_TRUE(Expected == Actual) << Where << ": final keys differ";
+    for (Mode How : {Mode::Blocked, Mode::Bounded, Mode::HandOver}) {
+        KeySet Actual = Set;
+        const std::string Where = Name + " (shifts " + std::to_string(Size.Shift) + "/" +
+                                  std::to_string(Size.GroupShift) + (Vector ? ", sse2, " : ", plain, ") +
+                                  ModeNames[int(How)] + ")";
+        const Exchanges Got = BlockScan(&Actual, Size, Vector, Where, How);
+        ASSERT_EQ(Want.size(), Got.size()) << Where << ": number of exchanges";
+        for (size_t E = 0; E < Want.size(); ++E)
+            ASSERT_EQ(Want[E], Got[E]) << Where << ": exchange " << E << " was (" << Got[E].first
+                                       << ", " << Got[E].second << ")";
+        ASSERT_TRUE(Expected == Actual) << Where << ": final keys differ";
+    }
 }
 
 /* ------------------------------------------------------------------------------------ */
@@ -140,7 +161,7 @@ TEST(BlockScanSort, MatchesLiteralScanOnFamilies) {
 /* Sizes on each side of one, two and several powers of two up to 512 (among them the
    units of 8, 64 and 512 positions), for every block level the count allows. */
 TEST(BlockScanSort, MatchesLiteralScanAroundBlockEdges) {
-    constexpr uint32_t EdgeBits = 8;
+    constexpr uint32_t EdgeBits = ScanMaxGroupBits;
     uint32_t Seed = 1000;
     for (uint32_t Shift = 0; Shift <= EdgeBits; ++Shift)
         for (uint32_t GroupShift : {0u, 1u, 2u, 3u, 5u, 8u}) {
@@ -191,7 +212,7 @@ TEST(BlockScanSort, MatchesLiteralScanOnRandomShapes) {
         std::mt19937 Random(Seed * 7919u);
         const uint32_t Count = 2 + Random() % 900;
         const int Shift = int(Random() % 6);
-        const int GroupShift = int(Random() % (9 - Shift));
+        const int GroupShift = int(Random() % (ScanMaxGroupBits + 1 - Shift));
         const bool Arbitrary = Random() % 3 == 0;
         const uint32_t Range = std::vector<uint32_t>{2, 3, 8, 1000, 65536}[Random() % 5];
         const Mix& M = Mixes[Random() % MixCount];
@@ -291,25 +312,34 @@ TEST(BlockScanSort, LargestMixAgainstLiteralScan) {
     ExpectSameAsLiteral(Set, OwnSizes, true, Describe(Mixes[8], Cores::Trailing, Order::Reversed, Count, 4000, 77));
 }
 
-/* The work areas: 8-byte multiples, within 12 bytes a key (plus a little; they then lie over
-   the ranking's text areas), 10 at the largest count; blocks of 64 positions from about
-   1,000 keys, of 8 below. */
+/* The work areas: 8-byte multiples; the bounded scan's within 12 bytes a key (plus a
+   little; they then lie over the ranking's text areas), 11 at the largest count, with
+   blocks of 8 positions up to about 1,000 keys, 64 to about 16,000 and 512 above; the
+   blocked scan's block size near the cube root of half the count, groups near its square
+   root, within six bytes a key. */
 TEST(ScanWorkBytes, Table) {
     struct Case {
-        uint32_t Count, Top, BlockLevel;
+        uint32_t Count, Shift, GroupShift, Top, UnitLevel;
     };
-    const Case Cases[] = {{2, 1, 1},     {8, 1, 1},     {9, 2, 1},      {64, 2, 1},    {65, 3, 1},
-                          {1024, 4, 2},  {1025, 4, 2},  {4096, 4, 2},   {8193, 5, 2},  {65535, 6, 2}};
+    const Case Cases[] = {{2, 2, 0, 1, 1},       {16, 2, 0, 2, 1},       {17, 2, 1, 2, 1},
+                          {128, 2, 2, 3, 1},     {129, 3, 1, 3, 1},      {1024, 3, 2, 4, 2},
+                          {1025, 4, 2, 4, 2},    {8192, 4, 3, 5, 2},     {8193, 5, 2, 5, 2},
+                          {16385, 5, 3, 5, 3},   {65535, 5, 3, 6, 3}};
     for (const Case& C : Cases) {
-        EXPECT_EQ(C.Top, ScanTopLevel(C.Count)) << C.Count << " keys";
-        EXPECT_EQ(C.BlockLevel, ScanBlockLevel(C.Count)) << C.Count << " keys";
-        const uint32_t Bytes = ScanWorkBytes(C.Count);
-        EXPECT_EQ(0u, Bytes % 8) << C.Count << " keys: " << Bytes << " bytes";
-        EXPECT_LE(Bytes, 12 * C.Count + 4096) << C.Count << " keys: " << Bytes << " bytes";
+        EXPECT_EQ(C.Shift, ScanBlockShift(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.GroupShift, ScanGroupShift(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.Top, UnitTopLevel(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.UnitLevel, UnitBlockLevel(C.Count)) << C.Count << " keys";
+        const uint32_t Blocked = ScanWorkBytes(C.Count), Bounded = UnitWorkBytes(C.Count);
+        EXPECT_EQ(0u, Blocked % 8) << C.Count << " keys: " << Blocked << " bytes";
+        EXPECT_EQ(0u, Bounded % 8) << C.Count << " keys: " << Bounded << " bytes";
+        EXPECT_LE(Blocked, 6 * C.Count + 1024) << C.Count << " keys: " << Blocked << " bytes";
+        EXPECT_LE(Bounded, 12 * C.Count + 4096) << C.Count << " keys: " << Bounded << " bytes";
+        EXPECT_EQ(std::max(Blocked, Bounded), ScanAreaBytes(C.Count)) << C.Count << " keys";
     }
-    EXPECT_LE(ScanWorkBytes(65535), 10u * 65535) << "at the largest count";
+    EXPECT_LE(ScanAreaBytes(65535), 11u * 65535) << "at the largest count";
     for (uint32_t Count = 1000; Count <= 65535; Count += 997)
-        EXPECT_LE(ScanWorkBytes(Count), 12 * Count) << Count << " keys";
+        EXPECT_LE(ScanAreaBytes(Count), 12 * Count) << Count << " keys";
 }
 
 }  // namespace

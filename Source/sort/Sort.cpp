@@ -46,12 +46,12 @@ uint32_t TextAreasBytes(uint32_t Count) {
     return Count * static_cast<uint32_t>(sizeof(const char*) + 2 * sizeof(uint32_t));
 }
 
-bool ScanWorkInTextAreas(uint32_t Count) { return ScanWorkBytes(Count) <= TextAreasBytes(Count); }
+bool ScanWorkInTextAreas(uint32_t Count) { return ScanAreaBytes(Count) <= TextAreasBytes(Count); }
 
 /* Bytes of the scan's areas in the region for Count keys: its keys, then its work unless
    that lies over the text areas (it does from a few hundred keys on). */
 uint32_t ScanBytes(uint32_t Count) {
-    const uint32_t Work = ScanWorkInTextAreas(Count) ? 0 : (ScanWorkBytes(Count) + 7u) & ~7u;
+    const uint32_t Work = ScanWorkInTextAreas(Count) ? 0 : (ScanAreaBytes(Count) + 7u) & ~7u;
     return ScanViewBytes(Count) + Work;
 }
 
@@ -250,10 +250,8 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     ScanKeys Keys; /* phase 1: the scan's own keys, position p holding key p */
     BindScanViews(&Keys, R, Work->Region);
     FillScanViews(&Keys, R, Descending);
-    ScanWork Scan;
     unsigned char* TextAreas = reinterpret_cast<unsigned char*>(R->Text);
-    BindScanWork(&Scan, ScanWorkInTextAreas(Work->Count) ? TextAreas : Work->Region + ScanViewBytes(Work->Count),
-                 Work->Count);
+    unsigned char* Area = ScanWorkInTextAreas(Work->Count) ? TextAreas : Work->Region + ScanViewBytes(Work->Count);
     Disturbers Rest = {0, 0, 0, 0, 0, 0, Facts->TextsInTotalPreorder};
     for (uint32_t p = 0; p < Work->Count; ++p) {
         R->KeyAt[p] = static_cast<uint16_t>(p);
@@ -266,8 +264,10 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
         How = FinishFor(&Rest);
         return How != Finish::None;
     };
-    const uint32_t First = BlockScanSortUntil(
-        &Keys, &Scan, [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
+    ScanReport Report;
+    const uint32_t First = ScanSortUntil(
+        &Keys, Area, ScanShapeOf(Work->Count), ScanCpuHasSse2(), ScanBudgetRate, &Report,
+        [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
     if (First + 1 >= Work->Count) return;
     auto NotNaN = [R](uint16_t Key) { return R->Kind[Key] != KEY_FLOAT || R->ValueRank[Key] != NoRank; };
     switch (How) { /* phase 3: the rest by classes */

@@ -1,823 +1,111 @@
-/* The selection sort's scan, simulated exactly over keys ranked into small integers, with a
-   worst case of O(n^1.5 log n) key and summary tests for the whole sort: a hierarchy of
-   units of 8, 64, 512, ... positions, each with a summary of what it could offer a candidate
-   and the facts that tell when the candidate's path through it is one query; and per block
-   (a unit of about sqrt(n) positions), lazily kept chains of candidate changes.
-   docs/sort-scan.md gives the lemma, the invariants and the bound with its proof. */
+/* The selection sort's scan, simulated exactly over the ranked keys, with a proven worst
+   case: the blocked scan (SortScanBlocks.h), fastest on the inputs met in practice, runs while
+   the key and summary tests it has made stay within a budget of C sqrt(n) log n a position
+   placed; past it, the bounded scan (SortScanUnits.h), O(n^1.5 log n) tests for the whole
+   sort whatever the keys, takes over the rest from the keys as they stand. So the whole sort
+   makes at most about twice the bounded scan's tests. docs/sort-scan.md has the proof. */
 #ifndef ZORBEL_SORT_SCAN_H
 #define ZORBEL_SORT_SCAN_H
 
 #include <cstdint>
-#include <cstring>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#include <emmintrin.h>
-#define ZORBEL_SCAN_SSE2 1
-#endif
+#include "SortScanBlocks.h"
+#include "SortScanUnits.h"
 
-/* Kinds of candidate, also the kinds of key (numbered as SortKeys.h's KEY_*). */
-enum : uint8_t { SCAN_NONE = 0, SCAN_LONG = 1, SCAN_TEXT = 2, SCAN_FLOAT = 3 };
+/* Key and summary tests the blocked scan may make by the end of step I (beyond its build,
+   O(n B) with B = 32 at most) before the bounded scan takes over: Rate * (I + 1) *
+   sqrt(Count) * log2(Count) / 4 + 8 * Count. Rate 0 hands over at once, ScanBudgetUnlimited
+   never. The rate is set so that the blocked scan keeps every input it is fast on (a few
+   hundred tests a step at 65,535 keys) and hands over those it repairs too much for. */
+constexpr uint32_t ScanBudgetRate = 2;
+constexpr uint32_t ScanBudgetUnlimited = UINT32_MAX;
 
-/* What a key is beyond its ranks, for the units' facts: one bit of each, OR-ed over a unit.
-   A key of no known class (SCAN_OPAQUE) makes every unit holding it answer by its parts. */
-enum : uint8_t {
-    SCAN_IS_NONE = 1,     /* without value */
-    SCAN_IS_LONG = 2,
-    SCAN_IS_FLOAT = 4,    /* a float that is a number */
-    SCAN_IS_NAN = 8,      /* a float that is not: it replaces no number, no number replaces it */
-    SCAN_IS_PLAIN = 16,   /* a text that is not numeric */
-    SCAN_IS_NUMERIC = 32, /* a text with a value, compared with longs by it */
-    SCAN_IS_SPLIT = 64,   /* a text whose core's texts are not contiguous in lexicographic order */
-    SCAN_OPAQUE = 128,
-};
-constexpr uint8_t ScanTextClasses = SCAN_IS_PLAIN | SCAN_IS_NUMERIC;
-
-/* The scan's keys, indexed by position: the scan exchanges the entries at I and P with the
-   keys, so each always describes the key standing there. The scan owns them. */
-struct ScanKeys {
-    uint32_t Count;    /* 2 to 65535 */
-    bool Ascending;    /* the direction the views were made for (the facts' rules need it) */
-    uint8_t* Kind;     /* SCAN_* of the key at p */
-    uint8_t* Class;    /* SCAN_IS_* bits of the key at p */
-    uint16_t* Rank[4]; /* Rank[K][p]: the key at p as a candidate of kind K sees it */
-    uint16_t* Own;     /* Own[p]: the threshold of the key at p when it is the candidate */
-    uint16_t* Lex;     /* texts: rank of the folded text in plain byte order, in the sort's
-                          direction (the least text of a descending sort is the greatest) */
-    uint16_t* Core;    /* texts: id of the text without its trailing spaces */
-};
-
-/* Whether the key at K replaces the candidate at C: it ranks below the candidate's
-   threshold, or both are texts of different cores and K's text comes first. Texts seen by a
-   text candidate carry the rank 0xFFFF, so only the second test holds for them. */
-inline bool ScanReplaces(const ScanKeys* Keys, uint32_t C, uint32_t K) {
-    const uint8_t Kind = Keys->Kind[C];
-    if (Keys->Rank[Kind][K] < Keys->Own[C]) return true;
-    return Kind == SCAN_TEXT && Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < Keys->Lex[C] &&
-           Keys->Core[K] != Keys->Core[C];
+inline uint64_t ScanBudget(uint32_t Count, uint32_t Rate, uint32_t I) {
+    if (Rate == ScanBudgetUnlimited) return UINT64_MAX;
+    uint32_t Root = 1, Bits = 1;
+    while (Root * Root < Count) ++Root;
+    while ((1u << Bits) < Count) ++Bits;
+    return static_cast<uint64_t>(Rate) * (I + 1) * Root * Bits / 4 + 8ull * Count;
 }
 
-/* Exchanges the keys at I and P in every array. */
-inline void ScanSwapKeys(ScanKeys* Keys, uint32_t I, uint32_t P) {
-    uint8_t* Bytes[2] = {Keys->Kind, Keys->Class};
-    for (uint8_t* Array : Bytes) {
-        const uint8_t Value = Array[I];
-        Array[I] = Array[P];
-        Array[P] = Value;
-    }
-    uint16_t* Arrays[7] = {Keys->Rank[0], Keys->Rank[1], Keys->Rank[2], Keys->Rank[3],
-                           Keys->Own,     Keys->Lex,     Keys->Core};
-    for (uint16_t* Array : Arrays) {
-        const uint16_t Value = Array[I];
-        Array[I] = Array[P];
-        Array[P] = Value;
-    }
+/* The sizes the scans work with: the blocked scan's blocks and groups (as shifts), the
+   bounded scan's block level, and the step at which the bounded scan takes over whatever
+   the budget (Count: only by the budget). The tests set them; the library takes ScanShapeOf. */
+struct ScanShape {
+    uint32_t Shift, GroupShift, UnitLevel, HandOverAt;
+};
+
+inline ScanShape ScanShapeOf(uint32_t Count) {
+    return {ScanBlockShift(Count), ScanGroupShift(Count), UnitBlockLevel(Count), Count};
 }
 
-/* ------------------------------------------------------------------------------------ */
-/* Units. Level 0 is the keys; a unit of level l holds 8^l positions, [u 8^l, (u+1) 8^l),
-   cut at Count; level Top has one unit. Blocks are the units of level BlockLevel. */
+/* Bytes of the two scans' work for Count keys: they take the same area in turn. */
+inline uint32_t ScanAreaBytesFor(uint32_t Count, const ScanShape& Shape) {
+    const uint32_t Blocks = ScanWorkBytesFor(Count, Shape.Shift, Shape.GroupShift);
+    const uint32_t Units = UnitWorkBytesFor(Count, Shape.UnitLevel);
+    return Blocks > Units ? Blocks : Units;
+}
 
-constexpr uint32_t ScanMaxLevels = 7; /* 8^6 = 262,144 > 65,535 */
-constexpr uint16_t ScanNoPosition = 0xFFFF;
+inline uint32_t ScanAreaBytes(uint32_t Count) { return ScanAreaBytesFor(Count, ScanShapeOf(Count)); }
 
-/* What the keys of each unit offer a candidate: MinRank[K][u], the least rank a candidate of
-   kind K sees there; MinLex[u], the least Lex of its texts, of core MinCore[u]; OtherLex[u],
-   the least Lex of its texts of another core (0xFFFF when none). Each array runs at least
-   eight entries past the last unit, those entries 0xFFFF. */
-struct ScanSummary {
-    uint16_t* MinRank[4];
-    uint16_t* MinLex;
-    uint16_t* MinCore;
-    uint16_t* OtherLex;
-};
-
-/* The facts of a unit that decide whether a candidate's path through it is one query:
-   - Classes: the OR of its keys' classes; Split: how many of its texts are of split cores
-     (2 standing for two or more);
-   - the first least number, by Rank[SCAN_LONG] over its longs, numbers and numeric texts
-     (ValueRank, ValuePosition; 0xFFFF when none): the selection sort's answer among keys of
-     one line of values;
-   - the first least text (TextLex, TextCore, TextPosition): a text is less when it replaces
-     the other; the answer where the unit's texts are a total preorder (Split at most 1);
-   - its numeric texts' extremes, by value (NumericLow, NumericHigh) and by Lex (LexLow,
-     LexHigh), and SCAN_AGREE in Agree when their Lex order is their value order (equal
-     values, equal texts): then longs and those texts are one line of values. */
-struct ScanFacts {
-    uint8_t Classes;
-    uint8_t Split;
-    uint8_t Agree;
-    uint8_t Pad;
-    uint16_t ValueRank, ValuePosition;
-    uint16_t TextLex, TextCore, TextPosition;
-    uint16_t NumericLow, NumericHigh, LexLow, LexHigh;
-};
-static_assert(sizeof(ScanFacts) == 22, "a unit's facts take 22 bytes");
-
-/* Counters of the work done, for the tests that hold the scan to its bound and for the
-   trace: key tests (ScanReplaces and its equivalents), summary tests (one unit's summary
-   against a candidate), steps that took a unit's answer from its facts, chain entries
-   computed, exchanges. */
-struct ScanCounters {
-    uint64_t KeyTests, SummaryTests, Resolved, ChainEntries, Exchanges;
-};
-
-/* The scan's work areas. Next[p] and End[p] (offsets from p's block's start, blocks being
-   at most 64 positions): the first later position of p's block whose key replaces the key
-   at p (p itself when none), and the end of the chain of replacements from p inside its
-   block; both hold only where Valid[p] is 1. */
-struct ScanWork {
-    uint32_t Count;
-    uint32_t Top;        /* level of the one unit over all positions */
-    uint32_t BlockLevel; /* 1 to Top, at most ScanMaxBlockLevel */
-    uint32_t Units[ScanMaxLevels];
-    ScanSummary Level[ScanMaxLevels]; /* levels 1 to Top; level 0 is the keys */
-    ScanFacts* Facts[ScanMaxLevels];
-    uint8_t* Next;
-    uint8_t* End;
-    uint8_t* Valid;
-    uint16_t* Stack; /* one block of positions: the chain being computed */
-    int32_t Vector;  /* nonzero: summaries are searched with SSE2 (set from CPUID) */
+/* How one scan went, for the trace: the positions the scan placed (the rest went by
+   classes), where the bounded scan took over (Count when it did not), the counters. */
+struct ScanReport {
+    uint32_t Placed;
+    uint32_t HandedOver;
     ScanCounters Counted;
 };
-
-inline uint32_t ScanRoundUp8(uint32_t Bytes) { return (Bytes + 7) & ~7u; }
-
-/* Summary entries per array for Units units: the units and eight more to read past them. */
-inline uint32_t ScanStride(uint32_t Units) { return ScanRoundUp8(Units + 8); }
-
-inline uint32_t ScanUnitsAt(uint32_t Count, uint32_t Level) {
-    return (Count + (1u << (3 * Level)) - 1) >> (3 * Level);
-}
-
-/* The level of the one unit over Count positions. */
-inline uint32_t ScanTopLevel(uint32_t Count) {
-    uint32_t Top = 1;
-    while ((1u << (3 * Top)) < Count) ++Top;
-    return Top;
-}
-
-/* Blocks hold at most 8^ScanMaxBlockLevel = 64 positions, so that chain offsets fit a byte. */
-constexpr uint32_t ScanMaxBlockLevel = 2;
-
-/* The block level for Count keys: blocks of sqrt(Count)/4 to sqrt(Count)*2 positions (8 up
-   to 1,000 keys, 64 from there to 65,535), the balance of the bound: a step reads O(n/B)
-   units, an exchange makes up to B chain entries stale. */
-inline uint32_t ScanBlockLevel(uint32_t Count) {
-    uint32_t Bits = 0;
-    while (Bits < 16 && (1u << Bits) < Count) ++Bits;
-    const uint32_t Level = (Bits + 2) / 6;
-    const uint32_t Top = ScanTopLevel(Count);
-    const uint32_t Most = Top < ScanMaxBlockLevel ? Top : ScanMaxBlockLevel;
-    return Level < 1 ? 1 : Level > Most ? Most : Level;
-}
-
-/* Bytes of the work areas for Count keys with blocks at level BlockLevel (1 to
-   ScanMaxBlockLevel): per level seven summary arrays and the facts, then the chains. */
-inline uint32_t ScanWorkBytesFor(uint32_t Count, uint32_t BlockLevel) {
-    uint32_t Bytes = 0;
-    for (uint32_t L = 1; L <= ScanTopLevel(Count); ++L) {
-        const uint32_t Units = ScanUnitsAt(Count, L);
-        Bytes += 7 * ScanStride(Units) * sizeof(uint16_t) + ScanRoundUp8(Units * sizeof(ScanFacts));
-    }
-    const uint32_t Block = 1u << (3 * BlockLevel);
-    return Bytes + 3 * ScanRoundUp8(Count) + ScanRoundUp8(Block * 2);
-}
-
-inline uint32_t ScanWorkBytes(uint32_t Count) {
-    return ScanWorkBytesFor(Count, ScanBlockLevel(Count));
-}
-
-/* Whether the processor runs SSE2 instructions. */
-inline bool ScanCpuHasSse2() {
-#ifdef ZORBEL_SCAN_SSE2
-    unsigned A = 0, B = 0, C = 0, D = 0;
-    if (!__get_cpuid(1, &A, &B, &C, &D)) return false;
-    return (D & bit_SSE2) != 0;
-#else
-    return false;
-#endif
-}
-
-/* Lays the areas for Count keys over Buffer, which holds at least ScanWorkBytesFor(Count,
-   BlockLevel) bytes, 8-byte aligned. Nothing is filled in here. */
-inline void BindScanWorkFor(ScanWork* Work, void* Buffer, uint32_t Count, uint32_t BlockLevel) {
-    std::memset(Work, 0, sizeof *Work);
-    Work->Count = Count;
-    Work->Top = ScanTopLevel(Count);
-    Work->BlockLevel = BlockLevel;
-    unsigned char* Area = static_cast<unsigned char*>(Buffer);
-    for (uint32_t L = 0; L <= Work->Top; ++L) Work->Units[L] = ScanUnitsAt(Count, L);
-    for (uint32_t L = 1; L <= Work->Top; ++L) {
-        const uint32_t Stride = ScanStride(Work->Units[L]);
-        ScanSummary& S = Work->Level[L];
-        uint16_t** Arrays[7] = {&S.MinRank[0], &S.MinRank[1], &S.MinRank[2], &S.MinRank[3],
-                                &S.MinLex,     &S.MinCore,    &S.OtherLex};
-        for (uint16_t** Array : Arrays) {
-            *Array = reinterpret_cast<uint16_t*>(Area);
-            Area += Stride * sizeof(uint16_t);
-        }
-        Work->Facts[L] = reinterpret_cast<ScanFacts*>(Area);
-        Area += ScanRoundUp8(Work->Units[L] * sizeof(ScanFacts));
-    }
-    Work->Next = Area;
-    Work->End = Work->Next + ScanRoundUp8(Count);
-    Work->Valid = Work->End + ScanRoundUp8(Count);
-    Work->Stack = reinterpret_cast<uint16_t*>(Work->Valid + ScanRoundUp8(Count));
-    Work->Vector = ScanCpuHasSse2();
-}
-
-inline void BindScanWork(ScanWork* Work, void* Buffer, uint32_t Count) {
-    BindScanWorkFor(Work, Buffer, Count, ScanBlockLevel(Count));
-}
-
-/* ------------------------------------------------------------------------------------ */
-/* Testing a candidate against keys and summaries. */
-
-/* The candidate of one step, unpacked once: its kind, threshold, and as a text its Lex and
-   core. */
-struct ScanCandidate {
-    uint32_t Position;
-    uint8_t Kind;
-    uint16_t Own;
-    uint16_t Lex;
-    uint16_t Core;
-};
-
-inline ScanCandidate ScanCandidateAt(const ScanKeys* Keys, uint32_t Position) {
-    ScanCandidate C;
-    C.Position = Position;
-    C.Kind = Keys->Kind[Position];
-    C.Own = Keys->Own[Position];
-    C.Lex = 0;
-    C.Core = 0;
-    if (C.Kind == SCAN_TEXT) {
-        C.Lex = Keys->Lex[Position];
-        C.Core = Keys->Core[Position];
-    }
-    return C;
-}
-
-/* Whether nothing at all can replace the candidate: no rank lies below 0, no Lex below 0. */
-inline bool ScanIsFinal(const ScanCandidate& C) {
-    return C.Own == 0 && (C.Kind != SCAN_TEXT || C.Lex == 0);
-}
-
-/* The first position from From up to To (excluded, at most Count) whose key replaces the
-   candidate, or To. */
-inline uint32_t ScanFirstReplacer(const ScanKeys* Keys, ScanWork* Work, const ScanCandidate& C,
-                                  uint32_t From, uint32_t To) {
-    const uint16_t* Rank = Keys->Rank[C.Kind];
-    uint32_t K = From;
-    if (C.Kind != SCAN_TEXT) {
-        while (K < To && Rank[K] >= C.Own) ++K;
-    } else {
-        for (; K < To; ++K) {
-            if (Rank[K] < C.Own) break;
-            if (Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core) break;
-        }
-    }
-    Work->Counted.KeyTests += (K < To ? K + 1 : To) - From;
-    return K;
-}
-
-/* Whether unit U's summary holds a key that replaces the candidate. */
-inline bool ScanUnitHit(const ScanSummary* Summary, const ScanCandidate& C, uint32_t U) {
-    if (Summary->MinRank[C.Kind][U] < C.Own) return true;
-    if (C.Kind != SCAN_TEXT) return false;
-    const uint16_t Lowest =
-        Summary->MinCore[U] != C.Core ? Summary->MinLex[U] : Summary->OtherLex[U];
-    return Lowest < C.Lex;
-}
-
-/* The first unit from U up to Limit (excluded) whose summary holds a replacing key, or
-   Limit. */
-inline uint32_t ScanNextHitScalar(const ScanSummary* Summary, const ScanCandidate& C,
-                                  uint32_t U, uint32_t Limit) {
-    const uint16_t* MinRank = Summary->MinRank[C.Kind];
-    if (C.Kind != SCAN_TEXT) {
-        while (U < Limit && MinRank[U] >= C.Own) ++U;
-        return U;
-    }
-    while (U < Limit && !ScanUnitHit(Summary, C, U)) ++U;
-    return U;
-}
-
-#ifdef ZORBEL_SCAN_SSE2
-inline __attribute__((target("sse2"))) __m128i ScanLoad(const uint16_t* At) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
-}
-
-/* The first of eight hits in Mask (from _mm_movemask_epi8), from unit U, capped at Limit. */
-inline uint32_t ScanFirstOfMask(int Mask, uint32_t U, uint32_t Limit) {
-    const uint32_t Hit = U + (static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(Mask))) >> 1);
-    return Hit < Limit ? Hit : Limit;
-}
-
-/* The same, eight summaries at a time (reading up to seven entries past Limit). Unsigned
-   16-bit comparisons are made signed by flipping the top bits. The interpreter may call in
-   with the stack aligned to 4 bytes only, so this function aligns it itself for whatever
-   the compiler keeps there. */
-__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVector(
-    const ScanSummary* Summary, const ScanCandidate& C, uint32_t U, uint32_t Limit) {
-    const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i Own = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(C.Own)), Flip);
-    const uint16_t* MinRank = Summary->MinRank[C.Kind];
-    if (C.Kind != SCAN_TEXT) {
-        for (; U < Limit; U += 8) {
-            const __m128i Ranks = _mm_xor_si128(ScanLoad(MinRank + U), Flip);
-            const int Mask = _mm_movemask_epi8(_mm_cmplt_epi16(Ranks, Own));
-            if (Mask) return ScanFirstOfMask(Mask, U, Limit);
-        }
-        return Limit;
-    }
-    const __m128i Lex = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(C.Lex)), Flip);
-    const __m128i Core = _mm_set1_epi16(static_cast<short>(C.Core));
-    for (; U < Limit; U += 8) {
-        const __m128i Same = _mm_cmpeq_epi16(ScanLoad(Summary->MinCore + U), Core);
-        const __m128i Lowest = _mm_or_si128(_mm_and_si128(Same, ScanLoad(Summary->OtherLex + U)),
-                                            _mm_andnot_si128(Same, ScanLoad(Summary->MinLex + U)));
-        const __m128i Ranks = _mm_xor_si128(ScanLoad(MinRank + U), Flip);
-        const __m128i Hit = _mm_or_si128(_mm_cmplt_epi16(Ranks, Own),
-                                         _mm_cmplt_epi16(_mm_xor_si128(Lowest, Flip), Lex));
-        const int Mask = _mm_movemask_epi8(Hit);
-        if (Mask) return ScanFirstOfMask(Mask, U, Limit);
-    }
-    return Limit;
-}
-#endif
-
-/* The first unit of level L from U up to Limit (at most the level's units) whose keys
-   include one that replaces the candidate, or Limit. Level 0 tests the keys themselves. */
-inline uint32_t ScanNextHit(const ScanKeys* Keys, ScanWork* Work, uint32_t L,
-                            const ScanCandidate& C, uint32_t U, uint32_t Limit) {
-    if (U >= Limit) return Limit;
-    if (L == 0) return ScanFirstReplacer(Keys, Work, C, U, Limit);
-    const ScanSummary* Summary = &Work->Level[L];
-    uint32_t Hit;
-#ifdef ZORBEL_SCAN_SSE2
-    if (Work->Vector) Hit = ScanNextHitVector(Summary, C, U, Limit);
-    else
-#endif
-        Hit = ScanNextHitScalar(Summary, C, U, Limit);
-    Work->Counted.SummaryTests += (Hit < Limit ? Hit + 1 : Limit) - U;
-    return Hit;
-}
-
-/* The first position inside unit U of level L whose key replaces the candidate; the unit
-   must hold one (its summary says so). One step down per level, at most eight units each. */
-inline uint32_t ScanDescend(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U,
-                            const ScanCandidate& C) {
-    while (L > 0) {
-        --L;
-        const uint32_t First = U << 3;
-        const uint32_t Limit = First + 8 < Work->Units[L] ? First + 8 : Work->Units[L];
-        U = ScanNextHit(Keys, Work, L, C, First, Limit);
-    }
-    return U;
-}
-
-/* The first position from From up to To whose key replaces the candidate, or To. To is a
-   block's end (a multiple of the block size, or Count). The units from From rise a level at
-   each multiple of 8 until the rest of the range fits one group of eight, then the search
-   descends into the first unit that holds a replacer. */
-inline uint32_t ScanSearch(const ScanKeys* Keys, ScanWork* Work, const ScanCandidate& C,
-                           uint32_t From, uint32_t To) {
-    uint32_t L = 0, U = From;
-    while (U << (3 * L) < To) {
-        const uint32_t Shift = 3 * L;
-        const uint32_t Last = (To + (1u << Shift) - 1) >> Shift; /* units of [.., To) */
-        const uint32_t GroupEnd = (U | 7) + 1;
-        const uint32_t Limit = GroupEnd < Last ? GroupEnd : Last;
-        const uint32_t Hit = ScanNextHit(Keys, Work, L, C, U, Limit);
-        if (Hit < Limit) return ScanDescend(Keys, Work, L, Hit, C);
-        if (Limit == Last) break;
-        U = GroupEnd >> 3;
-        ++L;
-    }
-    return To;
-}
-
-/* ------------------------------------------------------------------------------------ */
-/* Summaries and facts: built once, then kept along the path from each changed key. */
-
-/* Folds one text (Lex, Core) into a running least text, its core and the least text of
-   another core. */
-inline void ScanFoldText(uint16_t* Least, uint16_t* LeastCore, uint16_t* Other, uint16_t Lex,
-                         uint16_t Core) {
-    if (Lex < *Least) {
-        if (Core != *LeastCore) *Other = *Least;
-        *Least = Lex;
-        *LeastCore = Core;
-    } else if (Core != *LeastCore && Lex < *Other) {
-        *Other = Lex;
-    }
-}
-
-/* The facts of no keys: nothing present, every extreme empty, agreeing. */
-inline ScanFacts ScanNoFacts() {
-    ScanFacts F;
-    F.Classes = 0;
-    F.Split = 0;
-    F.Agree = 1;
-    F.Pad = 0;
-    F.ValueRank = F.ValuePosition = 0xFFFF;
-    F.TextLex = F.TextCore = F.TextPosition = 0xFFFF;
-    F.NumericLow = F.LexLow = 0xFFFF;
-    F.NumericHigh = F.LexHigh = 0;
-    return F;
-}
-
-/* The facts of the key at P alone. */
-inline ScanFacts ScanKeyFacts(const ScanKeys* Keys, uint32_t P) {
-    ScanFacts F = ScanNoFacts();
-    const uint8_t Class = Keys->Class[P];
-    F.Classes = Class;
-    F.Split = (Class & SCAN_IS_SPLIT) ? 1 : 0;
-    if (Class & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC)) {
-        F.ValueRank = Keys->Rank[SCAN_LONG][P];
-        F.ValuePosition = static_cast<uint16_t>(P);
-    }
-    if (Keys->Kind[P] == SCAN_TEXT) {
-        F.TextLex = Keys->Lex[P];
-        F.TextCore = Keys->Core[P];
-        F.TextPosition = static_cast<uint16_t>(P);
-    }
-    if (Class & SCAN_IS_NUMERIC) {
-        F.NumericLow = F.NumericHigh = Keys->Rank[SCAN_LONG][P];
-        F.LexLow = F.LexHigh = Keys->Lex[P];
-    }
-    return F;
-}
-
-/* Whether the numeric texts of A and of B, each agreeing, agree together: one side has none,
-   or one side lies wholly below the other by value and by Lex alike, or both are one text. */
-inline bool ScanNumericsAgree(const ScanFacts& A, const ScanFacts& B) {
-    if (!(A.Classes & SCAN_IS_NUMERIC) || !(B.Classes & SCAN_IS_NUMERIC)) return true;
-    if (A.NumericHigh < B.NumericLow && A.LexHigh < B.LexLow) return true;
-    if (B.NumericHigh < A.NumericLow && B.LexHigh < A.LexLow) return true;
-    return A.NumericLow == A.NumericHigh && A.NumericLow == B.NumericLow && A.NumericLow == B.NumericHigh &&
-           A.LexLow == A.LexHigh && A.LexLow == B.LexLow && A.LexLow == B.LexHigh;
-}
-
-/* Folds the facts of B, the keys that stand after A's, into A. The first least stays the
-   earlier of equals: a later one takes over only when strictly less. */
-inline void ScanFoldFacts(ScanFacts* A, const ScanFacts& B) {
-    A->Agree = A->Agree && B.Agree && ScanNumericsAgree(*A, B);
-    A->Classes |= B.Classes;
-    const uint32_t Split = A->Split + B.Split;
-    A->Split = static_cast<uint8_t>(Split > 2 ? 2 : Split);
-    if (B.ValueRank < A->ValueRank) {
-        A->ValueRank = B.ValueRank;
-        A->ValuePosition = B.ValuePosition;
-    }
-    if (B.TextPosition != 0xFFFF &&
-        (A->TextPosition == 0xFFFF || (B.TextLex < A->TextLex && B.TextCore != A->TextCore))) {
-        A->TextLex = B.TextLex;
-        A->TextCore = B.TextCore;
-        A->TextPosition = B.TextPosition;
-    }
-    if (B.NumericLow < A->NumericLow) A->NumericLow = B.NumericLow;
-    if (B.NumericHigh > A->NumericHigh) A->NumericHigh = B.NumericHigh;
-    if (B.LexLow < A->LexLow) A->LexLow = B.LexLow;
-    if (B.LexHigh > A->LexHigh) A->LexHigh = B.LexHigh;
-}
-
-/* Recomputes unit U of level L (1 or more) from its (up to) eight parts; returns whether its
-   summary or facts changed. */
-inline bool ScanSummariseUnit(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U) {
-    const uint32_t First = U << 3, Parts = Work->Units[L - 1];
-    const uint32_t Last = First + 8 < Parts ? First + 8 : Parts;
-    ScanSummary& S = Work->Level[L];
-    uint16_t Least[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-    uint16_t MinLex = 0xFFFF, MinCore = 0xFFFF, Other = 0xFFFF;
-    ScanFacts F = ScanNoFacts();
-    for (uint32_t Part = First; Part < Last; ++Part) {
-        if (L == 1) { /* the keys: ScanFoldFacts of ScanKeyFacts, written out */
-            for (uint32_t K = 0; K < 4; ++K)
-                if (Keys->Rank[K][Part] < Least[K]) Least[K] = Keys->Rank[K][Part];
-            const uint8_t Class = Keys->Class[Part];
-            F.Classes |= Class;
-            if ((Class & SCAN_IS_SPLIT) && F.Split < 2) ++F.Split;
-            const uint16_t Value = Keys->Rank[SCAN_LONG][Part];
-            if ((Class & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC)) && Value < F.ValueRank) {
-                F.ValueRank = Value;
-                F.ValuePosition = static_cast<uint16_t>(Part);
-            }
-            if (Keys->Kind[Part] != SCAN_TEXT) continue;
-            const uint16_t Lex = Keys->Lex[Part], Core = Keys->Core[Part];
-            ScanFoldText(&MinLex, &MinCore, &Other, Lex, Core);
-            if (F.TextPosition == 0xFFFF || (Lex < F.TextLex && Core != F.TextCore)) {
-                F.TextLex = Lex;
-                F.TextCore = Core;
-                F.TextPosition = static_cast<uint16_t>(Part);
-            }
-            if (!(Class & SCAN_IS_NUMERIC)) continue;
-            if (F.NumericHigh >= F.NumericLow) /* numeric texts before this one */
-                F.Agree = F.Agree && ((F.NumericHigh < Value && F.LexHigh < Lex) || (Value < F.NumericLow && Lex < F.LexLow) ||
-                                      (F.NumericLow == Value && F.NumericHigh == Value && F.LexLow == Lex && F.LexHigh == Lex));
-            if (Value < F.NumericLow) F.NumericLow = Value;
-            if (Value > F.NumericHigh) F.NumericHigh = Value;
-            if (Lex < F.LexLow) F.LexLow = Lex;
-            if (Lex > F.LexHigh) F.LexHigh = Lex;
-            continue;
-        }
-        const ScanSummary& P = Work->Level[L - 1];
-        for (uint32_t K = 0; K < 4; ++K)
-            if (P.MinRank[K][Part] < Least[K]) Least[K] = P.MinRank[K][Part];
-        /* A part's least text of another core folds in as a text of a core no other text
-           has, which gives the same answer. */
-        ScanFoldText(&MinLex, &MinCore, &Other, P.MinLex[Part], P.MinCore[Part]);
-        if (P.OtherLex[Part] < Other) Other = P.OtherLex[Part];
-        ScanFoldFacts(&F, Work->Facts[L - 1][Part]);
-    }
-    bool Changed = std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 || S.MinLex[U] != MinLex ||
-                   S.MinCore[U] != MinCore || S.OtherLex[U] != Other;
-    for (uint32_t K = 0; K < 4; ++K) {
-        Changed = Changed || S.MinRank[K][U] != Least[K];
-        S.MinRank[K][U] = Least[K];
-    }
-    S.MinLex[U] = MinLex;
-    S.MinCore[U] = MinCore;
-    S.OtherLex[U] = Other;
-    Work->Facts[L][U] = F;
-    return Changed;
-}
-
-/* Builds every level's summaries and facts, clears the entries past the last unit and
-   marks every chain entry stale. */
-inline void ScanBuild(const ScanKeys* Keys, ScanWork* Work) {
-    for (uint32_t L = 1; L <= Work->Top; ++L) {
-        ScanSummary& S = Work->Level[L];
-        uint16_t* Arrays[7] = {S.MinRank[0], S.MinRank[1], S.MinRank[2], S.MinRank[3],
-                               S.MinLex,     S.MinCore,    S.OtherLex};
-        for (uint16_t* Array : Arrays)
-            for (uint32_t U = Work->Units[L]; U < ScanStride(Work->Units[L]); ++U) Array[U] = 0xFFFF;
-        for (uint32_t U = 0; U < Work->Units[L]; ++U) ScanSummariseUnit(Keys, Work, L, U);
-    }
-    std::memset(Work->Valid, 0, Work->Count);
-}
-
-/* The summaries and facts of every unit above position P, after the key at P changed: up
-   from the keys until a unit comes out as it was (those above it are then right too). */
-inline void ScanUpdatePath(const ScanKeys* Keys, ScanWork* Work, uint32_t P) {
-    for (uint32_t L = 1; L <= Work->Top; ++L)
-        if (!ScanSummariseUnit(Keys, Work, L, P >> (3 * L))) return;
-}
-
-/* ------------------------------------------------------------------------------------ */
-/* Range queries inside one unit, over its parts from a position on. */
-
-inline uint32_t ScanUnitEnd(const ScanWork* Work, uint32_t L, uint32_t U) {
-    const uint32_t End = (U + 1) << (3 * L);
-    return End < Work->Count ? End : Work->Count;
-}
-
-/* Calls Visit(level, unit) for the units that cover From to To exactly, left to right: at
-   each position the largest unit that starts there and ends by To. To is a unit's end, so
-   at most 14 units a level. Visit returns true to stop. */
-template <class VisitFn>
-void ScanCover(const ScanWork* Work, uint32_t From, uint32_t To, VisitFn&& Visit) {
-    uint32_t P = From;
-    while (P < To) {
-        uint32_t L = 0;
-        while (L < Work->Top && (P & ((1u << (3 * (L + 1))) - 1)) == 0 &&
-               (P + (1u << (3 * (L + 1))) <= To || To == Work->Count))
-            ++L;
-        if (Visit(L, P >> (3 * L))) return;
-        P += 1u << (3 * L);
-    }
-}
-
-/* The first least number from From to To (longs, numbers and numeric texts, by
-   Rank[SCAN_LONG]); the facts' ValuePosition of that range. ScanNoPosition when none. */
-inline uint32_t ScanLeastNumber(const ScanKeys* Keys, ScanWork* Work, uint32_t From, uint32_t To) {
-    uint16_t Least = 0xFFFF;
-    uint32_t Found = ScanNoPosition;
-    const uint16_t* Rank = Keys->Rank[SCAN_LONG];
-    ScanCover(Work, From, To, [&](uint32_t L, uint32_t U) {
-        ++Work->Counted.SummaryTests;
-        if (L) {
-            const ScanFacts& F = Work->Facts[L][U];
-            if (F.ValueRank < Least) {
-                Least = F.ValueRank;
-                Found = F.ValuePosition;
-            }
-        } else if (Rank[U] < Least && (Keys->Class[U] & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC))) {
-            Least = Rank[U];
-            Found = U;
-        }
-        return false;
-    });
-    return Found;
-}
-
-/* The first least text from From to To, a text being less when it replaces the other; the
-   facts' TextPosition of that range. ScanNoPosition when none. */
-inline uint32_t ScanLeastText(const ScanKeys* Keys, ScanWork* Work, uint32_t From, uint32_t To) {
-    uint16_t Lex = 0xFFFF, Core = 0xFFFF;
-    uint32_t Found = ScanNoPosition;
-    ScanCover(Work, From, To, [&](uint32_t L, uint32_t U) {
-        ++Work->Counted.SummaryTests;
-        uint16_t UnitLex, UnitCore;
-        uint32_t Position;
-        if (L) {
-            const ScanFacts& F = Work->Facts[L][U];
-            UnitLex = F.TextLex, UnitCore = F.TextCore, Position = F.TextPosition;
-        } else {
-            if (Keys->Kind[U] != SCAN_TEXT) return false;
-            UnitLex = Keys->Lex[U], UnitCore = Keys->Core[U], Position = U;
-        }
-        if (Position != ScanNoPosition && (Found == ScanNoPosition || (UnitLex < Lex && UnitCore != Core))) {
-            Lex = UnitLex, Core = UnitCore, Found = Position;
-        }
-        return false;
-    });
-    return Found;
-}
-
-/* The first position from From to To whose key has one of the classes Classes, or To. */
-inline uint32_t ScanFirstOfClass(const ScanKeys* Keys, ScanWork* Work, uint32_t From, uint32_t To,
-                                 uint8_t Classes) {
-    uint32_t Found = To;
-    ScanCover(Work, From, To, [&](uint32_t L, uint32_t U) {
-        ++Work->Counted.SummaryTests;
-        if (!((L ? Work->Facts[L][U].Classes : Keys->Class[U]) & Classes)) return false;
-        while (L > 0) { /* the first part that has one */
-            --L;
-            U <<= 3;
-            while (!((L ? Work->Facts[L][U].Classes : Keys->Class[U]) & Classes)) {
-                ++Work->Counted.SummaryTests;
-                ++U;
-            }
-        }
-        Found = U;
-        return true;
-    });
-    return Found;
-}
-
-/* ------------------------------------------------------------------------------------ */
-/* The answers of units. The lemma: the candidate's next change depends only on the key
-   that is the candidate and the keys after it, never on how the candidate came to be. So
-   a unit entered by a candidate it holds a replacer of hands the chain on at that first
-   replacer Q, and the chain from Q through the rest of the unit is Q's own. */
-
-/* Where the chain from Q (inside unit U of level L, above the blocks) leaves the unit, when
-   the unit's facts show that the chain stays among keys of one strict weak order: then it
-   ends at the first least of those keys from Q on. ScanNoPosition when the facts do not
-   show it. The rules, by the comparison table and the views:
-   - ascending with a key without value in the unit: that key replaces every other and none
-     replaces it, and none stands before Q (it would have replaced the entering candidate
-     first): the first such key;
-   - Q a NaN: nothing replaces it (no key without value being there when ascending);
-   - Q a number or a long: only numbers, longs and numeric texts replace it, by value; so
-     with no numeric text in the unit (and, descending, where texts replace longs, no text,
-     or no long at all) it stays on the line of longs and numbers; likewise with numeric
-     texts agreeing with their values and no number and no other text;
-   - Q a text, the unit's texts a total preorder (at most one of split cores): without longs
-     it stays among texts; ascending, with longs but no numeric text, it runs among texts
-     to the first long, which replaces every such text, and then on the line of longs and
-     numbers; descending without numeric texts no long replaces it. */
-inline uint32_t ScanResolve(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U, uint32_t Q) {
-    const ScanFacts& F = Work->Facts[L][U];
-    const uint8_t Has = F.Classes, Is = Keys->Class[Q];
-    const uint32_t End = ScanUnitEnd(Work, L, U);
-    if (Has & SCAN_OPAQUE) return ScanNoPosition;
-    if (Keys->Ascending && (Has & SCAN_IS_NONE)) return ScanFirstOfClass(Keys, Work, Q, End, SCAN_IS_NONE);
-    if (Is & SCAN_IS_NAN) return Q;
-    const bool OneLine = F.Agree && !(Has & (SCAN_IS_FLOAT | SCAN_IS_PLAIN));
-    if (Is & (SCAN_IS_LONG | SCAN_IS_FLOAT)) {
-        const bool Numbers = !(Has & SCAN_IS_NUMERIC) &&
-                             (Keys->Ascending || !(Has & ScanTextClasses) || !(Has & SCAN_IS_LONG));
-        if (Numbers || OneLine) return ScanLeastNumber(Keys, Work, Q, End);
-        return ScanNoPosition;
-    }
-    if (!(Is & ScanTextClasses)) return ScanNoPosition;
-    if ((Is & SCAN_IS_NUMERIC) && OneLine) return ScanLeastNumber(Keys, Work, Q, End);
-    if (F.Split > 1) return ScanNoPosition;
-    if (!(Has & SCAN_IS_LONG) || (!Keys->Ascending && !(Has & SCAN_IS_NUMERIC)))
-        return ScanLeastText(Keys, Work, Q, End);
-    if (Keys->Ascending && !(Has & SCAN_IS_NUMERIC)) {
-        const uint32_t Long = ScanFirstOfClass(Keys, Work, Q, End, SCAN_IS_LONG);
-        if (Long == End) return ScanLeastText(Keys, Work, Q, End);
-        return ScanLeastNumber(Keys, Work, Long, End);
-    }
-    return ScanNoPosition;
-}
-
-/* The end of the chain from Q inside its block, from the chain entries, computing the stale
-   ones on the way. Invariant: where Valid[x] is 1, Next[x] and End[x] are right for the
-   keys standing from x to the block's end. */
-inline uint32_t ScanChainEnd(const ScanKeys* Keys, ScanWork* Work, uint32_t Q) {
-    const uint32_t Shift = 3 * Work->BlockLevel;
-    const uint32_t Start = Q >> Shift << Shift;
-    const uint32_t BlockEnd = Start + (1u << Shift) < Work->Count ? Start + (1u << Shift) : Work->Count;
-    uint32_t Depth = 0, X = Q;
-    while (!Work->Valid[X]) { /* follow the chain, computing each stale entry */
-        ++Work->Counted.ChainEntries;
-        const uint32_t Y = ScanSearch(Keys, Work, ScanCandidateAt(Keys, X), X + 1, BlockEnd);
-        Work->Valid[X] = 1;
-        if (Y == BlockEnd) {
-            Work->Next[X] = Work->End[X] = static_cast<uint8_t>(X - Start);
-            break;
-        }
-        Work->Next[X] = static_cast<uint8_t>(Y - Start);
-        Work->Stack[Depth++] = static_cast<uint16_t>(X);
-        X = Y;
-    }
-    while (Depth) { /* unwind: a chain ends where its next entry's chain ends */
-        const uint32_t Z = Work->Stack[--Depth];
-        Work->End[Z] = Work->End[Start + Work->Next[Z]];
-    }
-    return Start + Work->End[Q];
-}
-
-inline uint32_t ScanExit(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U, uint32_t Candidate);
-
-/* Where the chain leaves unit U of level L (a block or above) once Q, its first replacer of
-   the entering candidate, is the candidate: a block by its chain entries; a unit whose facts
-   resolve it by one query; any other unit part by part, the part holding Q from Q, each
-   later part only where its summary holds a replacer of the candidate of the moment. */
-inline uint32_t ScanExitFrom(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U, uint32_t Q) {
-    if (L == Work->BlockLevel) return ScanChainEnd(Keys, Work, Q);
-    const uint32_t Answer = ScanResolve(Keys, Work, L, U, Q);
-    if (Answer != ScanNoPosition) {
-        ++Work->Counted.Resolved;
-        return Answer;
-    }
-    const uint32_t Part = Q >> (3 * (L - 1));
-    uint32_t Candidate = ScanExitFrom(Keys, Work, L - 1, Part, Q);
-    const uint32_t Limit = (U << 3) + 8 < Work->Units[L - 1] ? (U << 3) + 8 : Work->Units[L - 1];
-    for (uint32_t Hit = ScanNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Part + 1, Limit);
-         Hit < Limit; Hit = ScanNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Hit + 1, Limit))
-        Candidate = ScanExit(Keys, Work, L - 1, Hit, Candidate);
-    return Candidate;
-}
-
-/* Where the chain entering unit U of level L with the candidate at Candidate leaves it; the
-   unit's summary holds a replacer of that candidate. */
-inline uint32_t ScanExit(const ScanKeys* Keys, ScanWork* Work, uint32_t L, uint32_t U, uint32_t Candidate) {
-    const uint32_t Q = ScanDescend(Keys, Work, L, U, ScanCandidateAt(Keys, Candidate));
-    return ScanExitFrom(Keys, Work, L, U, Q);
-}
-
-/* Where the scan of position I leaves its candidate: the chain inside I's block, then the
-   units after the block, rising a level at each multiple of 8, each entered only where its
-   summary holds a replacer of the candidate of the moment. */
-inline uint32_t ScanBestFrom(const ScanKeys* Keys, ScanWork* Work, uint32_t I) {
-    uint32_t Candidate = ScanChainEnd(Keys, Work, I);
-    uint32_t L = Work->BlockLevel, U = (I >> (3 * L)) + 1;
-    while (U < Work->Units[L]) {
-        const uint32_t GroupEnd = (U | 7) + 1;
-        const uint32_t Limit = GroupEnd < Work->Units[L] ? GroupEnd : Work->Units[L];
-        ScanCandidate C = ScanCandidateAt(Keys, Candidate);
-        for (uint32_t Hit = ScanNextHit(Keys, Work, L, C, U, Limit); Hit < Limit;
-             Hit = ScanNextHit(Keys, Work, L, C, Hit + 1, Limit)) {
-            Candidate = ScanExit(Keys, Work, L, Hit, Candidate);
-            C = ScanCandidateAt(Keys, Candidate);
-            if (ScanIsFinal(C)) return Candidate;
-        }
-        if (Limit == Work->Units[L]) break;
-        U = GroupEnd >> 3;
-        ++L;
-    }
-    return Candidate;
-}
-
-/* After the keys at I and P (I < P) were exchanged: the summaries and facts above P, and the
-   chain entries of P's block from I + 1 (or the block's start) to P marked stale, the only
-   ones whose keys from there to the block's end changed. Nothing above I is read again: every
-   later step looks only at positions after I. */
-inline void ScanRepair(const ScanKeys* Keys, ScanWork* Work, uint32_t I, uint32_t P) {
-    ScanUpdatePath(Keys, Work, P);
-    const uint32_t Shift = 3 * Work->BlockLevel;
-    const uint32_t Start = P >> Shift << Shift;
-    const uint32_t From = Start > I + 1 ? Start : I + 1;
-    std::memset(Work->Valid + From, 0, P + 1 - From);
-}
 
 /* The selection sort, exactly: for each position I from 0 to Count-2, the candidate starts
    as the key at I and every later position J in turn replaces it where ScanReplaces says so;
    then, if the candidate stands at P != I, the keys at I and P are exchanged in every array
    and Exchange(I, P) is called. After each step, Stop(I) may end the scan: the positions
-   after I are then left for the caller. Returns the first position not placed (Count when
-   the scan ran to the end). Work is bound to Keys->Count keys. Makes no allocation and
-   cannot fail. */
+   after I are then left for the caller. Area holds ScanAreaBytesFor(Count, Shape) bytes,
+   8-byte aligned; Vector (SSE2 on or off) and Rate as for ScanBudget. Returns the first
+   position not placed (Count when the scan ran to the end). Makes no allocation and cannot
+   fail. */
 template <class ExchangeFn, class StopFn>
-uint32_t BlockScanSortUntil(ScanKeys* Keys, ScanWork* Work, ExchangeFn&& Exchange, StopFn&& Stop) {
-    ScanBuild(Keys, Work);
-    for (uint32_t I = 0; I + 1 < Keys->Count; ++I) {
-        const uint32_t P = ScanBestFrom(Keys, Work, I);
+uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool Vector, uint32_t Rate,
+                       ScanReport* Report, ExchangeFn&& Exchange, StopFn&& Stop) {
+    std::memset(Report, 0, sizeof *Report);
+    ScanCounters* Counted = &Report->Counted;
+    const uint32_t Count = Keys->Count;
+    Report->HandedOver = Count;
+    ScanWork Blocks;
+    UnitWork Units;
+    BindScanWorkFor(&Blocks, Area, Count, Shape.Shift, Shape.GroupShift, Counted);
+    Blocks.Vector = Vector;
+    bool Bounded = Rate == 0 || Shape.HandOverAt == 0;
+    if (!Bounded) ScanBuildBlocks(Keys, &Blocks);
+    const uint64_t Built = Counted->KeyTests + Counted->SummaryTests; /* the build's own, O(n B) */
+    for (uint32_t I = 0; I + 1 < Count; ++I) {
+        /* Phase 1, the blocked scan while within its budget; then, once, the bounded scan's
+           units and facts built for the keys as they stand, its chains all stale. */
+        if (!Bounded && (I >= Shape.HandOverAt || Counted->KeyTests + Counted->SummaryTests - Built > ScanBudget(Count, Rate, I)))
+            Bounded = true;
+        if (Bounded && Report->HandedOver == Count) {
+            Report->HandedOver = I;
+            BindUnitWorkFor(&Units, Area, Count, Shape.UnitLevel, Counted);
+            Units.Vector = Vector;
+            UnitBuild(Keys, &Units);
+        }
+        /* Phase 2, one step: where the candidate ends, and the exchange. */
+        const uint32_t P = Bounded ? UnitBestFrom(Keys, &Units, I) : ScanBestFrom(Keys, &Blocks, I);
         if (P != I) {
             ScanSwapKeys(Keys, I, P);
-            ++Work->Counted.Exchanges;
+            ++Counted->Exchanges;
             Exchange(I, P);
         }
+        Report->Placed = I + 1;
         if (Stop(I)) return I + 1;
-        if (P != I) ScanRepair(Keys, Work, I, P);
+        /* Phase 3, the repair of what the exchange changed. */
+        if (P != I) {
+            if (Bounded) UnitRepair(Keys, &Units, I, P);
+            else ScanRepair(Keys, &Blocks, I, P);
+        }
     }
-    return Keys->Count;
+    Report->Placed = Count;
+    return Count;
 }
 
 #endif
