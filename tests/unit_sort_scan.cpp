@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -254,6 +255,87 @@ TEST(BlockScanSort, MatchesLiteralScanWithOneOddKey) {
                 ExpectSameAsLiteral(Set, OwnSizes, false, Name);
                 if (HasFatalFailure()) return;
             }
+}
+
+/* The families built against the blocked scan's repairs, and the dense mixes in every
+   order, sawtooth among them, at moderate sizes. */
+TEST(BlockScanSort, MatchesLiteralScanOnAdversaries) {
+    uint32_t Seed = 30000;
+    for (uint32_t Count : {300u, 2048u, 3001u}) {
+        for (int Which = 0; Which < 2; ++Which) {
+            const KeySet Set = Adversary(Which, Count, ++Seed);
+            ExpectSameAsLiteral(Set, OwnSizes, Seed % 2 == 0, "adversary " + std::to_string(Which) + ", " +
+                                                                  std::to_string(Count) + " keys");
+            if (HasFatalFailure()) return;
+        }
+        for (int M : {3, 4, 8, 9})
+            for (int O : {0, 2, 3, 6}) {
+                const KeySet Set = Family(Mixes[M], Cores::Interleaved, Order(O), Count, Count, ++Seed);
+                ExpectSameAsLiteral(Set, OwnSizes, Seed % 2 == 0,
+                                    Describe(Mixes[M], Cores::Interleaved, Order(O), Count, Count, Seed));
+                if (HasFatalFailure()) return;
+            }
+    }
+}
+
+/* Every array of up to six keys over eight keys of every class: a key without value, two
+   longs, a number, a NaN, a numeric text between two plain texts of one core (so that core
+   is split), in every mode. */
+TEST(BlockScanSort, MatchesLiteralScanOnEveryShortArray) {
+    const Abstract Alphabet[] = {{SCAN_NONE, 0, false, false},    {SCAN_LONG, 1, false, false},
+                                 {SCAN_LONG, 2, false, false},    {SCAN_FLOAT, 1, false, false},
+                                 {SCAN_FLOAT, 0, false, true},    {SCAN_TEXT, 1, true, false, 7},
+                                 {SCAN_TEXT, 0, false, false, 3}, {SCAN_TEXT, 2, false, false, 3}};
+    const uint32_t Symbols = sizeof Alphabet / sizeof Alphabet[0];
+    uint32_t Arrays = 0;
+    for (uint32_t Count = 2; Count <= 6; ++Count) {
+        uint32_t Total = 1;
+        for (uint32_t P = 0; P < Count; ++P) Total *= Symbols;
+        for (uint32_t Code = 0; Code < Total; ++Code) {
+            std::vector<Abstract> Keys(Count);
+            for (uint32_t P = 0, C = Code; P < Count; ++P, C /= Symbols) Keys[P] = Alphabet[C % Symbols];
+            const KeySet Set = Rank(Keys, Cores::Distinct);
+            ExpectSameAsLiteral(Set, {int(Code % 3), int(Code % 2)}, Code % 2 == 0,
+                                "short array " + std::to_string(Code) + " of " + std::to_string(Count));
+            if (HasFatalFailure()) return;
+            ++Arrays;
+        }
+    }
+    EXPECT_EQ(299584u, Arrays); /* 8^2 + ... + 8^6 */
+}
+
+/* The bound, counted: on the adversaries and the dense mixes the key and summary tests of the
+   whole sort stay below n^1.5 log2 n, for the bounded scan alone and as the library runs it
+   (the blocked scan handing over by its budget); and a small budget hands over early. */
+TEST(BlockScanSort, StaysWithinItsBound) {
+    const uint32_t Count = 16384;
+    const double Bound = std::pow(double(Count), 1.5) * 14;
+    std::vector<std::pair<std::string, KeySet>> Sets;
+    for (int Which = 0; Which < 2; ++Which)
+        Sets.emplace_back("adversary " + std::to_string(Which), Adversary(Which, Count, 40000 + Which));
+    for (int M : {4, 8})
+        for (int O : {2, 6})
+            Sets.emplace_back(Describe(Mixes[M], Cores::Interleaved, Order(O), Count, Count, 41),
+                              Family(Mixes[M], Cores::Interleaved, Order(O), Count, Count, 41));
+    for (auto& Named : Sets)
+        for (Mode How : {Mode::Bounded, Mode::Blocked}) {
+            KeySet Set = Named.second;
+            ScanKeys Keys = Set.View();
+            ScanShape Shape = ScanShapeOf(Count);
+            if (How == Mode::Bounded) Shape.HandOverAt = 0;
+            std::vector<uint64_t> Area(ScanAreaBytesFor(Count, Shape) / 8 + 1);
+            ScanReport Report;
+            BlockScanSort(&Keys, Area.data(), Shape, true, ScanBudgetRate, &Report, [](uint32_t, uint32_t) {});
+            const double Tests = double(Report.Counted.KeyTests + Report.Counted.SummaryTests);
+            EXPECT_LT(Tests, Bound) << Named.first << ", " << ModeNames[int(How)] << ": " << Tests << " tests";
+        }
+    KeySet Set = Adversary(0, 4096, 7);
+    ScanKeys Keys = Set.View();
+    std::vector<uint64_t> Area(ScanAreaBytes(4096) / 8 + 1);
+    ScanReport Report;
+    BlockScanSort(&Keys, Area.data(), ScanShapeOf(4096), true, 1, &Report, [](uint32_t, uint32_t) {});
+    EXPECT_LT(Report.HandedOver, 4096u) << "a budget of a quarter of sqrt(n) log n a step";
+    EXPECT_GT(Report.HandedOver, 0u);
 }
 
 /* The exchanges of distinct, totally ordered keys, worked out without a scan: step I takes
