@@ -9,6 +9,7 @@
 #include "Common.h"
 #include "Compare.h"
 #include "Dispatcher.h"
+#include "FunctionNumbers.h"
 #include "HostRecords.h"
 #include "Platform.h"
 #include "Resources.h"
@@ -167,17 +168,29 @@ constexpr int64_t RESIZE_ARGS =
 constexpr int64_t BYTES_ARGS = ArgumentMask(ARG_STRING);
 constexpr int64_t LIST_ARGS = ArgumentMask(ARG_ARRAY, ARG_STRING);
 
-const CommandEntry CommandExtTable[] = {
-    {{10, ROW_FUNCTION, VERSION_ARGS, ArgumentCounts(1, 0), 0, "ZorbelVersion"}, VersionPath, 1},
-    {{11, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySort"}, SortPath, 1},
-    {{12, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySortNC"}, SortNoCasePath, 1},
-    {{13, ROW_FUNCTION, DUPLICATE_ARGS, ArgumentCounts(1, 0), 0, "ArrayDuplicate"}, DuplicatePath, 1},
-    {{14, ROW_FUNCTION, RESIZE_ARGS, ArgumentCounts(3, 4), 0, "ArrayResize"}, ResizePath, 0},
-    {{15, ROW_FUNCTION, BYTES_ARGS, ArgumentCounts(1, 0), 0, "ArrayizeBytes"}, ArrayizeBytesPath, 1},
-    {{16, ROW_FUNCTION, LIST_ARGS, ArgumentCounts(1, 1), 0, "ArrayToList"}, ArrayToListPath, 1},
+constexpr CommandEntry CommandExtTable[] = {
+    {{FN_ZORBELVERSION, ROW_FUNCTION, VERSION_ARGS, ArgumentCounts(1, 0), 0, "ZorbelVersion"}, VersionPath, 1},
+    {{FN_ARRAYSORT, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySort"}, SortPath, 1},
+    {{FN_ARRAYSORTNC, ROW_FUNCTION, SORT_ARGS, ArgumentCounts(1, 1), 0, "ArraySortNC"}, SortNoCasePath, 1},
+    {{FN_ARRAYDUPLICATE, ROW_FUNCTION, DUPLICATE_ARGS, ArgumentCounts(1, 0), 0, "ArrayDuplicate"}, DuplicatePath, 1},
+    {{FN_ARRAYRESIZE, ROW_FUNCTION, RESIZE_ARGS, ArgumentCounts(3, 4), 0, "ArrayResize"}, ResizePath, 0},
+    {{FN_ARRAYIZEBYTES, ROW_FUNCTION, BYTES_ARGS, ArgumentCounts(1, 0), 0, "ArrayizeBytes"}, ArrayizeBytesPath, 1},
+    {{FN_ARRAYTOLIST, ROW_FUNCTION, LIST_ARGS, ArgumentCounts(1, 1), 0, "ArrayToList"}, ArrayToListPath, 1},
     {{TABLE_END, 0, 0, 0, 0, ""}, nullptr, 0},
 };
 constexpr int32_t TableRows = sizeof CommandExtTable / sizeof CommandExtTable[0];
+
+/* True when the rows before the terminator are the functions FN_FIRST to FN_LAST in order. */
+constexpr bool RowsFollowTheNumbers() {
+    for (int32_t i = 0; i < TableRows - 1; ++i)
+        if (CommandExtTable[i].Info.ident != FN_FIRST + i) return false;
+    return TableRows - 1 == FunctionCount && CommandExtTable[TableRows - 1].Info.ident == TABLE_END;
+}
+static_assert(RowsFollowTheNumbers(), "one row per function number, in order, then the terminator");
+
+/* Request -1's answer: a fixed 7, which the interpreter is given whatever the table holds;
+   it is not the number of functions. */
+constexpr int32_t REQUEST_MINUS1_ANSWER = 7;
 
 /* The row of function number Ident, or null when no function has that number. */
 const CommandEntry* FindFunction(int32_t Ident) {
@@ -329,8 +342,8 @@ extern "C" ZORBEL_EXPORT int32_t ZORBEL_STDCALL WILExtenderQuery(int32_t nQuery,
     return 0;
 }
 
-/* Special requests -3, -2 (table enumeration) and -1; function numbers 10 to 16; any other
-   number is error 100. A function call delivers exactly one result through lpfnResult and
+/* Special requests -3, -2 (table enumeration) and -1; function numbers FN_FIRST to FN_LAST;
+   any other number is error 100. A function call delivers exactly one result through lpfnResult and
    returns the number of scratch buffers released after it. */
 extern "C" ZORBEL_EXPORT int32_t ZORBEL_STDCALL WILExtender2(
     void* hWnd, void* hInst, int32_t lPassThrough, int32_t nIdent, RESULTCALLBACK lpfnResult,
@@ -342,7 +355,7 @@ extern "C" ZORBEL_EXPORT int32_t ZORBEL_STDCALL WILExtender2(
     const int16_t Ident = static_cast<int16_t>(nIdent);
     if (Ident == -3) return 1;
     if (Ident == -2) return EnumerateRow(reinterpret_cast<tableinfo*>(lpvvArg), nArgCount);
-    if (Ident == -1) return 7;
+    if (Ident == -1) return REQUEST_MINUS1_ANSWER;
 
     xCommonStruct Common;
     Common.lpfnDllServices = lpViperStruct->lpfnDllServices;

@@ -13,6 +13,7 @@
 #include "SortOrder.h"
 #include "SortOracle.h"
 #include "SortRank.h"
+#include "TracedSort.h"
 #include "portable/PortableMemory.h"
 
 namespace bench {
@@ -193,12 +194,11 @@ size_t FillArray(host::HostArray& A, Family F, Arrangement How, uint32_t N) {
 }
 
 /* The keys of the array as the library holds them, its texts read from the host's store,
-   with the library's own facts and ranking of them (to tell which method it takes). */
+   and the path the library takes on them (from its trace). */
 struct PrefetchedKeys {
     std::vector<KeyValue> Values;
     std::vector<uint8_t> Kinds;
     SortKeys Keys;
-    KeyFacts Facts;
     bool Fast = false;
     int StringKeys = 0;
 };
@@ -207,11 +207,6 @@ void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t St
     const uint32_t N = A.WDim[0];
     P->Values.assign(N, KeyValue());
     P->Kinds.assign(N, KEY_NONE);
-    P->Facts = KeyFacts();
-    std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1), Scratch(RankScratchBytes(N) / 8 + 1);
-    SortRanking R;
-    BindRankAreas(&R, Areas.data(), N, A.Elements.data(), static_cast<uint32_t>(Stride * sizeof(arrayvariable)));
-    BindRankScratch(&R, Scratch.data(), N);
     for (uint32_t i = 0; i < N; ++i) {
         const arrayvariable& E = A[i * Stride];
         const int32_t Kind = oracle::ItemType(E);
@@ -220,12 +215,9 @@ void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t St
         if (Kind == 0x20) P->Values[i].Float = E.Aflt;
         P->Kinds[i] = Kind == 2 ? KEY_STRING : Kind == 1 ? KEY_LONG : Kind == 0x20 ? KEY_FLOAT : KEY_NONE;
         P->StringKeys += Kind == 2;
-        if (Kind == 2) GatherText(&R, i, R.Text[i] = P->Values[i].Text);
-        NoteKey(&P->Facts, P->Kinds[i], P->Values[i]);
     }
-    if (R.Texts) RankTexts(&R);
-    NoteRankedTexts(&R, &P->Facts);
-    P->Fast = KeysInTotalPreorder(&P->Facts);
+    host::HostArray Copy = A;
+    P->Fast = sortkit::TracedSort(Host, Copy, 0, false).Trace.Path == SORT_PATH_CLASSES;
     P->Keys = SortKeys{P->Values.data(), P->Kinds.data(), 0};
 }
 

@@ -7,13 +7,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "FunctionNumbers.h"
 #include "PortableWindows.h"
 #include "Bench.h"
 
 namespace bench {
 namespace {
-
-enum : int32_t { FN_DUPLICATE = 13, FN_RESIZE = 14, FN_ARRAYIZEBYTES = 15, FN_TOLIST = 16 };
 
 enum class Kind { Strings, Longs, Floats };
 
@@ -200,7 +199,7 @@ void RunWorkerBenchmarks(const Options& Opt) {
         host::HostArray A = MakeArray(Host, {N}, K);
         std::vector<vipervariable> Args = {A.Record()};
         Rows.push_back(Measure(Opt, "ArrayDuplicate", Count + " " + KindName(K),
-                               [&] { CallExport(Host, FN_DUPLICATE, Args); },
+                               [&] { CallExport(Host, FN_ARRAYDUPLICATE, Args); },
                                [&] { CopyBaseline(Host, A); }));
     }
     for (Kind K : {Kind::Strings, Kind::Longs, Kind::Floats}) {
@@ -208,7 +207,7 @@ void RunWorkerBenchmarks(const Options& Opt) {
         host::HostArray A = MakeArray(Host, {N}, K);
         std::vector<vipervariable> Args = {A.Record(), host::Interpreter::Long(7), host::Interpreter::Long(N)};
         Rows.push_back(Measure(Opt, "ArrayResize", Count + " " + KindName(K) + " to " + Count,
-                               [&] { CallExport(Host, FN_RESIZE, Args); },
+                               [&] { CallExport(Host, FN_ARRAYRESIZE, Args); },
                                [&] { CopyBaseline(Host, A); }));
     }
     for (Kind K : {Kind::Longs, Kind::Strings}) {
@@ -219,7 +218,7 @@ void RunWorkerBenchmarks(const Options& Opt) {
                                            host::Interpreter::Long(NewSide)};
         const std::string Data = std::to_string(Side) + " x " + std::to_string(Side) + " " + KindName(K) +
                                  " to " + std::to_string(NewSide) + " x " + std::to_string(NewSide);
-        Rows.push_back(Measure(Opt, "ArrayResize", Data, [&] { CallExport(Host, FN_RESIZE, Args); },
+        Rows.push_back(Measure(Opt, "ArrayResize", Data, [&] { CallExport(Host, FN_ARRAYRESIZE, Args); },
                                [&] { GrowBaseline(Host, A, K, NewSide, NewSide); }));
     }
     {
@@ -236,7 +235,7 @@ void RunWorkerBenchmarks(const Options& Opt) {
         host::HostArray A = MakeArray(Host, {N}, K);
         std::vector<vipervariable> Args = {A.Record(), Host.String(",")};
         Rows.push_back(Measure(Opt, "ArrayToList", Count + " " + KindName(K),
-                               [&] { CallExport(Host, FN_TOLIST, Args); },
+                               [&] { CallExport(Host, FN_ARRAYTOLIST, Args); },
                                [&] { JoinBaseline(Host, A); }));
     }
     RestoreAllocator();

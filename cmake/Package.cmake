@@ -1,6 +1,6 @@
 # The release package (Windows build): `cmake --build --preset win32 --target package` makes
 # Zorbel34i-<version>-win32.zip holding the DLL, wilrun.exe, the function reference (as
-# Markdown and as plain text), the demo script with what it prints, and the installation
+# Markdown and rendered as plain text), the demo script with what it prints, and the installation
 # notes, side by side in one folder; every text file with CR LF line ends. Only the
 # component "release" goes in, whatever else the project may install.
 if(NOT WIN32)
@@ -10,25 +10,36 @@ endif()
 # The release number is the version resource's file version text, e.g. 2.01.00
 # (ZORBEL_RELEASE_VERSION, cmake/Version.cmake).
 
-# The text files as the package holds them: source file, name in the package, and whether
-# a UTF-8 byte order mark goes first (the plain-text reference holds a few letters beyond
-# ASCII; the others are ASCII).
+# The text files as the package holds them: source file, name in the package, how it is
+# made (COPY: the source's text; TEXT: the Markdown rendered as plain text by
+# tools/markdown_text.py), and whether a UTF-8 byte order mark goes first (the plain-text
+# reference holds a few letters beyond ASCII; the others are ASCII). Then CR LF line ends.
 set(ZORBEL_PACKAGE_TEXTS
-  docs/functions.md functions.md OFF
-  docs/functions.md functions.txt ON
-  examples/demo.wil demo.wil OFF
-  examples/demo.out demo.out OFF
-  packaging/INSTALL.txt INSTALL.txt OFF)
+  docs/functions.md functions.md COPY OFF
+  docs/functions.md functions.txt TEXT ON
+  examples/demo.wil demo.wil COPY OFF
+  examples/demo.out demo.out COPY OFF
+  packaging/INSTALL.txt INSTALL.txt COPY OFF)
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(ZORBEL_PACKAGE_TEXT_DIR ${CMAKE_BINARY_DIR}/package-texts)
 set(ZORBEL_PACKAGE_TEXT_FILES)
 while(ZORBEL_PACKAGE_TEXTS)
-  list(POP_FRONT ZORBEL_PACKAGE_TEXTS Source Name Bom)
+  list(POP_FRONT ZORBEL_PACKAGE_TEXTS Source Name How Bom)
+  set(In ${CMAKE_SOURCE_DIR}/${Source})
   set(Out ${ZORBEL_PACKAGE_TEXT_DIR}/${Name})
+  set(Render)
+  if(How STREQUAL "TEXT")
+    set(Render COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/markdown_text.py ${In} ${Out}.lf)
+    set(In ${Out}.lf)
+  endif()
   add_custom_command(OUTPUT ${Out}
-    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/${Source} -DOUT=${Out} -DBOM=${Bom}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZORBEL_PACKAGE_TEXT_DIR}
+    ${Render}
+    COMMAND ${CMAKE_COMMAND} -DIN=${In} -DOUT=${Out} -DBOM=${Bom}
             -P ${CMAKE_SOURCE_DIR}/cmake/CrLf.cmake
     DEPENDS ${CMAKE_SOURCE_DIR}/${Source} ${CMAKE_SOURCE_DIR}/cmake/CrLf.cmake
-    COMMENT "CR LF copy of ${Source} as ${Name}" VERBATIM)
+            ${CMAKE_SOURCE_DIR}/tools/markdown_text.py
+    COMMENT "${Name}: ${Source} with CR LF line ends" VERBATIM)
   list(APPEND ZORBEL_PACKAGE_TEXT_FILES ${Out})
 endwhile()
 add_custom_target(zorbel_package_texts ALL DEPENDS ${ZORBEL_PACKAGE_TEXT_FILES})

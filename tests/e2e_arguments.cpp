@@ -216,7 +216,8 @@ TEST_F(Boundary, PresenceStringsLongsAndValuesOfAnyKind) {
 
 /* A list of records that isn't there holds none, whatever the count says. */
 TEST_F(Boundary, AMissingListOfRecordsHoldsNone) {
-    for (int32_t Ident : {10, 11, 12, 13, 15, 16}) {
+    for (int32_t Ident = FN_FIRST; Ident <= FN_LAST; ++Ident) {
+        if (Ident == FN_ARRAYRESIZE) continue; /* reads no record: its sizes count as 0 */
         vipervariable Return;
         std::memset(&Return, 0xA5, sizeof Return);
         int32_t HostLong = 0;
@@ -240,9 +241,10 @@ struct SpecialCase {
 /* The special requests answer without a ViperStruct, a callback or a result record. */
 TEST(SpecialRequests, ReadNothingTheyWereNotGiven) {
     const SpecialCase Cases[] = {
-        {-3, false, 0, 1},  {-1, false, 0, 7},  {-2, true, 0, 1},    {-2, true, 6, 1},
-        {-2, true, 7, 0},   {-2, true, 8, 0},   {-2, true, -1, 0},   {-2, true, INT32_MIN, 0},
-        {-2, true, INT32_MAX, 0}, {-2, false, 2, 1}, {-2, false, 7, 0},
+        {-3, false, 0, 1},  {-1, false, 0, 7},  {-2, true, 0, 1},
+        {-2, true, FunctionCount - 1, 1},  {-2, true, FunctionCount, 0},
+        {-2, true, FunctionCount + 1, 0},  {-2, true, -1, 0},   {-2, true, INT32_MIN, 0},
+        {-2, true, INT32_MAX, 0}, {-2, false, 2, 1}, {-2, false, FunctionCount, 0},
         {static_cast<int32_t>(0x7000FFFE), true, 1, 1} /* low half -2 */,
     };
     for (const SpecialCase& C : Cases) {

@@ -57,6 +57,7 @@ TEST_F(Dispatcher, EnumerationDeliversEveryRowLowerCased) {
         {4, 14, 0xF3, 0x0403, "arrayresize"},   {5, 15, 0x01, 0x0001, "arrayizebytes"},
         {6, 16, 0x13, 0x0101, "arraytolist"},
     };
+    static_assert(sizeof Rows / sizeof Rows[0] == FunctionCount, "a row case for every function");
     for (const RowCase& C : Rows) {
         tableinfo Row;
         std::memset(&Row, 0xA5, sizeof Row);
@@ -76,7 +77,7 @@ TEST_F(Dispatcher, EnumerationDeliversEveryRowLowerCased) {
 }
 
 TEST_F(Dispatcher, EnumerationEndsAtTheTerminatorAndOutsideTheTable) {
-    for (int32_t Index : {7, 8, 100, -1, -100}) {
+    for (int32_t Index : {FunctionCount, FunctionCount + 1, 100, -1, -100}) {
         tableinfo Row;
         std::memset(&Row, 0xA5, sizeof Row);
         EXPECT_EQ(0, Request(Host, -2, &Row, Index)) << "index " << Index;
@@ -84,13 +85,13 @@ TEST_F(Dispatcher, EnumerationEndsAtTheTerminatorAndOutsideTheTable) {
         for (size_t i = 0; i < sizeof Row; ++i) ASSERT_EQ(0xA5, Bytes[i]) << "index " << Index;
     }
     EXPECT_EQ(1, Request(Host, -2, nullptr, 3)) << "a null record for a function's row";
-    EXPECT_EQ(0, Request(Host, -2, nullptr, 7));
+    EXPECT_EQ(0, Request(Host, -2, nullptr, FunctionCount));
 }
 
 TEST_F(Dispatcher, HostFindsFunctionsByNameIgnoringCase) {
-    EXPECT_EQ(7u, Host.Functions().size());
+    EXPECT_EQ(static_cast<size_t>(FunctionCount), Host.Functions().size());
     EXPECT_EQ(11, Host.FindFunction("ARRAYSORT"));
-    EXPECT_EQ(16, Host.FindFunction("ArrayToList"));
+    EXPECT_EQ(FN_ARRAYTOLIST, Host.FindFunction("ArrayToList"));
     EXPECT_EQ(-1, Host.FindFunction("ArraySorted"));
 }
 
@@ -103,9 +104,9 @@ struct VersionCase {
 
 TEST_F(Dispatcher, ZorbelVersionAnswersByItsArgument) {
     const VersionCase Cases[] = {
-        {0, WIL_LONG, 0, 20100}, {1, WIL_LONG, 0, 7},   {2, WIL_LONG, 0, 0},
+        {0, WIL_LONG, 0, 20100}, {1, WIL_LONG, 0, FunctionCount},   {2, WIL_LONG, 0, 0},
         {3, WIL_LONG, -1, 101},  {-1, WIL_LONG, -1, 101}, {0x10000, WIL_LONG, -1, 101},
-        {1, WIL_STRING, 0, 7} /* x is read whatever the type */,
+        {1, WIL_STRING, 0, FunctionCount} /* x is read whatever the type */,
     };
     for (const VersionCase& C : Cases) {
         vipervariable Arg = host::Interpreter::Long(C.Argument);
@@ -129,7 +130,7 @@ TEST_F(Dispatcher, ZorbelVersionAnswersByItsArgument) {
 }
 
 TEST_F(Dispatcher, UnknownFunctionNumbersGiveError100) {
-    for (int32_t Ident : {0, 9, 17, -4, 32767, -32768, 0x10000 /* low half 0 */}) {
+    for (int32_t Ident : {0, FN_FIRST - 1, FN_LAST + 1, -4, 32767, -32768, 0x10000 /* low half 0 */}) {
         std::vector<vipervariable> Args = {host::Interpreter::Long(0)};
         const host::Result R = Host.Call(Ident, Args);
         const std::string Label = "function " + std::to_string(Ident) + ": " + zorbeltest::Describe(R);

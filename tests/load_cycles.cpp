@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "FunctionNumbers.h"
 #include "Interpreter.h"
 
 #if defined(_WIN32)
@@ -100,25 +101,25 @@ std::string CallEveryFunction(host::Interpreter& Host) {
     char Name[64] = {};
     if (Host.Library.Query(1, Name, sizeof Name) != 20100 || std::string(Name) != "Zorbel WIL Extender")
         return "query 1 answered wrong";
-    if (Host.Call(10, {host::Interpreter::Long(0)}).Long() != 20100) return "ZorbelVersion(0)";
+    if (Host.Call(FN_ZORBELVERSION, {host::Interpreter::Long(0)}).Long() != 20100) return "ZorbelVersion(0)";
 
     host::HostArray Words(Host, {3});
     Words.SetString(0, "cherry").SetString(1, "Banana").SetString(2, "apple");
     std::vector<vipervariable> SortArgs = {Words.Record()};
-    if (Host.Call(11, SortArgs).Long() != 1 || Words.TextAt(0) != "Banana") return "ArraySort";
-    if (Host.Call(12, SortArgs).Long() != 1 || Words.TextAt(0) != "apple") return "ArraySortNC";
+    if (Host.Call(FN_ARRAYSORT, SortArgs).Long() != 1 || Words.TextAt(0) != "Banana") return "ArraySort";
+    if (Host.Call(FN_ARRAYSORTNC, SortArgs).Long() != 1 || Words.TextAt(0) != "apple") return "ArraySortNC";
 
-    const host::Result Copy = Host.Call(13, {Words.Record()});
+    const host::Result Copy = Host.Call(FN_ARRAYDUPLICATE, {Words.Record()});
     if (Copy.Elements.size() != 3 || Copy.ElementTexts[1] != "Banana") return "ArrayDuplicate";
     const host::Result Resized =
-        Host.Call(14, {Words.Record(), Host.String("x"), host::Interpreter::Long(5)});
+        Host.Call(FN_ARRAYRESIZE, {Words.Record(), Host.String("x"), host::Interpreter::Long(5)});
     if (Resized.Elements.size() != 5 || Resized.ElementTexts[4] != "x") return "ArrayResize";
-    const host::Result Bytes = Host.Call(15, {Host.String("abc")});
+    const host::Result Bytes = Host.Call(FN_ARRAYIZEBYTES, {Host.String("abc")});
     if (Bytes.Elements.size() != 3 || Bytes.ElementTexts[2] != "c") return "ArrayizeBytes";
 
     host::HostArray Mixed(Host, {3});
     Mixed.SetLong(0, 1).SetString(1, "ab").SetFloat(2, 2.5);
-    if (Host.Call(16, {Mixed.Record()}).Text != "1\tab\t2.5") return "ArrayToList";
+    if (Host.Call(FN_ARRAYTOLIST, {Mixed.Record()}).Text != "1\tab\t2.5") return "ArrayToList";
     return std::string();
 }
 

@@ -1,16 +1,20 @@
 #!/bin/bash
 # Draws the sort's scaling: builds zorbelbench natively, runs `zorbelbench --scaling`, and
-# plots time against n on log-log axes with gnuplot into docs/sort-scaling.png: the library
+# plots time against n on log-log axes with gnuplot into PNG (default
+# BUILD/sort-scaling.png; give docs/sort-scaling.png to replace the picture that
+# docs/sort.md shows, a tracked file, and commit it with the figures it goes with): the library
 # on random strings and longs (the fast path) and on the mixes that take the scan, the
 # selection sort's scan over the fetched keys that the library ran before (measured up to
 # 4,000 keys, extrapolated as n^2 beyond), and an n log n reference line. The plot names the
 # build and the processor that drew it.
-# ZORBEL_BUILD_DIR chooses the native build folder (default build/native, the preset's).
+# Usage: tools/plot-sort-scaling.sh [PNG]. ZORBEL_BUILD_DIR chooses the native build folder
+# (default build/native, the preset's).
 set -euo pipefail
+GIVEN="${1:+$(realpath -m "$1")}"
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 BUILD="${ZORBEL_BUILD_DIR:-build/native}"
-OUT="${1:-docs/sort-scaling.png}"
+OUT="${GIVEN:-$BUILD/sort-scaling.png}"
 cmake --preset native -B "$BUILD" >/dev/null
 cmake --build "$BUILD" -j2 --target zorbelbench Zorbel34i
 
@@ -54,3 +58,6 @@ plot \
   "$CSV" skip 1 using 2:(sel("n log n", 4, -1)) with lines lw 1 dt 3 lc rgb "#000000" title "n log n (through the strings at 65,535)"
 GNUPLOT
 echo "drawn: $OUT"
+if git ls-files --error-unmatch "$OUT" >/dev/null 2>&1; then
+  echo "$OUT is a tracked file and now holds this run's picture: git diff shows it replaced"
+fi

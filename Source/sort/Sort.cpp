@@ -1,9 +1,11 @@
 /* ArraySort and ArraySortNC: reorders the slices of an array in place into exactly the
-   order of the selection sort that keeps the first of equal keys. Every string key is
-   fetched once, before anything moves, and the keys are ranked into small integers
-   (SortRank.h). Where the keys are a total preorder the order comes from classes of equal
-   keys (SortOrder.h); elsewhere from the scan over the ranks (SortScan). Either way only
-   16-bit position arrays move while the order is found; the slices move once at the end. */
+   order of the selection sort that keeps the first of equal keys, in five phases (see
+   ArraySorterTraced at the end): fetch every key once, before anything moves; gather the
+   facts and rank the keys into small integers (SortRank.h); plan by the facts (ChoosePlan,
+   SortKeys.h); order by classes of equal keys where the keys are a total preorder
+   (SortOrder.h), elsewhere by the scan over the ranks (SortScan.h), which finishes by
+   classes once it may; move each slice once. Only 16-bit position arrays move while the
+   order is found. A traced call also fills a SortTrace (SortPlan.h). */
 #include <cstring>
 #include <utility>
 
@@ -11,6 +13,7 @@
 #include "Scratch.h"
 #include "SortKeys.h"
 #include "SortOrder.h"
+#include "SortPlan.h"
 #include "SortRank.h"
 #include "SortScan.h"
 #include "SortViews.h"
@@ -21,7 +24,14 @@ namespace {
 
 /* The work of one call, all in one scratch buffer: the ranking's areas, then one region
    used in turn by the radix sorts, by the scan's views and work or the replay's position
-   arrays, and by the copy of the storage the slices move through; then one slice. */
+   arrays, and by the copy of the storage the slices move through; then one slice.
+   Invariants from TakeWork to the end of the call:
+   1. the ranking's arrays are indexed by key number, the position the key had at the start,
+      except that on the scan's path Kind, Lex and Core are the scan's views too: from
+      FillScanViews on they are indexed by position, swapped with every exchange, and Lex
+      is mirrored for a descending sort;
+   2. the region holds one use at a time, each bound from its start, none past RegionBytes;
+   3. the element storage is untouched until MoveSlices, which moves each slice once. */
 struct SortWork {
     SortRanking Ranking;
     unsigned char* Region;
@@ -29,37 +39,99 @@ struct SortWork {
     unsigned char* Storage; /* the interpreter's element storage */
     uint32_t Stride;        /* bytes of one slice */
     uint32_t Count;         /* slices */
+    SortTrace* Trace;       /* null unless the caller asked for a trace */
 };
 
-constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
+/* The shared region is lent to one use at a time (RegionUse, SortPlan.h), each binding its
+   areas from the region's start once the use before it is done. The bytes each use needs
+   for Count keys, a multiple of 8, are one function apiece, below; RegionBytes is the
+   largest of them, so no use can outgrow the region while each stays within its own
+   bytes, which the tests check on every path through the ends a traced call records. A
+   use that lies elsewhere, over areas of the ranking that nothing reads any more, notes
+   its end from that area's start (NoteAreaEnd); its bytes function gives that area's
+   bytes and its paths entry is 0, so that RegionBytes leaves it out. */
 
-/* Bytes the finish by classes takes of the region for Count keys: the places (4 a key), the
-   replay's work (4), the positions finished, the keys standing there and the keys the replay
-   puts there (2 each). */
-uint32_t FinishBytes(uint32_t Count) {
-    return (Count * (2 * sizeof(uint32_t) + 3 * sizeof(uint16_t)) + 7u) & ~7u;
-}
+/* The radix sorts' two sets of pairs (20 bytes a key). */
+uint32_t RankingRegionBytes(uint32_t Count) { return RankScratchBytes(Count); }
 
-/* Bytes of the ranking's text areas (the texts, their lengths and core lengths), which
-   nothing reads once the values are ranked: the scan's work lies over them when it fits. */
+/* The replay's spare entries and positions (4 bytes a key). */
+uint32_t ClassesRegionBytes(uint32_t Count) { return ClassWorkBytes(Count); }
+
+/* The ranking's text areas (the texts, their lengths and core lengths, 12 bytes a key),
+   which nothing reads once the values are ranked: the scan's work lies over them where it
+   fits (from about 1,000 keys on), else in the region after the scan's keys. */
 uint32_t TextAreasBytes(uint32_t Count) {
     return Count * static_cast<uint32_t>(sizeof(const char*) + 2 * sizeof(uint32_t));
 }
 
 bool ScanWorkInTextAreas(uint32_t Count) { return ScanAreaBytes(Count) <= TextAreasBytes(Count); }
 
-/* Bytes of the scan's areas in the region for Count keys: its keys, then its work unless
-   that lies over the text areas (it does from a few hundred keys on). */
-uint32_t ScanBytes(uint32_t Count) {
-    const uint32_t Work = ScanWorkInTextAreas(Count) ? 0 : (ScanAreaBytes(Count) + 7u) & ~7u;
-    return ScanViewBytes(Count) + Work;
+/* The scan's keys (16 bytes a key), then its work areas unless they lie over the text areas. */
+uint32_t ScanRegionBytes(uint32_t Count) {
+    return ScanViewBytes(Count) + (ScanWorkInTextAreas(Count) ? 0 : ScanRoundUp8(ScanAreaBytes(Count)));
 }
 
-/* Bytes of the shared region for Count keys: the largest of its uses. */
+/* The scan's work where it lies over the text areas (the text areas' bytes; 0 elsewhere). */
+uint32_t ScanWorkAreaBytes(uint32_t Count) { return ScanWorkInTextAreas(Count) ? TextAreasBytes(Count) : 0; }
+
+/* The finish by classes of the positions from one on: the place of each key on one line (4
+   bytes a key), the positions taken (2, for all positions), the replay's spare entries and
+   positions (4), the keys the replay puts at each and the keys standing there (4). */
+uint32_t FinishRegionBytes(uint32_t Count) { return ScanRoundUp8(14 * Count); }
+
+/* The copy of the element records of one-record slices. */
+uint32_t CopyRegionBytes(uint32_t Count) {
+    return ScanRoundUp8(Count * static_cast<uint32_t>(sizeof(arrayvariable)));
+}
+
+using RegionBytesFn = uint32_t (*)(uint32_t Count);
+
+/* Each use's bytes, and the paths that make it, by RegionUse. */
+constexpr RegionBytesFn RegionUseBytes[REGION_USES] = {
+    RankingRegionBytes, ClassesRegionBytes, ScanRegionBytes, FinishRegionBytes, CopyRegionBytes, ScanWorkAreaBytes};
+constexpr uint8_t Both = (1u << SORT_PATH_CLASSES) | (1u << SORT_PATH_SCAN);
+constexpr uint8_t RegionUsePaths[REGION_USES] = {Both, 1u << SORT_PATH_CLASSES, 1u << SORT_PATH_SCAN,
+                                                 1u << SORT_PATH_SCAN, Both, 0};
+
+constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
+
+/* Bytes of the region the uses of Path (SORT_PATH_CLASSES or SORT_PATH_SCAN) need for
+   Count keys. */
+uint32_t PathRegionBytes(uint32_t Path, uint32_t Count) {
+    uint32_t Bytes = 0;
+    for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
+        const uint32_t Need = RegionUseBytes[Use](Count);
+        if ((RegionUsePaths[Use] >> Path & 1u) && Need > Bytes) Bytes = Need;
+    }
+    return Bytes;
+}
+
+/* Bytes of the shared region for Count keys: the largest of all its uses, on any path, as
+   the buffer is taken before the plan is known. */
 uint32_t RegionBytes(uint32_t Count) {
-    const uint32_t Copy = (Count * static_cast<uint32_t>(sizeof(arrayvariable)) + 7u) & ~7u;
-    const uint32_t Scan = Larger(ScanBytes(Count), FinishBytes(Count));
-    return Larger(Larger(RankScratchBytes(Count), Scan), Larger(ClassWorkBytes(Count), Copy));
+    return Larger(PathRegionBytes(SORT_PATH_CLASSES, Count), PathRegionBytes(SORT_PATH_SCAN, Count));
+}
+
+/* Notes, for a traced call, that Use bound its areas from Start up to End. */
+void NoteAreaEnd(SortWork* Work, uint8_t Use, const void* Start, const void* End) {
+    if (!Work->Trace) return;
+    const uint32_t Used = static_cast<uint32_t>(static_cast<const unsigned char*>(End) -
+                                                static_cast<const unsigned char*>(Start));
+    if (Used > Work->Trace->RegionUsed[Use]) Work->Trace->RegionUsed[Use] = Used;
+}
+
+/* The same for a use of the region, which starts at the region's start. */
+void NoteRegionEnd(SortWork* Work, uint8_t Use, const void* End) { NoteAreaEnd(Work, Use, Work->Region, End); }
+
+/* Notes, for a traced call, where the scan stopped placing keys itself (First). */
+void NoteScanEnd(SortWork* Work, uint32_t First, const ScanReport* Report) {
+    if (!Work->Trace) return;
+    Work->Trace->ScanEnd = First;
+    Work->Trace->FinishedByClasses = First + 1 < Work->Count;
+    Work->Trace->Scan.KeyTests = Report->Counted.KeyTests;
+    Work->Trace->Scan.SummaryTests = Report->Counted.SummaryTests;
+    Work->Trace->Scan.Repairs = Report->Counted.ChainEntries;
+    Work->Trace->Scan.BoundedFrom = Report->HandedOver;
 }
 
 /* The most element records whose storage a 32-bit address space can hold. */
@@ -78,8 +150,27 @@ uint32_t WorkBytes(const resultants2* Array) {
     return Bytes <= MaxBufferBytes ? static_cast<uint32_t>(Bytes) : 0;
 }
 
+/* A byte no use of the region leaves in the slice after it: a traced call fills the slice
+   with it and checks it is still there when the slices are about to move. */
+constexpr unsigned char SliceFill = 0xA5;
+
+/* The buffer's figures, for a traced call, and the fill of its slice. */
+void TraceWork(SortWork* Work, uint32_t Bytes) {
+    SortTrace* Trace = Work->Trace;
+    if (!Trace) return;
+    Trace->Stride = Work->Stride;
+    Trace->BufferBytes = Bytes;
+    Trace->RegionBytes = RegionBytes(Work->Count);
+    for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
+        Trace->RegionAllowed[Use] = RegionUseBytes[Use](Work->Count);
+        Trace->InRegion[Use] = RegionUsePaths[Use] != 0;
+    }
+    std::memset(Work->Slice, SliceFill, Work->Stride);
+}
+
 /* Takes the call's one scratch buffer of Bytes for an array whose second slice starts at
-   Second, and binds the ranking's areas in it. On failure the error is recorded (913). */
+   Second, and binds the ranking's areas in it, and the radix sorts' pairs as the region's
+   first use. On failure the error is recorded (913). */
 bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariable* Second,
               uint32_t Bytes, SortWork* Work) {
     Work->Count = Array->wDim[0];
@@ -91,7 +182,9 @@ bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariab
     BindRankAreas(&Work->Ranking, Buffer, Work->Count, Work->Storage, Work->Stride);
     Work->Region = Buffer + RankAreasBytes(Work->Count);
     BindRankScratch(&Work->Ranking, Work->Region, Work->Count);
+    NoteRegionEnd(Work, REGION_RANKING, Work->Ranking.Pairs[1].Item + Work->Count);
     Work->Slice = Work->Region + RegionBytes(Work->Count);
+    TraceWork(Work, Bytes);
     return true;
 }
 
@@ -110,6 +203,9 @@ uint8_t KeyKindOf(const arrayvariable* Item) {
    (error 103 recorded) leaves the array as it was. */
 bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
     SortRanking* R = &Work->Ranking;
+    /* Invariant at each Key: the keys before it have their Kind, and as texts their Text,
+       Length and CoreLength and their prefix words in Pairs[0] in position order (Texts of
+       them); *Facts holds exactly their facts. */
     for (uint32_t Key = 0; Key < Work->Count; ++Key) {
         const arrayvariable* Item =
             reinterpret_cast<const arrayvariable*>(Work->Storage + Key * Work->Stride);
@@ -134,6 +230,7 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     OrderClasses(R, Descending, Facts->Long || Facts->Float, Facts->Float);
     SortClasses Classes;
     BindClassWork(&Classes, Work->Region, Work->Count);
+    NoteRegionEnd(Work, REGION_CLASSES, Classes.PositionOf + Work->Count);
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
     Classes.KeyAt = R->KeyAt;
@@ -219,6 +316,7 @@ void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, TakeFn&
     uint32_t Left = 0;
     for (uint32_t p = First; p < Work->Count; ++p) /* phase 1: the positions taken */
         if (Take(R->KeyAt[p])) Where[Left++] = static_cast<uint16_t>(p);
+    NoteRegionEnd(Work, REGION_FINISH, Where + Work->Count);
     if (Left < 2) return;
     SortClasses Classes;
     BindClassWork(&Classes, Where + Work->Count, Left);
@@ -226,6 +324,7 @@ void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, TakeFn&
     Classes.Joins = R->Joins;
     Classes.KeyAt = Classes.PositionOf + Left;
     uint16_t* Standing = Classes.KeyAt + Left;
+    NoteRegionEnd(Work, REGION_FINISH, Standing + Left);
     for (uint32_t q = 0; q < Left; ++q) { /* phase 2: their keys on one line, numbered by place */
         Standing[q] = R->KeyAt[Where[q]];
         Place[q] = PlaceOnLine(R, Standing[q], Descending);
@@ -250,8 +349,14 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     ScanKeys Keys; /* phase 1: the scan's own keys, position p holding key p */
     BindScanViews(&Keys, R, Work->Region);
     FillScanViews(&Keys, R, Descending);
-    unsigned char* TextAreas = reinterpret_cast<unsigned char*>(R->Text);
-    unsigned char* Area = ScanWorkInTextAreas(Work->Count) ? TextAreas : Work->Region + ScanViewBytes(Work->Count);
+    NoteRegionEnd(Work, REGION_SCAN, Keys.Class + Work->Count);
+    unsigned char* Area = Work->Region + ScanViewBytes(Work->Count);
+    if (ScanWorkInTextAreas(Work->Count)) { /* the texts are not read again */
+        Area = reinterpret_cast<unsigned char*>(R->Text);
+        NoteAreaEnd(Work, REGION_SCAN_WORK, Area, Area + ScanAreaBytes(Work->Count));
+    } else {
+        NoteRegionEnd(Work, REGION_SCAN, Area + ScanAreaBytes(Work->Count));
+    }
     Disturbers Rest = {0, 0, 0, 0, 0, 0, Facts->TextsInTotalPreorder};
     for (uint32_t p = 0; p < Work->Count; ++p) {
         R->KeyAt[p] = static_cast<uint16_t>(p);
@@ -268,6 +373,7 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     const uint32_t First = ScanSortUntil(
         &Keys, Area, ScanShapeOf(Work->Count), ScanCpuHasSse2(), ScanBudgetRate, &Report,
         [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
+    NoteScanEnd(Work, First, &Report);
     if (First + 1 >= Work->Count) return;
     auto NotNaN = [R](uint16_t Key) { return R->Kind[Key] != KEY_FLOAT || R->ValueRank[Key] != NoRank; };
     switch (How) { /* phase 3: the rest by classes */
@@ -292,6 +398,7 @@ void MoveSlices(SortWork* Work) {
     uint16_t* KeyAt = Work->Ranking.KeyAt;
     if (Work->Stride == sizeof(arrayvariable)) {
         std::memcpy(Work->Region, Work->Storage, Work->Count * sizeof(arrayvariable));
+        NoteRegionEnd(Work, REGION_COPY, Work->Region + Work->Count * sizeof(arrayvariable));
         for (uint32_t p = 0; p < Work->Count; ++p)
             if (KeyAt[p] != p)
                 std::memcpy(SliceAt(Work, p), Work->Region + KeyAt[p] * sizeof(arrayvariable),
@@ -314,15 +421,58 @@ void MoveSlices(SortWork* Work) {
     }
 }
 
+/* The plan's figures, for a traced call. */
+void NotePlan(SortWork* Work, const SortPlan& Plan, const KeyFacts& Facts) {
+    SortTrace* Trace = Work->Trace;
+    if (!Trace) return;
+    Trace->Path = Plan.Path;
+    Trace->Reason = Plan.Reason;
+    Trace->Facts = Facts;
+    Trace->PathBytes = RankAreasBytes(Work->Count) + PathRegionBytes(Plan.Path, Work->Count) + Work->Stride;
+}
+
+/* The exchanges the selection sort made, from KeyAt alone. Each exchange puts the key that
+   belongs at I there for good: in the permutation still to be done it splits the cycle
+   through I in two, I becoming a cycle of its own; and no exchange is made where the key
+   at I already belongs there. The identity has Count cycles, so the exchanges are Count
+   less the cycles of KeyAt. Joins, free once the order is found, marks the positions seen. */
+uint32_t CountExchanges(SortRanking* R) {
+    uint8_t* Seen = R->Joins;
+    std::memset(Seen, 0, R->Count);
+    uint32_t Cycles = 0;
+    for (uint32_t Start = 0; Start < R->Count; ++Start) {
+        if (Seen[Start]) continue;
+        ++Cycles;
+        for (uint32_t p = Start; !Seen[p]; p = R->KeyAt[p]) Seen[p] = 1;
+    }
+    return R->Count - Cycles;
+}
+
+/* The order's figures, for a traced call, before the slices move: the exchanges, and
+   whether the slice after the region still holds its fill. */
+void NoteOrder(SortWork* Work) {
+    SortTrace* Trace = Work->Trace;
+    if (!Trace) return;
+    Trace->Exchanges = CountExchanges(&Work->Ranking);
+    Trace->SliceUntouched = true;
+    for (uint32_t b = 0; b < Work->Stride; ++b)
+        if (Work->Slice[b] != SliceFill) Trace->SliceUntouched = false;
+}
+
 }  // namespace
 
-/* Sorts the slices along the first subscript by their first elements. Fewer than two slices
-   (the dispatcher presents a record without dimensions as one of none), or a later size of
-   0: nothing to do, no buffer taken.
+/* Sorts the slices along the first subscript by their first elements, and fills *Trace
+   when one is given. Fewer than two slices (the dispatcher presents a record without
+   dimensions as one of none), or a later size of 0: nothing to do, no buffer taken.
    Sizes whose storage could not exist in a 32-bit address space give 913 before any
    address is computed from them. On an error (913, or 103 for a missing text) the array is
    as it was: nothing moves before every key has been read. */
-void ArraySorter(xCommonStruct* Common, const resultants2* Array, int32_t Descending, bool NoCase) {
+void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t Descending,
+                       bool NoCase, SortTrace* Trace) {
+    if (Trace) {
+        std::memset(Trace, 0, sizeof *Trace);
+        Trace->Keys = Array->wDim[0];
+    }
     if (Array->wDim[0] < 2) return;
     const uint32_t Bytes = WorkBytes(Array);
     if (Bytes == 0) {
@@ -332,15 +482,38 @@ void ArraySorter(xCommonStruct* Common, const resultants2* Array, int32_t Descen
     const arrayvariable* Second = ArrayElement(Array, 1, 0, 0, 0, 0);
     if (!Second) return;
     SortWork Work;
+    Work.Trace = Trace;
     if (!TakeWork(Common, Array, Second, Bytes, &Work)) return;
     Work.Ranking.NoCase = NoCase;
+
+    /* Fetch: every key read once, each text asked of the interpreter once, its prefix and
+       lengths noted. Nothing has moved yet, so a failed fetch leaves the array as it was. */
     KeyFacts Facts = {};
     if (!FetchKeys(Common, &Work, &Facts)) return;
+
+    /* Facts: the texts in lexicographic order with their ranks and cores, and what only the
+       ranked texts tell (a total preorder; agreement with their values). From here on no
+       request is made and nothing can fail. */
     if (Work.Ranking.Texts) RankTexts(&Work.Ranking);
     NoteRankedTexts(&Work.Ranking, &Facts);
-    if (KeysInTotalPreorder(&Facts))
+
+    /* Plan: classes where the comparison is a total preorder on the keys, else the scan. */
+    const SortPlan Plan = ChoosePlan(&Facts);
+    NotePlan(&Work, Plan, Facts);
+
+    /* Order: either way the result is KeyAt, KeyAt[p] the key (numbered by its position at
+       the start) that the selection sort leaves at p; only 16-bit arrays have moved. */
+    if (Plan.Path == SORT_PATH_CLASSES)
         SortByClasses(&Work, &Facts, Descending);
     else
         SortByScan(&Work, &Facts, Descending);
+
+    /* Move: every slice once, to where KeyAt says. */
+    NoteOrder(&Work);
     MoveSlices(&Work);
+}
+
+/* The worker the dispatcher calls: the same sort, untraced. */
+void ArraySorter(xCommonStruct* Common, const resultants2* Array, int32_t Descending, bool NoCase) {
+    ArraySorterTraced(Common, Array, Descending, NoCase, nullptr);
 }

@@ -54,9 +54,21 @@ inline int32_t CompareWithText(uint8_t LowKind, const KeyValue& Low, uint8_t Nex
     return CompareStrings(Low.Text, Next.Text, NoCase);
 }
 
-/* The code of key Low against key Next, by their kinds: a key without value ranks below
-   every other and equals another without value; texts follow Compare.h; longs and floats
-   compare as numbers. Makes no request and cannot fail. */
+/* The code of key Low against key Next, by their kinds (rows Low, columns Next):
+
+       Low \ Next   none   long                float          string
+       none          0      1                   1              1
+       long          2      as numbers          as numbers     CompareLong2String
+       float         2      as numbers          as numbers     0
+       string        2      CompareString2Long  0              CompareStrings
+
+   As numbers: 1 less, 2 greater, 0 equal, and 0 when either is not a number; a long
+   converts to a double exactly. A text that is not numeric ranks above every long.
+   Invariants the ranking and the plan rest on: the code of Next against Low is this one
+   mirrored (1 and 2 exchanged); equality (0) is reflexive but not transitive (a NaN equals
+   every number, a float every text); restricted to one kind it is a total preorder except
+   for NaN among floats and for texts of one core split by another core. Makes no request
+   and cannot fail. */
 inline int32_t CompareKeys(const SortKeys* Keys, uint32_t Low, uint32_t Next) {
     const uint8_t LowKind = Keys->Kind[Low];
     const uint8_t NextKind = Keys->Kind[Next];
@@ -102,9 +114,38 @@ inline void NoteKey(KeyFacts* Facts, uint8_t Kind, const KeyValue& Value) {
     }
 }
 
-/* Whether the comparison is a total preorder on keys with these facts. Keys without value
-   rank below all others and never disturb it. It is one:
-   - for longs and floats, none of them not a number;
+/* The two ways to the selection sort's order (SORT_PATH_NONE: no order was needed or the
+   call stopped before its plan). */
+enum SortPath : uint8_t {
+    SORT_PATH_NONE = 0,
+    SORT_PATH_CLASSES = 1, /* the fast path: classes of equal keys, replayed */
+    SORT_PATH_SCAN = 2,    /* the scan over ranked keys, finished by classes once it may */
+};
+
+/* Why the plan took its path: the first fact that decides it, in ChoosePlan's order. */
+enum PlanReason : uint8_t {
+    PLAN_NONE = 0,
+    PLAN_NUMBERS_WITHOUT_NAN,        /* classes: no text, no float that is not a number */
+    PLAN_TEXTS_IN_TOTAL_PREORDER,    /* classes: texts (and numbers only without longs) */
+    PLAN_LONGS_BELOW_TEXTS,          /* classes: longs beside texts none of which is numeric */
+    PLAN_TEXTS_AGREE_WITH_VALUES,    /* classes: longs with texts that agree with their values */
+    PLAN_NAN_AMONG_NUMBERS,          /* scan: a NaN equals every number */
+    PLAN_FLOAT_BESIDE_TEXTS,         /* scan: a float equals every text */
+    PLAN_TEXTS_NOT_TOTAL_PREORDER,   /* scan: texts of one core split by another's */
+    PLAN_NUMERIC_TEXTS_BESIDE_LONGS, /* scan: numeric texts whose order is not their values' */
+    PLAN_REASONS
+};
+
+/* The path one call takes and the fact that decided it. */
+struct SortPlan {
+    uint8_t Path;   /* SORT_PATH_CLASSES or SORT_PATH_SCAN */
+    uint8_t Reason; /* PLAN_* */
+};
+
+/* The plan for keys with these facts: classes exactly when the comparison is a total
+   preorder on them, which it is
+   - for longs and floats, none of them not a number (keys without value rank below all
+     others and never disturb it);
    - for texts exactly when no text of another core lies, in lexicographic order of the
      folded texts, strictly between two texts of one core: CompareStrings is that order,
      except that texts of one core (the text without its trailing spaces) are equal;
@@ -112,11 +153,26 @@ inline void NoteKey(KeyFacts* Facts, uint8_t Kind, const KeyValue& Value) {
      text; or when the texts' own order is their order by value, the texts that are not
      numeric above every number (TextsAgreeWithValues): each key then compares as its place
      on one line, the numbers by value, the other texts after them in their own order.
-   A float beside texts, or a numeric text beside longs, makes it intransitive in general. */
+   Otherwise the scan: a NaN is equal to every number and a float to every text, so either
+   makes equality intransitive; texts of one core split by another core are equal to each
+   other but not ordered alike against the text between them; a numeric text beside longs
+   compares with them by value and with texts by bytes, and the two orders disagree. */
+inline SortPlan ChoosePlan(const KeyFacts* Facts) {
+    if (!Facts->String)
+        return Facts->NotANumber ? SortPlan{SORT_PATH_SCAN, PLAN_NAN_AMONG_NUMBERS}
+                                 : SortPlan{SORT_PATH_CLASSES, PLAN_NUMBERS_WITHOUT_NAN};
+    if (Facts->Float) return {SORT_PATH_SCAN, PLAN_FLOAT_BESIDE_TEXTS};
+    if (!Facts->TextsInTotalPreorder) return {SORT_PATH_SCAN, PLAN_TEXTS_NOT_TOTAL_PREORDER};
+    if (!Facts->Long) return {SORT_PATH_CLASSES, PLAN_TEXTS_IN_TOTAL_PREORDER};
+    if (!Facts->NumericText) return {SORT_PATH_CLASSES, PLAN_LONGS_BELOW_TEXTS};
+    if (Facts->TextsAgreeWithValues) return {SORT_PATH_CLASSES, PLAN_TEXTS_AGREE_WITH_VALUES};
+    return {SORT_PATH_SCAN, PLAN_NUMERIC_TEXTS_BESIDE_LONGS};
+}
+
+/* Whether the comparison is a total preorder on keys with these facts: ChoosePlan's
+   decision, for whoever needs the answer alone (the scan asks it of the keys it has left). */
 inline bool KeysInTotalPreorder(const KeyFacts* Facts) {
-    if (!Facts->String) return !Facts->NotANumber;
-    if (Facts->Float || !Facts->TextsInTotalPreorder) return false;
-    return !(Facts->Long && Facts->NumericText) || Facts->TextsAgreeWithValues;
+    return ChoosePlan(Facts).Path == SORT_PATH_CLASSES;
 }
 
 #endif

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "FunctionNumbers.h"
 #include "FuzzInput.h"
 #include "Interpreter.h"
 #include "LinkedLibrary.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr size_t MaxElements = 1024;
 /* Bytes a call may take: about 13,000 new elements; the longest split takes 1.3 MB. */
-uint32_t MemoryLimit(int32_t Ident) { return Ident == 15 ? 2u << 20 : 256u << 10; }
+uint32_t MemoryLimit(int32_t Ident) { return Ident == FN_ARRAYIZEBYTES ? 2u << 20 : 256u << 10; }
 constexpr uint32_t LostHandle = 0xFFFFFFF0u; /* a handle the host gives no text for */
 
 /* A text of the input's bytes, none of them zero. */
@@ -125,7 +126,7 @@ std::string DecodeBytesText(fuzz::Input& In) {
 }
 
 struct Call {
-    int32_t Ident = 13;
+    int32_t Ident = FN_ARRAYDUPLICATE;
     uint8_t Fault = 0;
     int K = 0;
     std::vector<vipervariable> Args;
@@ -141,9 +142,9 @@ bool TextOf(const host::Interpreter& Host, uint32_t Handle, std::string* Out) {
 /* The reference outcome of the call, with the host's faults of the plan. */
 reference::Outcome Expect(const Call& C, reference::Host& H) {
     switch (C.Ident) {
-        case 13: return reference::Duplicate(C.Source, H);
-        case 14: return reference::Resize(C.Source, C.Args, MemoryLimit(C.Ident), H);
-        case 15: return reference::ArrayizeBytes(C.Args[0].lpstr, MemoryLimit(C.Ident), H);
+        case FN_ARRAYDUPLICATE: return reference::Duplicate(C.Source, H);
+        case FN_ARRAYRESIZE: return reference::Resize(C.Source, C.Args, MemoryLimit(C.Ident), H);
+        case FN_ARRAYIZEBYTES: return reference::ArrayizeBytes(C.Args[0].lpstr, MemoryLimit(C.Ident), H);
         default: return reference::ArrayToList(C.Source, C.Args.size() > 1 ? C.Args[1].lpstr : nullptr, H);
     }
 }
@@ -177,7 +178,7 @@ void CheckResult(const reference::Outcome& Want, const host::Result& R, const Ca
         return;
     }
     FUZZ_REQUIRE(R.Code == 0);
-    if (C.Ident == 16) {
+    if (C.Ident == FN_ARRAYTOLIST) {
         if (R.Text != Want.Text)
             std::fprintf(stderr, "ArrayToList: want \"%s\", got \"%s\"\n", Want.Text.c_str(), R.Text.c_str());
         FUZZ_REQUIRE(R.Type() == WIL_STRING && R.Text == Want.Text);
@@ -219,21 +220,21 @@ void CheckRequests(const host::Interpreter& Host, const reference::Host& H, cons
 Call Decode(fuzz::Input& In, host::Interpreter& Host) {
     Call C;
     const uint8_t Selector = In.U8();
-    C.Ident = 13 + Selector % 4;
+    C.Ident = FN_ARRAYDUPLICATE + Selector % 4; /* the four array workers, 13 to 16 */
     C.Fault = (Selector >> 2) & 3;
     if (C.Fault) C.K = 1 + In.U8();
-    if (C.Ident == 15) {
+    if (C.Ident == FN_ARRAYIZEBYTES) {
         C.Args.push_back(Host.String(DecodeBytesText(In)));
         return C;
     }
     C.Source = DecodeArray(In, Host);
     C.Args.push_back(ArrayRecord(C.Source));
-    if (C.Ident == 14) {
+    if (C.Ident == FN_ARRAYRESIZE) {
         const uint8_t Sizes = In.U8() % 8; /* 7: the initial value missing too */
         if (Sizes < 7) C.Args.push_back(DecodeInitial(In, Host));
         for (uint8_t s = 0; s < Sizes && s < 6; ++s) C.Args.push_back(host::Interpreter::Long(DecodeSize(In)));
     }
-    if (C.Ident == 16 && (Selector & 0x10)) C.Args.push_back(Host.String(Text(In, In.U8() % 3)));
+    if (C.Ident == FN_ARRAYTOLIST && (Selector & 0x10)) C.Args.push_back(Host.String(Text(In, In.U8() % 3)));
     return C;
 }
 
@@ -243,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     fuzz::Input In(Data, Size);
     host::Interpreter Host(fuzz::LinkedLibrary());
     Call C = Decode(In, Host);
-    if (C.Ident != 15) C.Args[0] = ArrayRecord(C.Source); /* the storage may have moved */
+    if (C.Ident != FN_ARRAYIZEBYTES) C.Args[0] = ArrayRecord(C.Source); /* the storage may have moved */
     const std::vector<arrayvariable> Before = C.Source.Elements;
     reference::Host H([&Host](uint32_t Handle, std::string* T) { return TextOf(Host, Handle, T); },
                       C.Fault == 1 ? C.K : 0, C.Fault == 2 ? C.K : 0);

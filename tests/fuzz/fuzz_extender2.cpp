@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "FunctionNumbers.h"
 #include "FuzzInput.h"
 #include "Interpreter.h"
 #include "LinkedLibrary.h"
@@ -169,7 +170,7 @@ void SpecialRequest(fuzz::Input& In, int32_t Ident) {
     const int32_t Answer = WILExtender2(nullptr, nullptr, 0, Ident, nullptr, nullptr, nullptr,
                                         reinterpret_cast<vipervariable*>(Row.get()), Index, nullptr);
     const int16_t Low = static_cast<int16_t>(Ident);
-    FUZZ_REQUIRE(Answer == (Low == -3 ? 1 : Low == -1 ? 7 : (Index >= 0 && Index < 7)));
+    FUZZ_REQUIRE(Answer == (Low == -3 ? 1 : Low == -1 ? 7 : (Index >= 0 && Index < FunctionCount)));
     if (Row && Answer == 1 && Low == -2)
         FUZZ_REQUIRE(Row->size >= 0 && Row->size < 31 && Row->delim[Row->size] == 0);
 }
@@ -181,8 +182,8 @@ void FunctionCall(fuzz::Input& In, int32_t Ident) {
     const int Count = In.U8() % 9;
     std::vector<vipervariable> Args;
     const int16_t Function = static_cast<int16_t>(Ident);
-    const bool LongText = Function == 15;
-    const size_t MostElements = Function == 11 || Function == 12 ? MaxSortElements : MaxElements;
+    const bool LongText = Function == FN_ARRAYIZEBYTES;
+    const size_t MostElements = Function == FN_ARRAYSORT || Function == FN_ARRAYSORTNC ? MaxSortElements : MaxElements;
     for (int i = 0; i < Count; ++i) Args.push_back(DecodeRecord(In, C, LongText, MostElements));
     Args.shrink_to_fit();
     const std::deque<std::vector<arrayvariable>> Before = C.Storage;
@@ -203,7 +204,7 @@ void FunctionCall(fuzz::Input& In, int32_t Ident) {
     if (R.IsError()) FUZZ_REQUIRE((R.Code == -1 || R.Code == -3) && KnownMessage(R.MessageNumber()));
     const int16_t Low = static_cast<int16_t>(Ident);
     for (size_t a = 0; a < Before.size(); ++a)
-        FUZZ_REQUIRE(SameElements(Before[a], C.Storage[a], Low == 11 || Low == 12));
+        FUZZ_REQUIRE(SameElements(Before[a], C.Storage[a], Low == FN_ARRAYSORT || Low == FN_ARRAYSORTNC));
 }
 
 }  // namespace
@@ -211,7 +212,7 @@ void FunctionCall(fuzz::Input& In, int32_t Ident) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     fuzz::Input In(Data, Size);
     const uint8_t Selector = In.U8();
-    int32_t Ident = 10 + Selector % 7;
+    int32_t Ident = FN_FIRST + Selector % FunctionCount;
     if (Selector >= 224 && Selector < 240) {
         Ident = -3 + Selector % 3;
         if (Selector & 8) Ident = static_cast<int32_t>(static_cast<uint32_t>(In.U16()) << 16 | (Ident & 0xFFFF));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FunctionNumbers.h"
 #include "Interpreter.h"
 
 namespace zorbeltest {
@@ -24,16 +25,17 @@ inline const host::Extender& Library() {
     return Loaded;
 }
 
-/* Function numbers of the table. */
-enum : int32_t {
-    FN_ZORBELVERSION = 10,
-    FN_ARRAYSORT = 11,
-    FN_ARRAYSORTNC = 12,
-    FN_ARRAYDUPLICATE = 13,
-    FN_ARRAYRESIZE = 14,
-    FN_ARRAYIZEBYTES = 15,
-    FN_ARRAYTOLIST = 16,
-};
+/* Function numbers of the table, named where the tests name them. */
+using ::FN_ARRAYDUPLICATE;
+using ::FN_ARRAYIZEBYTES;
+using ::FN_ARRAYRESIZE;
+using ::FN_ARRAYSORT;
+using ::FN_ARRAYSORTNC;
+using ::FN_ARRAYTOLIST;
+using ::FN_FIRST;
+using ::FN_LAST;
+using ::FN_ZORBELVERSION;
+using ::FunctionCount;
 
 /* A fresh interpreter for each test; scratch counters of the native platform reset. */
 class ExtenderTest : public ::testing::Test {

@@ -1,9 +1,11 @@
 """The release package: makes it with cpack into a fresh folder, checks its name and its
 files, unpacks it into another folder, checks that every text file has CR LF line ends and
-the text of its source, and runs the demo there through the packaged wilrun.exe, which
+the text of its source (functions.txt: the reference rendered as plain text, without
+Markdown, every heading and example kept), and runs the demo there through the packaged wilrun.exe, which
 loads the packaged DLL from its own folder, against the packaged demo.out.
 Usage: check_package.py BUILD-DIR CPACK PACKAGE-NAME EXPECTED-DEMO-OUTPUT -- EMULATOR..."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,17 +24,92 @@ CONTENTS = BINARIES | set(TEXTS)
 # Texts that begin with a UTF-8 byte order mark (Notepad then reads them as UTF-8).
 MARKED = {"functions.txt"}
 UTF8_MARK = b"\xef\xbb\xbf"
+# Texts rendered from their Markdown source as plain text (tools/markdown_text.py).
+RENDERED = {"functions.txt"}
+# What Markdown leaves in a text: a fence, a link, a table row, strong, a heading mark.
+MARKDOWN = re.compile(r"^```|\]\(|^\||\*\*|^#+ |`", re.M)
+
+
+def renderer(source_root):
+    """The project's renderer, tools/markdown_text.py."""
+    sys.path.insert(0, os.path.join(source_root, "tools"))
+    import markdown_text
+    return markdown_text.render
+
+
+def plain_text_problems(name, text, markdown):
+    """What makes text no plain-text rendering of markdown: Markdown left in it, a heading
+    not underlined, a line of an example not there indented."""
+    problems = []
+    left = MARKDOWN.search(text)
+    if left:
+        problems.append("%s: Markdown left in it: %r" % (name, text[left.start():left.start() + 40]))
+    lines = text.split("\n")
+    headings = [l.lstrip("#").strip().replace("`", "") for l in markdown.split("\n") if l.startswith("#")]
+    for title in headings:
+        if not any(lines[i] == title and lines[i + 1][:1] in "=-~" and len(lines[i + 1]) == len(title)
+                   for i in range(len(lines) - 1)):
+            problems.append("%s: no underlined heading %r" % (name, title))
+    examples = re.findall(r"^```[^\n]*\n(.*?)^```$", markdown, re.M | re.S)
+    wanted = [("    " + l).rstrip() for block in examples for l in block.split("\n")]
+    missing = [l for l in wanted if l.strip() and l not in set(lines)]
+    if missing:
+        problems.append("%s: %d lines of examples missing, the first %r" % (name, len(missing), missing[0]))
+    return problems
+
+
+def read_guest_imports(path):
+    """Source/GuestImports.txt as {DLL name without .DLL: set of functions}."""
+    imports = {}
+    with open(path) as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                dll, function = line.split()
+                imports.setdefault(re.sub(r"(?i)\.dll$", "", dll).upper(), set()).add(function)
+    return imports
+
+
+def names_in(phrase):
+    """The names of "A, B and C"."""
+    return {n for n in re.split(r",\s*|\s+and\s+", phrase.strip()) if n}
+
+
+def install_problems(install, guest_imports):
+    """What INSTALL.txt says wrong of the DLL's imports: the sentence "The DLL calls only
+    functions that the A, B and C of Windows 2000 ..." must name exactly the DLLs of the
+    allow-list, and the functions it says the DLL "takes ... from" MSVCRT must be on it."""
+    text = " ".join(install.split())
+    imports = read_guest_imports(guest_imports)
+    said = re.search(r"The DLL calls only functions that the (.+?) of Windows 2000", text)
+    if not said:
+        return ["INSTALL.txt: no sentence \"The DLL calls only functions that the ... of Windows 2000\""]
+    problems = []
+    if names_in(said.group(1)) != set(imports):
+        problems.append("INSTALL.txt names the DLLs %s, Source/GuestImports.txt %s"
+                        % (sorted(names_in(said.group(1))), sorted(imports)))
+    taken = re.search(r"the DLL takes (.+?) from it", text)
+    if taken and not names_in(taken.group(1)) <= imports.get("MSVCRT", set()):
+        problems.append("INSTALL.txt: %s not all MSVCRT functions of Source/GuestImports.txt"
+                        % sorted(names_in(taken.group(1))))
+    return problems
 
 
 def text_problems(unpacked, source_root):
     """What is wrong with the packaged texts: a line feed without CR, or a text that is not
-    its source's with CR LF line ends (after the byte order mark of a MARKED one)."""
-    problems = []
+    its source's (or for a RENDERED one the source's plain text) with CR LF line ends after
+    the byte order mark of a MARKED one."""
+    with open(os.path.join(unpacked, "INSTALL.txt"), encoding="ascii", errors="replace") as f:
+        problems = install_problems(f.read(), os.path.join(source_root, "Source", "GuestImports.txt"))
     for name, source in sorted(TEXTS.items()):
         with open(os.path.join(unpacked, name), "rb") as f:
             packaged = f.read()
         with open(os.path.join(source_root, source), "rb") as f:
             original = f.read().replace(b"\r\n", b"\n")
+        if name in RENDERED:
+            markdown = original.decode("utf-8")
+            original = renderer(source_root)(markdown).encode("utf-8")
+            text = packaged[len(UTF8_MARK):].decode("utf-8", "replace").replace("\r\n", "\n")
+            problems += plain_text_problems(name, text, markdown)
         bare = packaged.replace(b"\r\n", b"").count(b"\n")
         if bare:
             problems.append("%s: %d line feeds without CR" % (name, bare))

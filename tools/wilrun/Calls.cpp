@@ -7,6 +7,7 @@
 #include "Elements.h"
 #include "Errors.h"
 #include "Session.h"
+#include "SortTraceLine.h"
 #include "ValueText.h"
 
 namespace wilrun {
@@ -129,8 +130,10 @@ Value Session::CallExtender(const host::FunctionInfo& F, const Expr& E) {
     if (Tracing)
         Out << "trace: call " << F.Name << " (function " << F.Ident << ") with "
             << Arguments(static_cast<int>(Records.size())) << '\n';
+    SortCallCopy SortCopy = Tracing ? CopySortCall(F, Records) : SortCallCopy();
     const host::Result R = Host.Call(F.Ident, Records);
     if (Tracing) Out << "trace: WILExtender2 returned " << R.Returned << '\n';
+    if (Tracing) Out << SortTraceLine(Host, SortCopy, Records);
     if (!R.Refused.empty()) RuntimeError(E.Name + ": the host refused the result: " + R.Refused);
     return ResultValue(R);
 }

@@ -1,0 +1,45 @@
+/* The library's sort run in this process, traced, on an array of the interpreter stand-in:
+   for the tests and the benchmark that link the library's objects (zorbel_core), which
+   read what the sort did (SortPlan.h) instead of deciding it again themselves. */
+#ifndef ZORBEL_TESTS_TRACED_SORT_H
+#define ZORBEL_TESTS_TRACED_SORT_H
+
+#include <cstring>
+
+#include "ArrayView.h"
+#include "Interpreter.h"
+#include "Scratch.h"
+#include "SortPlan.h"
+
+namespace sortkit {
+
+/* What a traced sort left: the trace, and the error the call recorded (0: none). */
+struct TracedOutcome {
+    SortTrace Trace;
+    int32_t Error;
+};
+
+/* Sorts A in place with ArraySorterTraced as the dispatcher would call ArraySorter, the
+   texts fetched through Host's services; the call's buffers are released after it. */
+inline TracedOutcome TracedSort(const host::Interpreter& Host, host::HostArray& A, int32_t Descending,
+                                bool NoCase) {
+    xCommonStruct Common;
+    std::memset(&Common, 0, sizeof Common);
+    Common.Type = RESULT_LONG;
+    Common.ErrorType = ERRTYPE_SCRIPT;
+    Common.lpfnDllServices = Host.Viper.lpfnDllServices;
+    Common.hBatData = Host.Viper.hBatData;
+    const vipervariable Record = A.Record();
+    resultants2 Array;
+    ReadArrayRecord(&Record, &Array);
+    const resultants2 Items = ItemsView(&Array);
+    TracedOutcome Out;
+    ArraySorterTraced(&Common, &Items, Descending, NoCase, &Out.Trace);
+    Out.Error = ErrorRecorded(&Common) ? Common.Long : 0;
+    ReleaseBuffers(&Common);
+    return Out;
+}
+
+}  // namespace sortkit
+
+#endif

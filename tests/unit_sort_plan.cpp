@@ -1,0 +1,251 @@
+/* The sort's plan and trace: the path and reason ChoosePlan gives on a table of small
+   arrays, in both directions and both case modes, the order still the literal selection
+   sort's and the exchanges its count; where the scan stopped; and every use of the shared
+   region within its own bytes, and those within RegionBytes, on every path over the sizes
+   2 to 300 and around the scan's block and group sizes, the finish by classes included. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "SortOracle.h"
+#include "TestHost.h"
+#include "TracedSort.h"
+
+namespace {
+
+using sortkit::Float;
+using sortkit::Long;
+using sortkit::None;
+using sortkit::Str;
+using sortkit::Value;
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+host::HostArray Build(host::Interpreter& Host, const std::vector<Value>& Keys, uint16_t Columns = 1) {
+    const uint16_t N = static_cast<uint16_t>(Keys.size());
+    host::HostArray A(Host, Columns == 1 ? std::vector<uint16_t>{N} : std::vector<uint16_t>{N, Columns});
+    for (size_t i = 0; i < A.Count(); ++i) sortkit::Put(A, i, i % Columns ? Long(static_cast<int32_t>(i)) : Keys[i / Columns]);
+    return A;
+}
+
+/* The exchanges of the literal selection sort on A's keys (texts from Host's store). */
+int LiteralExchanges(const host::Interpreter& Host, const host::HostArray& A, int32_t Descending,
+                     int32_t NoCase) {
+    const oracle::Shape S = oracle::ShapeOf(A.WDim, A.CDims);
+    auto Fetch = [&Host](uint32_t Handle) -> const char* { return Host.StringOf(Handle)->c_str(); };
+    std::vector<oracle::Key> Keys(S.N);
+    for (size_t p = 0; p < S.N; ++p) oracle::ReadKey(A.Elements.data(), S, p, Fetch, &Keys[p]);
+    const bool Replace[3] = {false, Descending != 0, Descending == 0};
+    int Exchanges = 0;
+    for (size_t I = 0; I + 1 < S.N; ++I) {
+        size_t Low = I;
+        for (size_t J = I + 1; J < S.N; ++J)
+            if (Replace[oracle::CompareKeys(Keys[Low], Keys[J], NoCase)]) Low = J;
+        if (Low != I) std::swap(Keys[I], Keys[Low]), ++Exchanges;
+    }
+    return Exchanges;
+}
+
+/* Sorts A traced and checks what every traced call must show: the oracle's storage, the
+   literal loop's exchanges, each use of the region within its bytes and those within the
+   region, the slice after the region untouched, and the scan's end consistent. */
+SortTrace SortAndCheck(host::Interpreter& Host, host::HostArray& A, int32_t Descending, int32_t NoCase,
+                       const std::string& Label, bool Oracle = true) {
+    std::vector<arrayvariable> Want;
+    if (Oracle) {
+        EXPECT_TRUE(sortkit::OracleStorage(Host, A, sortkit::Given(Descending), NoCase, &Want));
+    }
+    const int Exchanges = Oracle ? LiteralExchanges(Host, A, Descending, NoCase) : -1;
+    const sortkit::TracedOutcome Out = sortkit::TracedSort(Host, A, Descending, NoCase != 0);
+    const SortTrace& T = Out.Trace;
+    EXPECT_EQ(0, Out.Error) << Label;
+    if (Oracle) {
+        EXPECT_EQ("", sortkit::StorageDifference(Host, A.Elements, Want, oracle::ShapeOf(A.WDim, A.CDims))) << Label;
+        EXPECT_EQ(static_cast<uint32_t>(Exchanges), T.Exchanges) << Label;
+    }
+    for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
+        EXPECT_LE(T.RegionUsed[Use], T.RegionAllowed[Use]) << Label << ": the " << RegionUseName(Use) << " use";
+        if (T.InRegion[Use]) {
+            EXPECT_LE(T.RegionAllowed[Use], T.RegionBytes) << Label << ": the " << RegionUseName(Use) << " use";
+        }
+    }
+    EXPECT_TRUE(T.SliceUntouched) << Label;
+    EXPECT_LE(T.PathBytes, T.BufferBytes) << Label;
+    if (T.Path == SORT_PATH_SCAN) {
+        EXPECT_GE(T.ScanEnd, 1u) << Label;
+        EXPECT_LE(T.ScanEnd, T.Keys) << Label;
+        EXPECT_EQ(T.ScanEnd + 1 < T.Keys, T.FinishedByClasses) << Label;
+        EXPECT_NE(0u, T.RegionUsed[REGION_SCAN]) << Label;
+        EXPECT_EQ(T.FinishedByClasses, T.RegionUsed[REGION_FINISH] != 0) << Label;
+    } else {
+        EXPECT_EQ(SORT_PATH_CLASSES, T.Path) << Label;
+        EXPECT_EQ(0u, T.ScanEnd) << Label;
+        EXPECT_FALSE(T.FinishedByClasses) << Label;
+        EXPECT_EQ(0u, T.RegionUsed[REGION_SCAN]) << Label;
+    }
+    EXPECT_NE(0u, T.RegionUsed[REGION_RANKING]) << Label;
+    EXPECT_EQ(A.Elements.size() == T.Keys, T.RegionUsed[REGION_COPY] != 0) << Label << ": the copy of one-record slices";
+    return T;
+}
+
+class SortPlanTest : public zorbeltest::ExtenderTest {};
+
+/* One array and the reason the plan must give for it, case-sensitive and folded. */
+struct PlanCase {
+    const char* Label;
+    std::vector<Value> Keys;
+    uint8_t Reason[2]; /* ArraySort, ArraySortNC */
+};
+
+uint8_t PathOf(uint8_t Reason) {
+    return Reason >= PLAN_NAN_AMONG_NUMBERS ? SORT_PATH_SCAN : SORT_PATH_CLASSES;
+}
+
+TEST_F(SortPlanTest, EachArrayTakesThePathItsFactsGiveWithTheReason) {
+    const PlanCase Cases[] = {
+        {"keys without value", {None(), None(), None()}, {PLAN_NUMBERS_WITHOUT_NAN, PLAN_NUMBERS_WITHOUT_NAN}},
+        {"longs", {Long(3), Long(1), Long(2)}, {PLAN_NUMBERS_WITHOUT_NAN, PLAN_NUMBERS_WITHOUT_NAN}},
+        {"longs, floats, none", {Long(2), Float(1.5), None(), Long(1)}, {PLAN_NUMBERS_WITHOUT_NAN, PLAN_NUMBERS_WITHOUT_NAN}},
+        {"a NaN among floats", {Float(1), Float(NaN), Float(2), Float(0.5)}, {PLAN_NAN_AMONG_NUMBERS, PLAN_NAN_AMONG_NUMBERS}},
+        {"a NaN among longs", {Long(5), Float(NaN), Long(3)}, {PLAN_NAN_AMONG_NUMBERS, PLAN_NAN_AMONG_NUMBERS}},
+        {"words", {Str("cherry"), Str("Banana"), Str("apple")}, {PLAN_TEXTS_IN_TOTAL_PREORDER, PLAN_TEXTS_IN_TOTAL_PREORDER}},
+        {"numeric texts without longs", {Str("10"), Str("9"), Str("abc")}, {PLAN_TEXTS_IN_TOTAL_PREORDER, PLAN_TEXTS_IN_TOTAL_PREORDER}},
+        {"trailing spaces, one core together", {Str("b "), Str("a"), Str("b"), Str("a  ")}, {PLAN_TEXTS_IN_TOTAL_PREORDER, PLAN_TEXTS_IN_TOTAL_PREORDER}},
+        {"longs beside words", {Long(5), Str("abc"), Long(3), None()}, {PLAN_LONGS_BELOW_TEXTS, PLAN_LONGS_BELOW_TEXTS}},
+        {"longs with texts that agree", {Str("10"), Long(9), Str("abc"), Long(11)}, {PLAN_TEXTS_AGREE_WITH_VALUES, PLAN_TEXTS_AGREE_WITH_VALUES}},
+        {"one numeric text among longs", {Long(50), Str("42"), Long(7), Long(42)}, {PLAN_TEXTS_AGREE_WITH_VALUES, PLAN_TEXTS_AGREE_WITH_VALUES}},
+        {"numeric texts that disagree", {Str("10"), Long(9), Str("9"), Long(8)}, {PLAN_NUMERIC_TEXTS_BESIDE_LONGS, PLAN_NUMERIC_TEXTS_BESIDE_LONGS}},
+        {"a float beside texts", {Str("b"), Float(1.5), Str("a")}, {PLAN_FLOAT_BESIDE_TEXTS, PLAN_FLOAT_BESIDE_TEXTS}},
+        {"a float beside split texts", {Str("a"), Str("a\t"), Str("a "), Float(2)}, {PLAN_FLOAT_BESIDE_TEXTS, PLAN_FLOAT_BESIDE_TEXTS}},
+        {"a core split by a tab", {Str("a "), Str("a\t"), Str("a")}, {PLAN_TEXTS_NOT_TOTAL_PREORDER, PLAN_TEXTS_NOT_TOTAL_PREORDER}},
+        {"split only when folded", {Str("A"), Str("a\t"), Str("a ")}, {PLAN_TEXTS_IN_TOTAL_PREORDER, PLAN_TEXTS_NOT_TOTAL_PREORDER}},
+        {"split cores beside longs", {Long(1), Str("x "), Str("x\t"), Str("x")}, {PLAN_TEXTS_NOT_TOTAL_PREORDER, PLAN_TEXTS_NOT_TOTAL_PREORDER}},
+    };
+    for (const PlanCase& C : Cases)
+        for (int32_t NoCase = 0; NoCase < 2; ++NoCase)
+            for (int32_t Descending = 0; Descending < 2; ++Descending) {
+                host::HostArray A = Build(Host, C.Keys);
+                const std::string Label = std::string(C.Label) + (NoCase ? ", ArraySortNC" : ", ArraySort") +
+                                          (Descending ? ", descending" : ", ascending");
+                const SortTrace T = SortAndCheck(Host, A, Descending, NoCase, Label);
+                EXPECT_EQ(C.Reason[NoCase], T.Reason) << Label << ": " << PlanReasonText(T.Reason);
+                EXPECT_EQ(PathOf(C.Reason[NoCase]), T.Path) << Label;
+                EXPECT_EQ(C.Keys.size(), T.Keys) << Label;
+            }
+}
+
+/* The reasons' texts, which wilrun prints: one for each, none empty, none the same. */
+TEST(SortPlan, EveryReasonHasATextOfItsOwn) {
+    for (uint8_t A = PLAN_NONE; A < PLAN_REASONS; ++A) {
+        EXPECT_STRNE("", PlanReasonText(A));
+        for (uint8_t B = PLAN_NONE; B < A; ++B) EXPECT_STRNE(PlanReasonText(A), PlanReasonText(B));
+    }
+    EXPECT_STREQ("numbers without NaN", PlanReasonText(PLAN_NUMBERS_WITHOUT_NAN));
+    EXPECT_STREQ("texts not a total preorder", PlanReasonText(PLAN_TEXTS_NOT_TOTAL_PREORDER));
+}
+
+/* Where the scan stops: a NaN first, or a float first among texts, is placed and the rest
+   goes by classes; so do the texts once the only long is placed. A sort with nothing to do,
+   or with an error, makes no plan. */
+TEST_F(SortPlanTest, TheTraceSaysHowFarTheScanWent) {
+    const struct {
+        const char* Label;
+        std::vector<Value> Keys;
+        int32_t Descending;
+        uint32_t ScanEnd;
+        bool Finished;
+    } Cases[] = {
+        {"a NaN first, ascending", {Float(NaN), Float(3), Float(1), Float(2)}, 0, 1, true},
+        {"a NaN first, descending", {Float(NaN), Float(3), Float(1), Float(2)}, 1, 1, true},
+        {"a float first among texts", {Float(1.5), Str("c"), Str("a"), Str("b")}, 0, 1, true},
+        {"numeric texts beside longs", {Str("10"), Long(9), Str("9")}, 0, 1, true},
+    };
+    for (const auto& C : Cases) {
+        host::HostArray A = Build(Host, C.Keys);
+        const SortTrace T = SortAndCheck(Host, A, C.Descending, 0, C.Label);
+        EXPECT_EQ(SORT_PATH_SCAN, T.Path) << C.Label;
+        EXPECT_EQ(C.ScanEnd, T.ScanEnd) << C.Label;
+        EXPECT_EQ(C.Finished, T.FinishedByClasses) << C.Label;
+    }
+    host::HostArray One = Build(Host, {Long(1)});
+    const sortkit::TracedOutcome Single = sortkit::TracedSort(Host, One, 0, false);
+    EXPECT_EQ(SORT_PATH_NONE, Single.Trace.Path);
+    EXPECT_EQ(1u, Single.Trace.Keys);
+    EXPECT_EQ(0u, Single.Trace.BufferBytes) << "no buffer for one slice";
+    host::HostArray Lost = Build(Host, {Str("b"), Str("a")});
+    Host.FailFetchAt(2);
+    const sortkit::TracedOutcome Failed = sortkit::TracedSort(Host, Lost, 0, false);
+    Host.ClearFaults();
+    EXPECT_EQ(103, Failed.Error);
+    EXPECT_EQ(SORT_PATH_NONE, Failed.Trace.Path) << "stopped before its plan";
+}
+
+/* The families the region test sorts: each takes a path of its own and a use of its own. */
+enum class Family { Longs, Rows, Words, Mix, NaNFirst, FloatFirstAmongWords };
+
+std::vector<Value> KeysOf(Family F, uint32_t N, sortkit::Random& R) {
+    std::vector<Value> Keys;
+    for (uint32_t i = 0; i < N; ++i) {
+        const int32_t Number = static_cast<int32_t>(R.Below(2 * N + 1)) - static_cast<int32_t>(N);
+        const std::string Word = std::string(1, static_cast<char>('a' + R.Below(26))) + std::to_string(R.Below(N));
+        switch (F) {
+            case Family::Longs:
+            case Family::Rows: Keys.push_back(Long(Number)); break;
+            case Family::Words: Keys.push_back(Str(Word)); break;
+            case Family::Mix: {
+                const uint32_t Pick = i == 1 ? 9 : i == 2 ? 7 : R.Below(10); /* a float beside a text */
+                Keys.push_back(Pick < 4 ? Long(Number) : Pick < 7 ? Str(std::to_string(Number)) : Pick < 9 ? Str(Word) : Float(Number + 0.5));
+                break;
+            }
+            case Family::NaNFirst: Keys.push_back(i == 0 ? Float(NaN) : Float(Number / 4.0)); break;
+            case Family::FloatFirstAmongWords: Keys.push_back(i == 0 ? Float(0.5) : Str(Word)); break;
+        }
+    }
+    return Keys;
+}
+
+/* Every use of the shared region within its bytes on every path, at every size from 2 to
+   300 and around the sizes where the scan's blocks and groups grow, in both directions:
+   a use that outgrew its area, or an area that outgrew the region, fails here; and at
+   65,535 keys the buffer and the path's own bytes stay within 44 bytes a key on the fast
+   path and 64 on the scan, one slice aside. The sort is
+   held to the oracle up to 300 keys and at the sizes around the first block thresholds. */
+TEST_F(SortPlanTest, EveryUseOfTheRegionStaysWithinItsBytes) {
+    std::vector<uint32_t> Sizes;
+    for (uint32_t N = 2; N <= 300; ++N) Sizes.push_back(N);
+    for (uint32_t Edge : {512u, 1024u, 2048u, 4096u, 8192u, 16384u, 32768u})
+        for (uint32_t N = Edge - 1; N <= Edge + 1; ++N) Sizes.push_back(N);
+    Sizes.push_back(65535);
+    const Family Families[] = {Family::Longs, Family::Rows, Family::Words, Family::Mix, Family::NaNFirst,
+                               Family::FloatFirstAmongWords};
+    const uint8_t Paths[] = {SORT_PATH_CLASSES, SORT_PATH_CLASSES, SORT_PATH_CLASSES, SORT_PATH_SCAN,
+                             SORT_PATH_SCAN, SORT_PATH_SCAN};
+    sortkit::Random R{16};
+    for (uint32_t N : Sizes)
+        for (size_t f = 0; f < sizeof Families / sizeof Families[0]; ++f)
+            for (int32_t Descending = 0; Descending < 2; ++Descending) {
+                if (N > 300 && Descending) continue;
+                const std::vector<Value> Keys = KeysOf(Families[f], N, R);
+                host::HostArray A = Build(Host, Keys, Families[f] == Family::Rows ? 3 : 1);
+                const std::string Label = "family " + std::to_string(f) + ", " + std::to_string(N) + " keys" +
+                                          (Descending ? ", descending" : "");
+                const SortTrace T = SortAndCheck(Host, A, Descending, 0, Label, N <= 2049);
+                if (N < 4) continue; /* two or three keys may happen to be tidy */
+                EXPECT_EQ(Paths[f], T.Path) << Label << ": " << PlanReasonText(T.Reason);
+                if (N == 65535) { /* each area rounded up to 8 bytes: 16 bytes of slack */
+                    const uint32_t Most = (T.Path == SORT_PATH_CLASSES ? 44 : 64) * N + 16;
+                    EXPECT_LE(T.PathBytes - T.Stride, Most) << Label << ": " << PathBytesAKey(&T) << " bytes a key";
+                    EXPECT_LE(T.BufferBytes - T.Stride, Most) << Label << ": the buffer";
+                }
+                if (Families[f] >= Family::NaNFirst) {
+                    EXPECT_TRUE(T.FinishedByClasses) << Label;
+                    EXPECT_EQ(1u, T.ScanEnd) << Label;
+                }
+                if (::testing::Test::HasFailure()) return;
+            }
+}
+
+}  // namespace
