@@ -12,20 +12,23 @@
 #include "SortScanBlocks.h"
 #include "SortScanUnits.h"
 
-/* Key and summary tests the blocked scan may make by the end of step I (beyond its build,
-   O(n B) with B = 32 at most) before the bounded scan takes over: Rate * (I + 1) *
-   sqrt(Count) * log2(Count) / 4 + 8 * Count. Rate 0 hands over at once, ScanBudgetUnlimited
-   never. The rate is set so that the blocked scan keeps every input it is fast on (a few
-   hundred tests a step at 65,535 keys) and hands over those it repairs too much for. */
+/* The budget. Key and summary tests the blocked scan may make by the end of step I (beyond its build,
+   O(n B) with B = 32 at most) before the bounded scan takes over: Rate / 4 * (I + 1 + Count
+   / 8) * sqrt(Count) * log2(Count), the Count / 8 steps' worth allowing for work that comes
+   early. Rate 0 hands over at once, ScanBudgetUnlimited never. The rate is set so that the
+   blocked scan keeps every input it is fast on (a few hundred tests a step at 65,535 keys,
+   against 2,048 allowed) and hands over those it repairs too much for. */
 constexpr uint32_t ScanBudgetRate = 2;
 constexpr uint32_t ScanBudgetUnlimited = UINT32_MAX;
 
-inline uint64_t ScanBudget(uint32_t Count, uint32_t Rate, uint32_t I) {
+/* The budget's tests a step for Count keys (its budget after step I is that times
+   I + 1 + Count / 8); 0 for Rate 0, UINT64_MAX for ScanBudgetUnlimited. */
+inline uint64_t ScanBudgetAStep(uint32_t Count, uint32_t Rate) {
     if (Rate == ScanBudgetUnlimited) return UINT64_MAX;
     uint32_t Root = 1, Bits = 1;
     while (Root * Root < Count) ++Root;
     while ((1u << Bits) < Count) ++Bits;
-    return static_cast<uint64_t>(Rate) * (I + 1) * Root * Bits / 4 + 8ull * Count;
+    return static_cast<uint64_t>(Rate) * Root * Bits / 4;
 }
 
 /* The sizes the scans work with: the blocked scan's blocks and groups (as shifts), the
@@ -78,10 +81,12 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
     bool Bounded = Rate == 0 || Shape.HandOverAt == 0;
     if (!Bounded) ScanBuildBlocks(Keys, &Blocks);
     const uint64_t Built = Counted->KeyTests + Counted->SummaryTests; /* the build's own, O(n B) */
+    const uint64_t AStep = ScanBudgetAStep(Count, Rate);
     for (uint32_t I = 0; I + 1 < Count; ++I) {
         /* Phase 1, the blocked scan while within its budget; then, once, the bounded scan's
            units and facts built for the keys as they stand, its chains all stale. */
-        if (!Bounded && (I >= Shape.HandOverAt || Counted->KeyTests + Counted->SummaryTests - Built > ScanBudget(Count, Rate, I)))
+        if (!Bounded && (I >= Shape.HandOverAt ||
+                         (AStep != UINT64_MAX && Counted->KeyTests + Counted->SummaryTests - Built > AStep * (I + 1 + Count / 8))))
             Bounded = true;
         if (Bounded && Report->HandedOver == Count) {
             Report->HandedOver = I;

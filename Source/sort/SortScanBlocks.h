@@ -233,7 +233,7 @@ inline bool ScanIsFinal(const ScanCandidate& C) {
 
 /* The first position from From up to To (excluded) whose key replaces the candidate, or To;
    the keys tested are counted. */
-inline uint32_t ScanFirstReplacer(const ScanKeys* Keys, ScanCounters* Counted, const ScanCandidate& C,
+__attribute__((always_inline)) inline uint32_t ScanFirstReplacer(const ScanKeys* Keys, ScanCounters* Counted, const ScanCandidate& C,
                                   uint32_t From, uint32_t To) {
     const uint16_t* Rank = C.Rank;
     uint32_t K = From;
@@ -318,7 +318,8 @@ __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNex
 
 /* The first unit from U up to Limit whose summary holds a replacing key, or Limit; a unit
    checked alone first, as after a hit the next one often holds one too. */
-inline uint32_t ScanNextHit(const ScanWork* Work, const ScanSummary* Summary,
+/* Kept inline: it is the blocked scan's inner call, and a call costs as much as its tests. */
+__attribute__((always_inline)) inline uint32_t ScanNextHit(const ScanWork* Work, const ScanSummary* Summary,
                             const ScanCandidate& C, uint32_t U, uint32_t Limit) {
     if (U >= Limit) return Limit;
     ++Work->Counted->SummaryTests;
@@ -602,13 +603,12 @@ inline void ScanRepairBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t I, ui
     ScanLinkInBlock(Work, P, Next == To ? P : Next);
     if (Next == To) ScanSetFar(Keys, Work, P);
     const uint32_t Low = Start > I + 1 ? Start : I + 1;
-    Work->Counted->KeyTests += P > Low ? P - Low : 0; /* one look at each position before P */
+    Work->Counted->KeyTests += P > Low ? 2 * (P - Low) : 0; /* at most two tests a position before P */
     for (uint32_t Q = P; Q-- > Low;) {
         uint32_t Link = Start + Work->Next[Q];
         if (Link == Q || Link > P) {
-            ++Work->Counted->KeyTests;
             if (ScanReplaces(Keys, Q, P)) Link = P;
-        } else if (Link == P && (++Work->Counted->KeyTests, !ScanReplaces(Keys, Q, P))) {
+        } else if (Link == P && !ScanReplaces(Keys, Q, P)) {
             Link = ScanFirstReplacer(Keys, Work->Counted, ScanCandidateAt(Keys, Q), P + 1, To);
             if (Link == To) {
                 Link = Q;
@@ -625,22 +625,23 @@ inline void ScanRepairGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t I, ui
     const uint32_t GroupStart = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
     const uint32_t BlockStart = P & ~((1u << Work->Shift) - 1);
     const uint32_t Low = GroupStart > I + 1 ? GroupStart : I + 1;
+    uint32_t Visited = 0; /* chain ends, each with at most two key tests */
     for (uint32_t Q = ScanNextEnd(Work, Low, BlockStart); Q < BlockStart;
          Q = ScanNextEnd(Work, Q + 1, BlockStart)) {
-        ++Work->Counted->SummaryTests; /* a chain end visited */
+        ++Visited;
         const uint32_t Far = GroupStart + Work->Far[Q];
         if (Far == Q || Far > P) {
-            ++Work->Counted->KeyTests;
             if (ScanReplaces(Keys, Q, P)) Work->Far[Q] = static_cast<uint8_t>(P - GroupStart);
-        } else if (Far == P && (++Work->Counted->KeyTests, !ScanReplaces(Keys, Q, P))) {
+        } else if (Far == P && !ScanReplaces(Keys, Q, P)) {
             Work->Far[Q] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, Q, P + 1) - GroupStart);
         }
     }
     for (uint32_t Q = ScanPreviousEnd(Work, P + 1, Low); Q + 1 > Low;
          Q = ScanPreviousEnd(Work, Q, Low)) {
-        ++Work->Counted->SummaryTests;
+        ++Visited;
         ScanLinkInGroup(Work, Q);
     }
+    Work->Counted->SummaryTests += 2 * Visited;
 }
 
 /* Everything the exchange of the keys at I and P changed: the chains, and the summaries of
