@@ -16,9 +16,10 @@
    O(n B) with B = 32 at most) before the bounded scan takes over: Rate / 4 * (I + 1 + Count
    / 8) * sqrt(Count) * log2(Count), the Count / 8 steps' worth allowing for work that comes
    early. Rate 0 hands over at once, ScanBudgetUnlimited never. The rate is set so that the
-   blocked scan keeps every input it is fast on (a few hundred tests a step at 65,535 keys,
-   against 2,048 allowed) and hands over those it repairs too much for. */
-constexpr uint32_t ScanBudgetRate = 2;
+   blocked scan keeps every input it is fast on (a few hundred to a thousand tests a step at
+   65,535 keys, against 16,384 allowed: the bounded scan is the slower of the two on dense
+   mixes) and hands over only those it repairs far too much for. */
+constexpr uint32_t ScanBudgetRate = 16;
 constexpr uint32_t ScanBudgetUnlimited = UINT32_MAX;
 
 /* The budget's tests a step for Count keys (its budget after step I is that times
