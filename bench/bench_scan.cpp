@@ -47,7 +47,8 @@ double MedianSeconds(int Repeats, const std::function<void()>& Setup,
 }
 
 /* A family: a mix of Mixes (below 0: an odd key among keys of one kind, -1 - index into
-   Odds; or an adversary, -10 - its number), cores, order, values Count / DistinctDivisor. */
+   Odds; an adversary, -10 - its number; or a recipe the search found, -20 - index into
+   Found), cores, order, values Count / DistinctDivisor. */
 struct Case {
     const char* Name;
     int MixIndex;
@@ -92,6 +93,15 @@ const Case Cases[] = {
     {"one numeric text among longs, random", -2, Cores::Trailing, Order::Random, 1},
     {"floats in falling rising runs, NaN last", -10, Cores::Distinct, Order::Sawtooth, 1},
     {"texts in falling rising runs, 3 intransitive last", -11, Cores::Distinct, Order::Sawtooth, 1},
+    {"found: longs, few values, reversed, one float", -20, Cores::Distinct, Order::Reversed, 1},
+    {"found: texts of 3 cores, interleaved reversed", -21, Cores::Distinct, Order::Reversed, 1},
+};
+
+/* Recipes --search found (at 16,384 keys; Make scales their count). */
+const char* const Found[] = {
+    "mix=0 cores=1 order=2 n=16384 values=260 seed=1871041077 set:2459=3/11788/00",
+    "mix=2 cores=2 order=5 n=16384 values=264 seed=1481037984 set:8989=2/59/00 set:1693=2/25/00 "
+    "set:15794=1/342/01 set:6494=3/361/01 rev:16021+3684",
 };
 
 /* std::stable_sort of the positions by the scan's own question. */
@@ -130,7 +140,10 @@ double TimeBlockScan(const KeySet& Set, bool Vector, int Repeats, ScanReport* Re
     return Seconds;
 }
 
+KeySet RecipeSetAt(const char* Text, uint32_t Count);
+
 KeySet Make(const Case& C, uint32_t Count) {
+    if (C.MixIndex <= -20) return RecipeSetAt(Found[-20 - C.MixIndex], Count);
     if (C.MixIndex <= -10) return Adversary(-10 - C.MixIndex, Count, 20100);
     if (C.MixIndex < 0) {
         const OddKinds& O = Odds[-1 - C.MixIndex];
@@ -225,6 +238,21 @@ std::vector<Abstract> RecipeKeys(const Recipe& R) {
 }
 
 KeySet RecipeSet(const Recipe& R) { return Rank(RecipeKeys(R), Cores(R.Layout)); }
+
+/* A recipe's keys at Count keys: its values and the positions of its changes scaled. */
+KeySet RecipeSetAt(const char* Text, uint32_t Count) {
+    Recipe R;
+    if (!ParseRecipe(Text, &R)) return KeySet(Count);
+    const double Scale = double(Count) / R.Count;
+    R.Distinct = std::max(1u, uint32_t(R.Distinct * Scale));
+    for (Change& C : R.Changes) {
+        C.At = std::min(Count - 1, uint32_t(C.At * Scale));
+        C.Length = uint32_t(C.Length * Scale);
+        C.Key.Value = uint16_t(C.Key.Value * Scale);
+    }
+    R.Count = Count;
+    return RecipeSet(R);
+}
 
 /* The scan's time over stable_sort's on the recipe's keys. */
 double RatioOf(const Recipe& R, bool Vector, int Repeats) {

@@ -28,8 +28,8 @@ constexpr uint16_t UnitNoPosition = 0xFFFF;
    - the first least text (TextLex, TextCore, TextPosition): a text is less when it replaces
      the other; the answer where the unit's texts are a total preorder (Split at most 1);
    - its numeric texts' extremes, by value (NumericLow, NumericHigh) and by Lex (LexLow,
-     LexHigh), and SCAN_AGREE in Agree when their Lex order is their value order (equal
-     values, equal texts): then longs and those texts are one line of values. */
+     LexHigh), and Agree 1 when their Lex order is their value order (equal values, equal
+     texts): then longs and those texts are one line of values. */
 struct UnitFacts {
     uint8_t Classes;
     uint8_t Split;
@@ -41,9 +41,10 @@ struct UnitFacts {
 };
 static_assert(sizeof(UnitFacts) == 22, "a unit's facts take 22 bytes");
 
-/* The scan's work areas. Next[p] and End[p] (offsets from p's block's start): the first later position of p's block whose key replaces the key
-   at p (p itself when none), and the end of the chain of replacements from p inside its
-   block; both hold only where Valid[p] is 1. */
+/* The bounded scan's work areas. Next[p] and End[p] (offsets from p's block's start): the
+   first later position of p's block whose key replaces the key at p (p itself when none),
+   and the end of the chain of replacements from p inside its block; both hold only where
+   Valid[p] is 1. */
 struct UnitWork {
     uint32_t Count;
     uint32_t Top;        /* level of the one unit over all positions */
