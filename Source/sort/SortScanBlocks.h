@@ -231,9 +231,15 @@ inline bool ScanIsFinal(const ScanCandidate& C) {
     return C.Own == 0 && (C.Kind != SCAN_TEXT || C.Lex == 0);
 }
 
+/* How many units a search from From that stopped at Found (To when it found none) tested:
+   its callers count their searches by it, in locals, once a step or a repair. */
+inline uint32_t ScanTested(uint32_t From, uint32_t Found, uint32_t To) {
+    return From >= To ? 0 : (Found < To ? Found + 1 : To) - From;
+}
+
 /* The first position from From up to To (excluded) whose key replaces the candidate, or To;
-   the keys tested are counted. */
-__attribute__((always_inline)) inline uint32_t ScanFirstReplacer(const ScanKeys* Keys, ScanCounters* Counted, const ScanCandidate& C,
+   the caller counts the keys tested (ScanTested). */
+__attribute__((always_inline)) inline uint32_t ScanFirstReplacer(const ScanKeys* Keys, const ScanCandidate& C,
                                   uint32_t From, uint32_t To) {
     const uint16_t* Rank = C.Rank;
     uint32_t K = From;
@@ -245,7 +251,6 @@ __attribute__((always_inline)) inline uint32_t ScanFirstReplacer(const ScanKeys*
             if (Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core) break;
         }
     }
-    Counted->KeyTests += (K < To ? K + 1 : To) - From;
     return K;
 }
 
@@ -321,17 +326,11 @@ __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNex
 /* Kept inline: it is the blocked scan's inner call, and a call costs as much as its tests. */
 __attribute__((always_inline)) inline uint32_t ScanNextHit(const ScanWork* Work, const ScanSummary* Summary,
                             const ScanCandidate& C, uint32_t U, uint32_t Limit) {
-    if (U >= Limit) return Limit;
-    ++Work->Counted->SummaryTests;
-    if (ScanUnitHit(Summary, C, U)) return U;
-    uint32_t Hit;
+    if (U >= Limit || ScanUnitHit(Summary, C, U)) return U < Limit ? U : Limit;
 #ifdef ZORBEL_SCAN_SSE2
-    if (Work->Vector) Hit = ScanNextHitVector(Summary, C, U + 1, Limit);
-    else
+    if (Work->Vector) return ScanNextHitVector(Summary, C, U + 1, Limit);
 #endif
-        Hit = ScanNextHitScalar(Summary, C, U + 1, Limit);
-    Work->Counted->SummaryTests += (Hit < Limit ? Hit + 1 : Limit) - (U + 1);
-    return Hit;
+    return ScanNextHitScalar(Summary, C, U + 1, Limit);
 }
 
 /* First and one-past-last position of block B; first block and one-past-last block of
@@ -536,28 +535,34 @@ inline void ScanLinkInGroup(ScanWork* Work, uint32_t E) {
    the candidate: the rest of From's block key by key, then the later blocks by their
    summaries. Returns a position at or past the group's end (or the last key) when none. */
 inline uint32_t ScanSearchGroup(const ScanKeys* Keys, const ScanWork* Work,
-                                const ScanCandidate& C, uint32_t From) {
+                                const ScanCandidate& C, uint32_t From, uint32_t& Tests) {
     const uint32_t G = From >> (Work->Shift + Work->GroupShift);
     const uint32_t LastBlock = ScanGroupEndBlock(Work, G);
     uint32_t B = From >> Work->Shift;
     if (From != ScanBlockStart(Work, B)) {
-        const uint32_t K = ScanFirstReplacer(Keys, Work->Counted, C, From, ScanBlockEnd(Work, B));
+        const uint32_t K = ScanFirstReplacer(Keys, C, From, ScanBlockEnd(Work, B));
+        Tests += ScanTested(From, K, ScanBlockEnd(Work, B));
         if (K < ScanBlockEnd(Work, B)) return K;
         ++B;
     }
+    const uint32_t First = B;
     B = ScanNextHit(Work, &Work->Block, C, B, LastBlock);
+    Tests += ScanTested(First, B, LastBlock);
     if (B >= LastBlock) return ScanBlockStart(Work, LastBlock);
-    return ScanFirstReplacer(Keys, Work->Counted, C, ScanBlockStart(Work, B), ScanBlockEnd(Work, B));
+    const uint32_t K = ScanFirstReplacer(Keys, C, ScanBlockStart(Work, B), ScanBlockEnd(Work, B));
+    Tests += ScanTested(ScanBlockStart(Work, B), K, ScanBlockEnd(Work, B));
+    return K;
 }
 
 /* The first position from From to the end of P's group (From after P's block, inside the
    group or just past it) whose key replaces the key at P; P itself when there is none. */
-inline uint32_t ScanFarFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_t P, uint32_t From) {
+inline uint32_t ScanFarFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_t P, uint32_t From,
+                            uint32_t& Tests) {
     const uint32_t GroupBits = Work->Shift + Work->GroupShift;
     const uint32_t GroupEnd = ((P >> GroupBits) + 1) << GroupBits;
     const uint32_t End = GroupEnd < Work->Count ? GroupEnd : Work->Count;
     if (From >= End) return P;
-    const uint32_t Far = ScanSearchGroup(Keys, Work, ScanCandidateAt(Keys, P), From);
+    const uint32_t Far = ScanSearchGroup(Keys, Work, ScanCandidateAt(Keys, P), From, Tests);
     return Far < End ? Far : P;
 }
 
@@ -565,14 +570,17 @@ inline uint32_t ScanFarFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_t
 inline void ScanSetFar(const ScanKeys* Keys, ScanWork* Work, uint32_t P) {
     const uint32_t GroupStart = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
     const uint32_t NextBlock = ScanBlockStart(Work, (P >> Work->Shift) + 1);
-    Work->Far[P] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, P, NextBlock) - GroupStart);
+    uint32_t Tests = 0;
+    Work->Far[P] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, P, NextBlock, Tests) - GroupStart);
+    Work->Counted->KeyTests += Tests;
 }
 
 /* Builds Next and End of every position of block B, the last first, and its summary. */
 inline void ScanBuildBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
     const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
     for (uint32_t P = To; P-- > From;) {
-        const uint32_t Next = ScanFirstReplacer(Keys, Work->Counted, ScanCandidateAt(Keys, P), P + 1, To);
+        const uint32_t Next = ScanFirstReplacer(Keys, ScanCandidateAt(Keys, P), P + 1, To);
+        Work->Counted->KeyTests += ScanTested(P + 1, Next, To);
         ScanLinkInBlock(Work, P, Next == To ? P : Next);
     }
     ScanSummariseBlock(Keys, Work, B);
@@ -599,17 +607,19 @@ inline void ScanBuildGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t G) {
 inline void ScanRepairBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t I, uint32_t P) {
     const uint32_t B = P >> Work->Shift;
     const uint32_t Start = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    const uint32_t Next = ScanFirstReplacer(Keys, Work->Counted, ScanCandidateAt(Keys, P), P + 1, To);
+    const uint32_t Next = ScanFirstReplacer(Keys, ScanCandidateAt(Keys, P), P + 1, To);
+    uint32_t Tests = ScanTested(P + 1, Next, To);
     ScanLinkInBlock(Work, P, Next == To ? P : Next);
     if (Next == To) ScanSetFar(Keys, Work, P);
     const uint32_t Low = Start > I + 1 ? Start : I + 1;
-    Work->Counted->KeyTests += P > Low ? 2 * (P - Low) : 0; /* at most two tests a position before P */
+    Tests += P > Low ? 2 * (P - Low) : 0; /* at most two tests a position before P */
     for (uint32_t Q = P; Q-- > Low;) {
         uint32_t Link = Start + Work->Next[Q];
         if (Link == Q || Link > P) {
             if (ScanReplaces(Keys, Q, P)) Link = P;
         } else if (Link == P && !ScanReplaces(Keys, Q, P)) {
-            Link = ScanFirstReplacer(Keys, Work->Counted, ScanCandidateAt(Keys, Q), P + 1, To);
+            Link = ScanFirstReplacer(Keys, ScanCandidateAt(Keys, Q), P + 1, To);
+            Tests += ScanTested(P + 1, Link, To);
             if (Link == To) {
                 Link = Q;
                 ScanSetFar(Keys, Work, Q);
@@ -617,6 +627,7 @@ inline void ScanRepairBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t I, ui
         }
         ScanLinkInBlock(Work, Q, Link);
     }
+    Work->Counted->KeyTests += Tests;
 }
 
 /* The same for the group: Far of the chain ends after I in the group's earlier blocks, by
@@ -625,7 +636,7 @@ inline void ScanRepairGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t I, ui
     const uint32_t GroupStart = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
     const uint32_t BlockStart = P & ~((1u << Work->Shift) - 1);
     const uint32_t Low = GroupStart > I + 1 ? GroupStart : I + 1;
-    uint32_t Visited = 0; /* chain ends, each with at most two key tests */
+    uint32_t Visited = 0, Searched = 0; /* chain ends (each at most two key tests); searches' tests */
     for (uint32_t Q = ScanNextEnd(Work, Low, BlockStart); Q < BlockStart;
          Q = ScanNextEnd(Work, Q + 1, BlockStart)) {
         ++Visited;
@@ -633,7 +644,7 @@ inline void ScanRepairGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t I, ui
         if (Far == Q || Far > P) {
             if (ScanReplaces(Keys, Q, P)) Work->Far[Q] = static_cast<uint8_t>(P - GroupStart);
         } else if (Far == P && !ScanReplaces(Keys, Q, P)) {
-            Work->Far[Q] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, Q, P + 1) - GroupStart);
+            Work->Far[Q] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, Q, P + 1, Searched) - GroupStart);
         }
     }
     for (uint32_t Q = ScanPreviousEnd(Work, P + 1, Low); Q + 1 > Low;
@@ -641,7 +652,7 @@ inline void ScanRepairGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t I, ui
         ++Visited;
         ScanLinkInGroup(Work, Q);
     }
-    Work->Counted->SummaryTests += 2 * Visited;
+    Work->Counted->SummaryTests += 2 * Visited + Searched;
 }
 
 /* Everything the exchange of the keys at I and P changed: the chains, and the summaries of
@@ -679,14 +690,21 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
     const uint32_t GroupBits = Work->Shift + Work->GroupShift;
     uint32_t G = I >> GroupBits;
     ScanCandidate C = ScanCandidateAt(Keys, ScanReachOf(Work, I));
+    uint32_t Summaries = 0, Tests = 0; /* counted here, added once */
     for (++G; !ScanIsFinal(C); ++G) {
+        const uint32_t From = G;
         G = ScanNextHit(Work, &Work->Group, C, G, Work->Groups);
+        Summaries += ScanTested(From, G, Work->Groups);
         if (G >= Work->Groups) break;
-        const uint32_t B = ScanNextHit(Work, &Work->Block, C, ScanGroupFirstBlock(Work, G),
-                                       ScanGroupEndBlock(Work, G));
-        const uint32_t K = ScanFirstReplacer(Keys, Work->Counted, C, ScanBlockStart(Work, B), ScanBlockEnd(Work, B));
+        const uint32_t First = ScanGroupFirstBlock(Work, G), Last = ScanGroupEndBlock(Work, G);
+        const uint32_t B = ScanNextHit(Work, &Work->Block, C, First, Last);
+        const uint32_t K = ScanFirstReplacer(Keys, C, ScanBlockStart(Work, B), ScanBlockEnd(Work, B));
+        Summaries += ScanTested(First, B, Last);
+        Tests += ScanTested(ScanBlockStart(Work, B), K, ScanBlockEnd(Work, B));
         C = ScanCandidateAt(Keys, ScanReachOf(Work, K));
     }
+    Work->Counted->SummaryTests += Summaries;
+    Work->Counted->KeyTests += Tests;
     return C.Position;
 }
 
