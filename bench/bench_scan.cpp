@@ -1,18 +1,24 @@
-/* scanbench: the sort's blocked scan (SortScan.h) on ranked keys of every family, against
-   the literal selection sort at 10,000 keys and against std::sort of the same keys (as
-   32-bit numbers: kind, then rank) at 65,535. Medians of several runs, in one process, of
-   the thread's processor time (the machine is shared: waiting for a processor would be
-   counted in elapsed time).
-   Usage: scanbench [--quick] [--plain]   (--plain: block skipping without SSE2) */
+/* scanbench: the sort's scan (SortScan.h) on ranked keys of every family, against
+   std::stable_sort of the same keys with the same comparison (the key at B replaces A's as
+   candidate: B is less), at 4,096 and 65,535 keys, with the growth between them as a power
+   of n. Medians of several runs, in one process, of the thread's processor time (the machine
+   is shared: waiting for a processor would be counted in elapsed time). With --search, a
+   random search for the keys the scan finds hardest against stable_sort.
+   Usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N]]
+   [--recipe TEXT] (--plain: summaries searched without SSE2; --recipe: time the keys a search printed) */
 #include <algorithm>
-#include <ctime>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
-#include "ScanFamilies.h"
 #include "LiteralScan.h"
+#include "ScanFamilies.h"
 #include "SortScan.h"
 
 namespace {
@@ -40,15 +46,17 @@ double MedianSeconds(int Repeats, const std::function<void()>& Setup,
     return Times[Times.size() / 2];
 }
 
+/* A family: a mix of Mixes (below 0: an odd key among keys of one kind, -1 - index into
+   Odds; an adversary, -10 - its number; or a recipe the search found, -20 - index into
+   Found), cores, order, values Count / DistinctDivisor. */
 struct Case {
     const char* Name;
-    int MixIndex; /* into Mixes; below 0, one odd key (OddKinds) among keys of one kind */
+    int MixIndex;
     Cores Layout;
     Order How;
-    int DistinctDivisor; /* values: Count / this */
+    int DistinctDivisor;
 };
 
-/* The crowd and the odd key of the cases with MixIndex -1 - i. */
 struct OddKinds {
     uint8_t Crowd, Odd;
     bool Numeric;
@@ -66,53 +74,77 @@ const Case Cases[] = {
     {"texts, trailing cores, random", 2, Cores::Trailing, Order::Random, 1},
     {"texts, interleaved cores, random", 2, Cores::Interleaved, Order::Random, 1},
     {"texts, interleaved cores, reversed", 2, Cores::Interleaved, Order::Reversed, 1},
+    {"texts, interleaved cores, organ pipe", 2, Cores::Interleaved, Order::OrganPipe, 1},
+    {"texts, interleaved cores, sawtooth", 2, Cores::Interleaved, Order::Sawtooth, 1},
     {"texts, runs of a core, organ pipe", 2, Cores::Runs, Order::OrganPipe, 1},
     {"longs and numeric texts, random", 4, Cores::Distinct, Order::Random, 1},
     {"longs and numeric texts, reversed", 4, Cores::Distinct, Order::Reversed, 1},
+    {"longs and numeric texts, organ pipe", 4, Cores::Distinct, Order::OrganPipe, 1},
+    {"longs and numeric texts, sawtooth", 4, Cores::Distinct, Order::Sawtooth, 1},
     {"floats and texts, random", 6, Cores::Distinct, Order::Random, 1},
     {"every kind, random", 8, Cores::Trailing, Order::Random, 1},
+    {"every kind, reversed", 8, Cores::Trailing, Order::Reversed, 1},
+    {"every kind, organ pipe", 8, Cores::Trailing, Order::OrganPipe, 1},
+    {"every kind, sawtooth", 8, Cores::Trailing, Order::Sawtooth, 1},
     {"every kind, descending runs", 8, Cores::Trailing, Order::DescendingRuns, 1},
     {"every kind, few values, random", 8, Cores::Trailing, Order::Random, 1000},
     {"none and longs, interleaved reversed", 7, Cores::Distinct, Order::InterleavedReversed, 1},
     {"one float among texts, random", -1, Cores::Trailing, Order::Random, 1},
     {"one numeric text among longs, random", -2, Cores::Trailing, Order::Random, 1},
+    {"floats in falling rising runs, NaN last", -10, Cores::Distinct, Order::Sawtooth, 1},
+    {"texts in falling rising runs, 3 intransitive last", -11, Cores::Distinct, Order::Sawtooth, 1},
+    {"found: longs, few values, reversed, one float", -20, Cores::Distinct, Order::Reversed, 1},
+    {"found: texts of 3 cores, interleaved reversed", -21, Cores::Distinct, Order::Reversed, 1},
 };
 
-/* The same keys as plain numbers for std::sort: kind first, then the key's rank. */
-std::vector<uint32_t> PlainKeys(const KeySet& Set) {
-    std::vector<uint32_t> Plain(Set.Count());
-    for (uint32_t P = 0; P < Set.Count(); ++P)
-        Plain[P] = uint32_t(Set.Kind[P]) << 16 | (Set.Kind[P] == SCAN_TEXT ? Set.Lex[P] : Set.Own[P]);
-    return Plain;
+/* Recipes --search found (at 16,384 keys; Make scales their count). */
+const char* const Found[] = {
+    "mix=0 cores=1 order=2 n=16384 values=260 seed=1871041077 set:2459=3/11788/00",
+    "mix=2 cores=2 order=5 n=16384 values=264 seed=1481037984 set:8989=2/59/00 set:1693=2/25/00 "
+    "set:15794=1/342/01 set:6494=3/361/01 rev:16021+3684",
+};
+
+/* std::stable_sort of the positions by the scan's own question. */
+double TimeStableSort(const KeySet& Set, int Repeats) {
+    KeySet Copy = Set;
+    ScanKeys Keys = Copy.View();
+    std::vector<uint32_t> Index(Set.Count());
+    return MedianSeconds(Repeats, [&] {
+        for (uint32_t P = 0; P < Set.Count(); ++P) Index[P] = P;
+    }, [&] {
+        std::stable_sort(Index.begin(), Index.end(),
+                         [&](uint32_t A, uint32_t B) { return ScanReplaces(&Keys, A, B); });
+    });
 }
 
-/* Seconds of BlockScanSort on a fresh copy of Set, the copy untimed. */
-double TimeBlockScan(const KeySet& Set, bool Vector, int Repeats) {
-    std::vector<uint64_t> Buffer(ScanWorkBytes(Set.Count()) / 8 + 1);
+/* Seconds of BlockScanSort on a fresh copy of Set, the copy untimed; Counted gets the
+   scan's counters of the last run. */
+int ForcedLevel = 0; /* --level: blocks at this level instead of the scan's choice */
+
+uint32_t Rate = ScanBudgetRate; /* --rate: the blocked scan's budget (0: the bounded scan
+                                  alone; --blocked: the blocked scan alone) */
+
+double TimeBlockScan(const KeySet& Set, bool Vector, int Repeats, ScanReport* Report = nullptr) {
+    ScanShape Shape = ScanShapeOf(Set.Count());
+    if (ForcedLevel) Shape.UnitLevel = uint32_t(ForcedLevel);
+    std::vector<uint64_t> Buffer(ScanAreaBytesFor(Set.Count(), Shape) / 8 + 1);
     KeySet Copy = Set;
     ScanKeys Keys;
-    ScanWork Work;
+    ScanReport Own;
     uint32_t Moves = 0;
-    return MedianSeconds(Repeats, [&] {
+    const double Seconds = MedianSeconds(Repeats, [&] {
         Copy = Set;
         Keys = Copy.View();
-        BindScanWork(&Work, Buffer.data(), Keys.Count);
-        Work.Vector = Vector;
-    }, [&] { BlockScanSort(&Keys, &Work, [&](uint32_t, uint32_t) { ++Moves; }); });
+    }, [&] { BlockScanSort(&Keys, Buffer.data(), Shape, Vector, Rate, &Own, [&](uint32_t, uint32_t) { ++Moves; }); });
+    if (Report) *Report = Own;
+    return Seconds;
 }
 
-double TimeLiteral(const KeySet& Set, int Repeats) {
-    KeySet Copy = Set;
-    return MedianSeconds(Repeats, [&] { Copy = Set; }, [&] { LiteralScan(&Copy); });
-}
-
-double TimeStdSort(const KeySet& Set, int Repeats) {
-    const std::vector<uint32_t> Plain = PlainKeys(Set);
-    std::vector<uint32_t> Copy;
-    return MedianSeconds(Repeats, [&] { Copy = Plain; }, [&] { std::sort(Copy.begin(), Copy.end()); });
-}
+KeySet RecipeSetAt(const char* Text, uint32_t Count);
 
 KeySet Make(const Case& C, uint32_t Count) {
+    if (C.MixIndex <= -20) return RecipeSetAt(Found[-20 - C.MixIndex], Count);
+    if (C.MixIndex <= -10) return Adversary(-10 - C.MixIndex, Count, 20100);
     if (C.MixIndex < 0) {
         const OddKinds& O = Odds[-1 - C.MixIndex];
         return OddOne(O.Crowd, O.Odd, O.Numeric, false, C.How, Count, Count / 3, 20100);
@@ -121,34 +153,230 @@ KeySet Make(const Case& C, uint32_t Count) {
     return Family(Mixes[C.MixIndex], C.Layout, C.How, Count, Distinct, 20100);
 }
 
+/* ------------------------------------------------------------------------------------ */
+/* The search. A recipe: a family (mix, cores, order, values, seed, count) and a list of
+   changes, each setting the key at a position to another kind and value, or moving a run
+   of keys; its text rebuilds the keys exactly. */
+
+struct Change {
+    uint32_t Kind; /* 0: set the key at At; 1: reverse the run At to At + Length */
+    uint32_t At, Length;
+    Abstract Key;
+};
+
+struct Recipe {
+    int MixIndex;
+    int Layout, How;
+    uint32_t Count, Distinct, Seed;
+    std::vector<Change> Changes;
+};
+
+std::string RecipeText(const Recipe& R) {
+    std::string Text = "mix=" + std::to_string(R.MixIndex) + " cores=" + std::to_string(R.Layout) +
+                       " order=" + std::to_string(R.How) + " n=" + std::to_string(R.Count) +
+                       " values=" + std::to_string(R.Distinct) + " seed=" + std::to_string(R.Seed);
+    for (const Change& C : R.Changes) {
+        if (C.Kind) Text += " rev:" + std::to_string(C.At) + "+" + std::to_string(C.Length);
+        else
+            Text += " set:" + std::to_string(C.At) + "=" + std::to_string(C.Key.Kind) + "/" +
+                    std::to_string(C.Key.Value) + "/" + std::to_string(int(C.Key.Numeric)) +
+                    std::to_string(int(C.Key.NaN));
+    }
+    return Text;
+}
+
+bool ParseRecipe(const std::string& Text, Recipe* R) {
+    *R = Recipe{};
+    size_t At = 0;
+    while (At < Text.size()) {
+        size_t End = Text.find(' ', At);
+        if (End == std::string::npos) End = Text.size();
+        const std::string Word = Text.substr(At, End - At);
+        At = End + 1;
+        if (Word.empty()) continue;
+        unsigned A = 0, B = 0, C = 0, D = 0, E = 0;
+        if (std::sscanf(Word.c_str(), "mix=%d", &R->MixIndex) == 1) continue;
+        if (std::sscanf(Word.c_str(), "cores=%d", &R->Layout) == 1) continue;
+        if (std::sscanf(Word.c_str(), "order=%d", &R->How) == 1) continue;
+        if (std::sscanf(Word.c_str(), "n=%u", &R->Count) == 1) continue;
+        if (std::sscanf(Word.c_str(), "values=%u", &R->Distinct) == 1) continue;
+        if (std::sscanf(Word.c_str(), "seed=%u", &R->Seed) == 1) continue;
+        if (std::sscanf(Word.c_str(), "rev:%u+%u", &A, &B) == 2) {
+            R->Changes.push_back({1, A, B, {}});
+            continue;
+        }
+        if (std::sscanf(Word.c_str(), "set:%u=%u/%u/%1u%1u", &A, &B, &C, &D, &E) == 5) {
+            R->Changes.push_back({0, A, 0, {uint8_t(B), uint16_t(C), D != 0, E != 0}});
+            continue;
+        }
+        return false;
+    }
+    return R->Count >= 2 && R->MixIndex >= 0 && R->MixIndex < int(sizeof Mixes / sizeof Mixes[0]);
+}
+
+/* The abstract keys of a recipe, before ranking. */
+std::vector<Abstract> RecipeKeys(const Recipe& R) {
+    std::mt19937 Random(R.Seed);
+    const Mix& M = Mixes[R.MixIndex];
+    const int Total = M.Weight[0] + M.Weight[1] + M.Weight[2] + M.Weight[3];
+    std::vector<Abstract> Sorted(R.Count), Keys(R.Count);
+    for (uint32_t P = 0; P < R.Count; ++P) {
+        int Pick = static_cast<int>(Random() % Total);
+        uint8_t Kind = 0;
+        while (Pick >= M.Weight[Kind]) Pick -= M.Weight[Kind++];
+        Sorted[P] = {Kind, uint16_t(uint64_t(P) * R.Distinct / R.Count), int(Random() % 100) < M.NumericText,
+                     int(Random() % 100) < M.NotANumber};
+    }
+    const std::vector<uint32_t> Slots = Arrange(Order(R.How), R.Count, Random);
+    for (uint32_t P = 0; P < R.Count; ++P) Keys[P] = Sorted[Slots[P]];
+    for (const Change& C : R.Changes) {
+        if (C.At >= R.Count) continue;
+        if (C.Kind == 0) Keys[C.At] = C.Key;
+        else std::reverse(Keys.begin() + C.At, Keys.begin() + std::min(R.Count, C.At + C.Length));
+    }
+    return Keys;
+}
+
+KeySet RecipeSet(const Recipe& R) { return Rank(RecipeKeys(R), Cores(R.Layout)); }
+
+/* A recipe's keys at Count keys: its values and the positions of its changes scaled. */
+KeySet RecipeSetAt(const char* Text, uint32_t Count) {
+    Recipe R;
+    if (!ParseRecipe(Text, &R)) return KeySet(Count);
+    const double Scale = double(Count) / R.Count;
+    R.Distinct = std::max(1u, uint32_t(R.Distinct * Scale));
+    for (Change& C : R.Changes) {
+        C.At = std::min(Count - 1, uint32_t(C.At * Scale));
+        C.Length = uint32_t(C.Length * Scale);
+        C.Key.Value = uint16_t(C.Key.Value * Scale);
+    }
+    R.Count = Count;
+    return RecipeSet(R);
+}
+
+/* The scan's time over stable_sort's on the recipe's keys. */
+double RatioOf(const Recipe& R, bool Vector, int Repeats) {
+    const KeySet Set = RecipeSet(R);
+    return TimeBlockScan(Set, Vector, Repeats) / TimeStableSort(Set, Repeats);
+}
+
+/* A random change of the recipe: another family part, or a change of keys. */
+Recipe Mutate(const Recipe& From, std::mt19937& Random) {
+    Recipe R = From;
+    const size_t Mixes_ = sizeof Mixes / sizeof Mixes[0];
+    switch (Random() % 8) {
+        case 0: R.MixIndex = int(Random() % Mixes_); break;
+        case 1: R.Layout = int(Random() % 4); break;
+        case 2: R.How = int(Random() % 7); break;
+        case 3: R.Distinct = std::max(1u, R.Count / (1 + Random() % 64)); break;
+        case 4: R.Seed = Random(); break;
+        case 5: R.Changes.push_back({1, uint32_t(Random() % R.Count), 2 + uint32_t(Random() % (R.Count / 4)), {}}); break;
+        default: {
+            Abstract Key = {uint8_t(Random() % 4), uint16_t(Random() % R.Distinct), Random() % 2 == 0, Random() % 3 == 0};
+            R.Changes.push_back({0, uint32_t(Random() % R.Count), 0, Key});
+        }
+    }
+    if (R.Changes.size() > 24) R.Changes.erase(R.Changes.begin());
+    return R;
+}
+
+/* Hill-climbs from random families for Seconds of wall time (restarting now and then),
+   at 4,096 to 16,384 keys; prints each new worst and, at the end, the worst recipe. */
+int Search(double Seconds, uint32_t Seed, bool Vector) {
+    std::mt19937 Random(Seed);
+    const time_t Start = std::time(nullptr);
+    Recipe Worst{};
+    double WorstRatio = 0;
+    uint32_t Tries = 0;
+    while (std::difftime(std::time(nullptr), Start) < Seconds) {
+        Recipe Current{int(Random() % (sizeof Mixes / sizeof Mixes[0])), int(Random() % 4), int(Random() % 7),
+                       4096u << (Random() % 3), 0, uint32_t(Random()), {}};
+        Current.Distinct = std::max(1u, Current.Count / (1 + Random() % 8));
+        double Ratio = RatioOf(Current, Vector, 3);
+        for (int Step = 0; Step < 40 && std::difftime(std::time(nullptr), Start) < Seconds; ++Step) {
+            const Recipe Next = Mutate(Current, Random);
+            const double NextRatio = RatioOf(Next, Vector, 3);
+            ++Tries;
+            if (NextRatio >= Ratio) {
+                Current = Next;
+                Ratio = NextRatio;
+            }
+            if (Ratio > WorstRatio) {
+                WorstRatio = Ratio;
+                Worst = Current;
+                std::printf("worst so far %.1fx after %u tries: %s\n", WorstRatio, Tries, RecipeText(Worst).c_str());
+                std::fflush(stdout);
+            }
+        }
+    }
+    const double Again = RatioOf(Worst, Vector, 7);
+    std::printf("\n%u tries in %.0f s; worst %.1fx (measured again: %.1fx)\nrecipe: %s\n", Tries, Seconds,
+                WorstRatio, Again, RecipeText(Worst).c_str());
+    return 0;
+}
+
+int TimeRecipe(const std::string& Text, bool Vector) {
+    Recipe R;
+    if (!ParseRecipe(Text, &R)) {
+        std::fprintf(stderr, "scanbench: not a recipe: %s\n", Text.c_str());
+        return 2;
+    }
+    const KeySet Set = RecipeSet(R);
+    ScanReport Report;
+    const double Scan = TimeBlockScan(Set, Vector, 7, &Report);
+    const double Stable = TimeStableSort(Set, 7);
+    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu key and %llu summary tests; bounded scan from step %u\n",
+                RecipeText(R).c_str(), Scan * 1e3, Stable * 1e3, Scan / Stable, (unsigned long long)Report.Counted.KeyTests,
+                (unsigned long long)Report.Counted.SummaryTests, Report.HandedOver);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool Quick = false, Vector = ScanCpuHasSse2();
+    double SearchSeconds = 0;
+    uint32_t Seed = 1;
+    std::string RecipeArgument;
     for (int A = 1; A < argc; ++A) {
         if (!std::strcmp(argv[A], "--quick")) Quick = true;
         else if (!std::strcmp(argv[A], "--plain")) Vector = false;
+        else if (!std::strcmp(argv[A], "--search") && A + 1 < argc) SearchSeconds = std::atof(argv[++A]);
+        else if (!std::strcmp(argv[A], "--level") && A + 1 < argc) ForcedLevel = std::atoi(argv[++A]);
+        else if (!std::strcmp(argv[A], "--rate") && A + 1 < argc) Rate = uint32_t(std::atol(argv[++A]));
+        else if (!std::strcmp(argv[A], "--blocked")) Rate = ScanBudgetUnlimited;
+        else if (!std::strcmp(argv[A], "--seed") && A + 1 < argc) Seed = uint32_t(std::atol(argv[++A]));
+        else if (!std::strcmp(argv[A], "--recipe") && A + 1 < argc) RecipeArgument = argv[++A];
         else {
-            std::fprintf(stderr, "usage: scanbench [--quick] [--plain]\n");
+            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N]] [--recipe TEXT]\n");
             return 2;
         }
     }
+    if (SearchSeconds > 0) return Search(SearchSeconds, Seed, Vector);
+    if (!RecipeArgument.empty()) return TimeRecipe(RecipeArgument, Vector);
     const int Repeats = Quick ? 3 : 7;
-    std::printf("block skipping: %s; block size %u at 10,000 keys, %u at 65,535; work area %u bytes"
-                " at 65,535 keys\n\n", Vector ? "SSE2" : "plain", 1u << ScanBlockShift(10000),
-                1u << ScanBlockShift(65535), ScanWorkBytes(65535));
-    std::printf("%-40s %12s %12s %8s | %12s %12s %8s\n", "family", "literal 10k", "block 10k",
-                "faster", "std::sort 64k", "block 64k", "slower");
+    std::printf("summaries: %s; budget rate %d; bounded scan's blocks of %u positions at 4,096 keys, %u at"
+                " 65,535; work area %u bytes at 65,535 keys\n\n", Vector ? "SSE2" : "plain",
+                Rate == ScanBudgetUnlimited ? -1 : int(Rate), 1u << (3 * UnitBlockLevel(4096)),
+                1u << (3 * UnitBlockLevel(65535)), ScanAreaBytes(65535));
+    std::printf("%-50s %10s %10s %12s %8s %7s %14s %9s\n", "family", "scan 4k", "scan 64k", "stable 64k", "ratio",
+                "growth", "tests 64k / n", "bounded");
+    double WorstRatio = 0;
     for (const Case& C : Cases) {
-        const KeySet Small = Make(C, 10000), Large = Make(C, 65535);
-        const double Literal = TimeLiteral(Small, Quick ? 1 : 3);
-        const double BlockSmall = TimeBlockScan(Small, Vector, Repeats);
-        const double Std = TimeStdSort(Large, Repeats);
-        const double BlockLarge = TimeBlockScan(Large, Vector, Repeats);
-        std::printf("%-40s %10.2fms %10.3fms %7.0fx | %10.3fms %10.2fms %7.1fx\n", C.Name,
-                    Literal * 1e3, BlockSmall * 1e3, Literal / BlockSmall, Std * 1e3,
-                    BlockLarge * 1e3, BlockLarge / Std);
+        const KeySet Small = Make(C, 4096), Large = Make(C, 65535);
+        ScanReport Report;
+        const double ScanSmall = TimeBlockScan(Small, Vector, Repeats);
+        const double ScanLarge = TimeBlockScan(Large, Vector, Repeats, &Report);
+        const ScanCounters& Counted = Report.Counted;
+        const double Stable = TimeStableSort(Large, Repeats);
+        const double Growth = std::log(ScanLarge / ScanSmall) / std::log(65535.0 / 4096.0);
+        WorstRatio = std::max(WorstRatio, ScanLarge / Stable);
+        std::printf("%-50s %8.2fms %8.2fms %10.3fms %7.1fx %7.2f %14.0f %9s\n", C.Name, ScanSmall * 1e3, ScanLarge * 1e3,
+                    Stable * 1e3, ScanLarge / Stable, Growth,
+                    double(Counted.KeyTests + Counted.SummaryTests) / 65535.0,
+                    Report.HandedOver < 65535 ? std::to_string(Report.HandedOver).c_str() : "-");
         std::fflush(stdout);
     }
+    std::printf("\nworst ratio to stable_sort at 65,535 keys: %.1fx\n", WorstRatio);
     return 0;
 }

@@ -28,14 +28,15 @@ using sortkit::Random;
 enum class Family {
     Words, Longs, Rows, TabLines, WordsTabSpace, /* the fast path */
     FloatAmongStrings, TextAmongLongs, HalfNumericTexts, Mix, MixWithNone, FloatsBehindNaN,
-    InterleavingCores, Families
+    InterleavingCores, FloatsNaNLast, WordsBreakersLast, MixWithNaN, Families
 };
 const char* const FamilyNames[] = {"words", "longs", "rows of 10", "tab lines", "words+tab+space",
                                    "float in strs", "\"42\" in longs", "half num texts", "mix",
-                                   "mix + none", "floats+NaN", "interl. cores"};
+                                   "mix + none", "floats+NaN", "interl. cores", "floats, NaN last",
+                                   "words, 3 odd last", "mix + NaN"};
 
-enum class Arrangement { Random, Reversed, OrganPipe, DescendingRuns, InterleavedReversed, Arrangements };
-const char* const ArrangementNames[] = {"random", "reversed", "organ pipe", "desc runs", "interleaved"};
+enum class Arrangement { Random, Reversed, OrganPipe, DescendingRuns, InterleavedReversed, Sawtooth, Arrangements };
+const char* const ArrangementNames[] = {"random", "reversed", "organ pipe", "desc runs", "interleaved", "sawtooth"};
 
 /* One key as the benchmark makes it. */
 struct BenchKey {
@@ -93,7 +94,14 @@ std::vector<BenchKey> MakeKeys(Family F, uint32_t N, Random& R) {
             }
             case Family::Mix: Keys.push_back(MixKey(R, false)); break;
             case Family::MixWithNone: Keys.push_back(MixKey(R, true)); break;
+            case Family::FloatsNaNLast:
             case Family::FloatsBehindNaN: Keys.push_back(Float(static_cast<double>(R.Next() % 1000000) / 8.0)); break;
+            case Family::WordsBreakersLast: Keys.push_back(Text(RandomWord(R))); break;
+            case Family::MixWithNaN: {
+                const BenchKey K = MixKey(R, false);
+                Keys.push_back(K.Kind == 2 && R.Chance(10) ? Float(std::nan("")) : K);
+                break;
+            }
             default: {
                 /* texts with interleaving cores: w, w+tab, w+space and w+tab+x for some words */
                 static const char* const Tails[] = {"", "\t", " ", "\tx", "  "};
@@ -150,6 +158,12 @@ void Arrange(std::vector<BenchKey>& Keys, Arrangement How, Random& R) {
             for (size_t i = std::min(N, First + 256); i > First; --i) Out.push_back(Keys[i - 1]);
     if (How == Arrangement::InterleavedReversed)
         for (size_t i = 0; i < N; ++i) Out.push_back(Keys[i % 2 ? N - 1 - i / 2 : (N + 1) / 2 - 1 - i / 2]);
+    if (How == Arrangement::Sawtooth) { /* rising runs of about sqrt(N), each below the one before */
+        size_t Run = 1;
+        while (Run * Run < N) ++Run;
+        for (size_t End = N; End > 0; End = End > Run ? End - Run : 0)
+            for (size_t i = End > Run ? End - Run : 0; i < End; ++i) Out.push_back(Keys[i]);
+    }
     Keys = Out;
 }
 
@@ -159,6 +173,12 @@ size_t FillArray(host::HostArray& A, Family F, Arrangement How, uint32_t N) {
     std::vector<BenchKey> Keys = MakeKeys(F, N, R);
     Arrange(Keys, How, R);
     if (F == Family::FloatsBehindNaN) Keys[0] = Float(std::nan(""));
+    if (F == Family::FloatsNaNLast) Keys[N - 1] = Float(std::nan(""));
+    if (F == Family::WordsBreakersLast && N > 3) { /* a word, then the word and a tab, the word and a space */
+        Keys[N - 3] = Text("zorbel");
+        Keys[N - 2] = Text("zorbel\t");
+        Keys[N - 1] = Text("zorbel ");
+    }
     const size_t Columns = F == Family::Rows ? 10 : 1;
     for (size_t i = 0; i < N; ++i) {
         const size_t At = i * Columns;

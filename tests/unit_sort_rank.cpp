@@ -16,6 +16,7 @@
 #include "LiteralScan.h"
 #include "SortOracle.h"
 #include "SortRank.h"
+#include "SortViews.h"
 #include "Workers.h"
 #include "portable/PortableMemory.h"
 

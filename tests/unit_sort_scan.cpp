@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -25,34 +26,51 @@ constexpr uint32_t Guard = 64; /* bytes of 0xA5 on each side of the work area */
 bool SameKeyAt(const KeySet& A, const KeySet& B, uint32_t P) {
     for (int K = 0; K < 4; ++K)
         if (A.Rank[K][P] != B.Rank[K][P]) return false;
-    return A.Kind[P] == B.Kind[P] && A.Own[P] == B.Own[P] && A.Lex[P] == B.Lex[P] &&
+    return A.Kind[P] == B.Kind[P] && A.Class[P] == B.Class[P] && A.Own[P] == B.Own[P] && A.Lex[P] == B.Lex[P] &&
            A.Core[P] == B.Core[P];
 }
 
-/* Block and group sizes (as shifts), or below 0 the scan's own choice. */
+/* Block and group sizes of the blocked scan (as shifts), or below 0 the scan's own choice;
+   the bounded scan's blocks follow from the first (8^(1 + Shift % its levels) positions). */
 struct Sizes {
     int Shift, GroupShift;
 };
 constexpr Sizes OwnSizes = {-1, -1};
 
-/* BlockScanSort with the given sizes, SSE2 on or off; fails the test when the work area's
-   surroundings were written. */
-Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Name) {
+/* Which scan runs: the blocked scan alone, the bounded scan alone, or the blocked scan for
+   the first third of the steps and the bounded scan for the rest. */
+enum class Mode { Blocked, Bounded, HandOver };
+const char* const ModeNames[] = {"blocked", "bounded", "handed over"};
+
+ScanShape ShapeFor(uint32_t Count, Sizes Size, Mode How) {
+    ScanShape Shape = ScanShapeOf(Count);
+    if (Size.Shift >= 0) {
+        const uint32_t Top = UnitTopLevel(Count);
+        const uint32_t Most = Top < UnitMaxBlockLevel ? Top : UnitMaxBlockLevel;
+        Shape.Shift = uint32_t(Size.Shift);
+        Shape.GroupShift = uint32_t(Size.GroupShift);
+        Shape.UnitLevel = 1 + uint32_t(Size.Shift) % Most;
+    }
+    Shape.HandOverAt = How == Mode::Blocked ? Count : How == Mode::Bounded ? 0 : Count / 3;
+    return Shape;
+}
+
+/* The scan with the given sizes and mode, SSE2 on or off; fails the test when the work
+   area's surroundings were written. Report gets its counters. */
+Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Name, Mode How = Mode::Blocked,
+                    ScanReport* Report = nullptr) {
     ScanKeys Keys = Set->View();
-    const uint32_t Shift = Size.Shift < 0 ? ScanBlockShift(Keys.Count) : uint32_t(Size.Shift);
-    const uint32_t GroupShift = Size.GroupShift < 0 ? ScanGroupShift(Keys.Count) : uint32_t(Size.GroupShift);
-    const uint32_t Bytes = ScanWorkBytesFor(Keys.Count, Shift, GroupShift);
+    const ScanShape Shape = ShapeFor(Keys.Count, Size, How);
+    const uint32_t Bytes = ScanAreaBytesFor(Keys.Count, Shape);
     std::vector<uint64_t> Store((Bytes + 2 * Guard) / 8 + 1);
     unsigned char* Raw = reinterpret_cast<unsigned char*>(Store.data());
     std::memset(Raw, 0xA5, Store.size() * 8);
-    ScanWork Work;
-    if (Size.Shift < 0) BindScanWork(&Work, Raw + Guard, Keys.Count);
-    else BindScanWorkFor(&Work, Raw + Guard, Keys.Count, Shift, GroupShift);
-    Work.Vector = Vector && ScanCpuHasSse2();
     Exchanges Done;
     KeySet Shadow = *Set; /* the keys as they stood before each exchange */
     ScanKeys Seen = Shadow.View();
-    BlockScanSort(&Keys, &Work, [&](uint32_t I, uint32_t P) {
+    ScanReport Own;
+    BlockScanSort(&Keys, Raw + Guard, Shape, Vector && ScanCpuHasSse2(), ScanBudgetUnlimited, Report ? Report : &Own,
+                  [&](uint32_t I, uint32_t P) {
         /* Called once a step, in order, after the keys at I and P were exchanged. */
         EXPECT_TRUE(I < P && P < Keys.Count && (Done.empty() || Done.back().first < I))
             << Name << ": exchange (" << I << ", " << P << ") after " << Done.size();
@@ -69,18 +87,23 @@ Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Nam
     return Done;
 }
 
-/* Runs both on copies of Set and demands the same exchanges and the same final keys. */
+/* Runs the literal loop and the scan in each mode on copies of Set and demands the same
+   exchanges and the same final keys. */
 void ExpectSameAsLiteral(const KeySet& Set, Sizes Size, bool Vector, const std::string& Name) {
-    KeySet Expected = Set, Actual = Set;
+    KeySet Expected = Set;
     const Exchanges Want = LiteralScan(&Expected);
-    const Exchanges Got = BlockScan(&Actual, Size, Vector, Name);
-    const std::string Where = Name + " (shifts " + std::to_string(Size.Shift) + "/" +
-                              std::to_string(Size.GroupShift) + (Vector ? ", sse2)" : ", plain)");
-    ASSERT_EQ(Want.size(), Got.size()) << Where << ": number of exchanges";
-    for (size_t E = 0; E < Want.size(); ++E)
-        ASSERT_EQ(Want[E], Got[E]) << Where << ": exchange " << E << " was (" << Got[E].first
-                                   << ", " << Got[E].second << ")";
-    ASSERT_TRUE(Expected == Actual) << Where << ": final keys differ";
+    for (Mode How : {Mode::Blocked, Mode::Bounded, Mode::HandOver}) {
+        KeySet Actual = Set;
+        const std::string Where = Name + " (shifts " + std::to_string(Size.Shift) + "/" +
+                                  std::to_string(Size.GroupShift) + (Vector ? ", sse2, " : ", plain, ") +
+                                  ModeNames[int(How)] + ")";
+        const Exchanges Got = BlockScan(&Actual, Size, Vector, Where, How);
+        ASSERT_EQ(Want.size(), Got.size()) << Where << ": number of exchanges";
+        for (size_t E = 0; E < Want.size(); ++E)
+            ASSERT_EQ(Want[E], Got[E]) << Where << ": exchange " << E << " was (" << Got[E].first
+                                       << ", " << Got[E].second << ")";
+        ASSERT_TRUE(Expected == Actual) << Where << ": final keys differ";
+    }
 }
 
 /* ------------------------------------------------------------------------------------ */
@@ -136,13 +159,14 @@ TEST(BlockScanSort, MatchesLiteralScanOnFamilies) {
                     }
 }
 
-/* Sizes on each side of one, two and several blocks and groups, for every block size and
-   several group sizes. */
+/* Sizes on each side of one, two and several powers of two up to 512 (among them the
+   units of 8, 64 and 512 positions), for every block level the count allows. */
 TEST(BlockScanSort, MatchesLiteralScanAroundBlockEdges) {
+    constexpr uint32_t EdgeBits = ScanMaxGroupBits;
     uint32_t Seed = 1000;
-    for (uint32_t Shift = 0; Shift <= ScanMaxGroupBits; ++Shift)
+    for (uint32_t Shift = 0; Shift <= EdgeBits; ++Shift)
         for (uint32_t GroupShift : {0u, 1u, 2u, 3u, 5u, 8u}) {
-            if (Shift + GroupShift > ScanMaxGroupBits) continue;
+            if (Shift + GroupShift > EdgeBits) continue;
             std::vector<uint32_t> Counts;
             for (uint32_t Unit : {1u << Shift, 1u << (Shift + GroupShift)})
                 for (uint32_t Units : {1u, 2u, 3u, 9u})
@@ -233,6 +257,87 @@ TEST(BlockScanSort, MatchesLiteralScanWithOneOddKey) {
             }
 }
 
+/* The families built against the blocked scan's repairs, and the dense mixes in every
+   order, sawtooth among them, at moderate sizes. */
+TEST(BlockScanSort, MatchesLiteralScanOnAdversaries) {
+    uint32_t Seed = 30000;
+    for (uint32_t Count : {300u, 2048u, 3001u}) {
+        for (int Which = 0; Which < 2; ++Which) {
+            const KeySet Set = Adversary(Which, Count, ++Seed);
+            ExpectSameAsLiteral(Set, OwnSizes, Seed % 2 == 0, "adversary " + std::to_string(Which) + ", " +
+                                                                  std::to_string(Count) + " keys");
+            if (HasFatalFailure()) return;
+        }
+        for (int M : {3, 4, 8, 9})
+            for (int O : {0, 2, 3, 6}) {
+                const KeySet Set = Family(Mixes[M], Cores::Interleaved, Order(O), Count, Count, ++Seed);
+                ExpectSameAsLiteral(Set, OwnSizes, Seed % 2 == 0,
+                                    Describe(Mixes[M], Cores::Interleaved, Order(O), Count, Count, Seed));
+                if (HasFatalFailure()) return;
+            }
+    }
+}
+
+/* Every array of up to six keys over eight keys of every class: a key without value, two
+   longs, a number, a NaN, a numeric text between two plain texts of one core (so that core
+   is split), in every mode. */
+TEST(BlockScanSort, MatchesLiteralScanOnEveryShortArray) {
+    const Abstract Alphabet[] = {{SCAN_NONE, 0, false, false},    {SCAN_LONG, 1, false, false},
+                                 {SCAN_LONG, 2, false, false},    {SCAN_FLOAT, 1, false, false},
+                                 {SCAN_FLOAT, 0, false, true},    {SCAN_TEXT, 1, true, false, 7},
+                                 {SCAN_TEXT, 0, false, false, 3}, {SCAN_TEXT, 2, false, false, 3}};
+    const uint32_t Symbols = sizeof Alphabet / sizeof Alphabet[0];
+    uint32_t Arrays = 0;
+    for (uint32_t Count = 2; Count <= 6; ++Count) {
+        uint32_t Total = 1;
+        for (uint32_t P = 0; P < Count; ++P) Total *= Symbols;
+        for (uint32_t Code = 0; Code < Total; ++Code) {
+            std::vector<Abstract> Keys(Count);
+            for (uint32_t P = 0, C = Code; P < Count; ++P, C /= Symbols) Keys[P] = Alphabet[C % Symbols];
+            const KeySet Set = Rank(Keys, Cores::Distinct);
+            ExpectSameAsLiteral(Set, {int(Code % 3), int(Code % 2)}, Code % 2 == 0,
+                                "short array " + std::to_string(Code) + " of " + std::to_string(Count));
+            if (HasFatalFailure()) return;
+            ++Arrays;
+        }
+    }
+    EXPECT_EQ(299584u, Arrays); /* 8^2 + ... + 8^6 */
+}
+
+/* The bound, counted: on the adversaries and the dense mixes the key and summary tests of the
+   whole sort stay below n^1.5 log2 n, for the bounded scan alone and as the library runs it
+   (the blocked scan handing over by its budget); and a small budget hands over early. */
+TEST(BlockScanSort, StaysWithinItsBound) {
+    const uint32_t Count = 16384;
+    const double Bound = std::pow(double(Count), 1.5) * 14;
+    std::vector<std::pair<std::string, KeySet>> Sets;
+    for (int Which = 0; Which < 2; ++Which)
+        Sets.emplace_back("adversary " + std::to_string(Which), Adversary(Which, Count, 40000 + Which));
+    for (int M : {4, 8})
+        for (int O : {2, 6})
+            Sets.emplace_back(Describe(Mixes[M], Cores::Interleaved, Order(O), Count, Count, 41),
+                              Family(Mixes[M], Cores::Interleaved, Order(O), Count, Count, 41));
+    for (auto& Named : Sets)
+        for (Mode How : {Mode::Bounded, Mode::Blocked}) {
+            KeySet Set = Named.second;
+            ScanKeys Keys = Set.View();
+            ScanShape Shape = ScanShapeOf(Count);
+            if (How == Mode::Bounded) Shape.HandOverAt = 0;
+            std::vector<uint64_t> Area(ScanAreaBytesFor(Count, Shape) / 8 + 1);
+            ScanReport Report;
+            BlockScanSort(&Keys, Area.data(), Shape, true, ScanBudgetRate, &Report, [](uint32_t, uint32_t) {});
+            const double Tests = double(Report.Counted.KeyTests + Report.Counted.SummaryTests);
+            EXPECT_LT(Tests, Bound) << Named.first << ", " << ModeNames[int(How)] << ": " << Tests << " tests";
+        }
+    KeySet Set = Adversary(0, 4096, 7);
+    ScanKeys Keys = Set.View();
+    std::vector<uint64_t> Area(ScanAreaBytes(4096) / 8 + 1);
+    ScanReport Report;
+    BlockScanSort(&Keys, Area.data(), ScanShapeOf(4096), true, 1, &Report, [](uint32_t, uint32_t) {});
+    EXPECT_LT(Report.HandedOver, 4096u) << "a budget of a quarter of sqrt(n) log n a step";
+    EXPECT_GT(Report.HandedOver, 0u);
+}
+
 /* The exchanges of distinct, totally ordered keys, worked out without a scan: step I takes
    the least key left, wherever it stands. */
 Exchanges DistinctExchanges(const KeySet& Set) {
@@ -289,24 +394,34 @@ TEST(BlockScanSort, LargestMixAgainstLiteralScan) {
     ExpectSameAsLiteral(Set, OwnSizes, true, Describe(Mixes[8], Cores::Trailing, Order::Reversed, Count, 4000, 77));
 }
 
-/* The work areas: within six bytes a key (plus a little), five at the largest count,
-   8-byte multiples; the block size near the cube root of half the count, groups near its
-   square root. */
+/* The work areas: 8-byte multiples; the bounded scan's within 12 bytes a key (plus a
+   little; they then lie over the ranking's text areas), 11 at the largest count, with
+   blocks of 8 positions up to about 1,000 keys, 64 to about 16,000 and 512 above; the
+   blocked scan's block size near the cube root of half the count, groups near its square
+   root, within six bytes a key. */
 TEST(ScanWorkBytes, Table) {
     struct Case {
-        uint32_t Count, Shift, GroupShift;
+        uint32_t Count, Shift, GroupShift, Top, UnitLevel;
     };
-    const Case Cases[] = {{2, 2, 0},     {16, 2, 0},    {17, 2, 1},    {128, 2, 2},
-                          {129, 3, 1},   {1024, 3, 2},  {1025, 4, 2},  {8192, 4, 3},
-                          {8193, 5, 2},  {65535, 5, 3}};
+    const Case Cases[] = {{2, 2, 0, 1, 1},       {16, 2, 0, 2, 1},       {17, 2, 1, 2, 1},
+                          {128, 2, 2, 3, 1},     {129, 3, 1, 3, 1},      {1024, 3, 2, 4, 2},
+                          {1025, 4, 2, 4, 2},    {8192, 4, 3, 5, 2},     {8193, 5, 2, 5, 2},
+                          {16385, 5, 3, 5, 3},   {65535, 5, 3, 6, 3}};
     for (const Case& C : Cases) {
         EXPECT_EQ(C.Shift, ScanBlockShift(C.Count)) << C.Count << " keys";
         EXPECT_EQ(C.GroupShift, ScanGroupShift(C.Count)) << C.Count << " keys";
-        const uint32_t Bytes = ScanWorkBytes(C.Count);
-        EXPECT_EQ(0u, Bytes % 8) << C.Count << " keys: " << Bytes << " bytes";
-        EXPECT_LE(Bytes, 6 * C.Count + 1024) << C.Count << " keys: " << Bytes << " bytes";
+        EXPECT_EQ(C.Top, UnitTopLevel(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.UnitLevel, UnitBlockLevel(C.Count)) << C.Count << " keys";
+        const uint32_t Blocked = ScanWorkBytes(C.Count), Bounded = UnitWorkBytes(C.Count);
+        EXPECT_EQ(0u, Blocked % 8) << C.Count << " keys: " << Blocked << " bytes";
+        EXPECT_EQ(0u, Bounded % 8) << C.Count << " keys: " << Bounded << " bytes";
+        EXPECT_LE(Blocked, 6 * C.Count + 1024) << C.Count << " keys: " << Blocked << " bytes";
+        EXPECT_LE(Bounded, 12 * C.Count + 4096) << C.Count << " keys: " << Bounded << " bytes";
+        EXPECT_EQ(std::max(Blocked, Bounded), ScanAreaBytes(C.Count)) << C.Count << " keys";
     }
-    EXPECT_LE(ScanWorkBytes(65535), 5u * 65535) << "at the largest count";
+    EXPECT_LE(ScanAreaBytes(65535), 11u * 65535) << "at the largest count";
+    for (uint32_t Count = 1000; Count <= 65535; Count += 997)
+        EXPECT_LE(ScanAreaBytes(Count), 12 * Count) << Count << " keys";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "SortPlan.h"
 #include "SortRank.h"
 #include "SortScan.h"
+#include "SortViews.h"
 #include "Workers.h"
 #include "ZorbelStrings.h"
 
@@ -56,15 +57,27 @@ uint32_t RankingRegionBytes(uint32_t Count) { return RankScratchBytes(Count); }
 /* The replay's spare entries and positions (4 bytes a key). */
 uint32_t ClassesRegionBytes(uint32_t Count) { return ClassWorkBytes(Count); }
 
-/* The scan's views, then its work areas. */
-uint32_t ScanRegionBytes(uint32_t Count) {
-    return ScanViewBytes(Count) + ScanRoundUp8(ScanWorkBytes(Count));
+/* The ranking's text areas (the texts, their lengths and core lengths, 12 bytes a key),
+   which nothing reads once the values are ranked: the scan's work lies over them where it
+   fits (from about 1,000 keys on), else in the region after the scan's keys. */
+uint32_t TextAreasBytes(uint32_t Count) {
+    return Count * static_cast<uint32_t>(sizeof(const char*) + 2 * sizeof(uint32_t));
 }
 
-/* The finish by classes of fewer than Count keys: the place of each on one line (4 bytes a
-   key), the replay's spare entries and positions (4), the keys standing at each position
-   and their own positions (4). */
-uint32_t FinishRegionBytes(uint32_t Count) { return ScanRoundUp8(12 * Count); }
+bool ScanWorkInTextAreas(uint32_t Count) { return ScanAreaBytes(Count) <= TextAreasBytes(Count); }
+
+/* The scan's keys (16 bytes a key), then its work areas unless they lie over the text areas. */
+uint32_t ScanRegionBytes(uint32_t Count) {
+    return ScanViewBytes(Count) + (ScanWorkInTextAreas(Count) ? 0 : ScanRoundUp8(ScanAreaBytes(Count)));
+}
+
+/* The scan's work where it lies over the text areas (the text areas' bytes; 0 elsewhere). */
+uint32_t ScanWorkAreaBytes(uint32_t Count) { return ScanWorkInTextAreas(Count) ? TextAreasBytes(Count) : 0; }
+
+/* The finish by classes of the positions from one on: the place of each key on one line (4
+   bytes a key), the positions taken (2, for all positions), the replay's spare entries and
+   positions (4), the keys the replay puts at each and the keys standing there (4). */
+uint32_t FinishRegionBytes(uint32_t Count) { return ScanRoundUp8(14 * Count); }
 
 /* The copy of the element records of one-record slices. */
 uint32_t CopyRegionBytes(uint32_t Count) {
@@ -75,10 +88,10 @@ using RegionBytesFn = uint32_t (*)(uint32_t Count);
 
 /* Each use's bytes, and the paths that make it, by RegionUse. */
 constexpr RegionBytesFn RegionUseBytes[REGION_USES] = {
-    RankingRegionBytes, ClassesRegionBytes, ScanRegionBytes, FinishRegionBytes, CopyRegionBytes};
+    RankingRegionBytes, ClassesRegionBytes, ScanRegionBytes, FinishRegionBytes, CopyRegionBytes, ScanWorkAreaBytes};
 constexpr uint8_t Both = (1u << SORT_PATH_CLASSES) | (1u << SORT_PATH_SCAN);
 constexpr uint8_t RegionUsePaths[REGION_USES] = {Both, 1u << SORT_PATH_CLASSES, 1u << SORT_PATH_SCAN,
-                                                 1u << SORT_PATH_SCAN, Both};
+                                                 1u << SORT_PATH_SCAN, Both, 0};
 
 constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
 
@@ -111,10 +124,14 @@ void NoteAreaEnd(SortWork* Work, uint8_t Use, const void* Start, const void* End
 void NoteRegionEnd(SortWork* Work, uint8_t Use, const void* End) { NoteAreaEnd(Work, Use, Work->Region, End); }
 
 /* Notes, for a traced call, where the scan stopped placing keys itself (First). */
-void NoteScanEnd(SortWork* Work, uint32_t First) {
+void NoteScanEnd(SortWork* Work, uint32_t First, const ScanReport* Report) {
     if (!Work->Trace) return;
     Work->Trace->ScanEnd = First;
     Work->Trace->FinishedByClasses = First + 1 < Work->Count;
+    Work->Trace->Scan.KeyTests = Report->Counted.KeyTests;
+    Work->Trace->Scan.SummaryTests = Report->Counted.SummaryTests;
+    Work->Trace->Scan.Repairs = Report->Counted.ChainEntries;
+    Work->Trace->Scan.BoundedFrom = Report->HandedOver;
 }
 
 /* The most element records whose storage a 32-bit address space can hold. */
@@ -220,117 +237,154 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     ReplayClasses(&Classes);
 }
 
-/* The keys not yet placed that keep the rest of a scan from being a total preorder, by
-   what disturbs it: floats that are not numbers; floats beside texts; numeric texts beside
-   longs; any text when the texts of the whole call are no total preorder. */
+/* The keys not yet placed, counted by what they are: what tells whether the rest of a scan
+   is a total preorder, or falls apart into parts that are. */
 struct Disturbers {
-    uint32_t NotANumber, Floats, Texts, Longs, NumericTexts;
+    uint32_t Nones, NotANumber, Floats, Texts, Longs, NumericTexts;
     bool TextsInTotalPreorder;
 };
 
-/* Adds (By 1) or takes away (By -1 as unsigned) key Key, of kind Kind. */
-void CountDisturber(Disturbers* D, const SortRanking* R, uint8_t Kind, uint16_t Key, uint32_t By) {
+/* Adds (By 1) or takes away (By -1 as unsigned) key Key. */
+void CountDisturber(Disturbers* D, const SortRanking* R, uint16_t Key, uint32_t By) {
     const bool Valued = R->ValueRank[Key] != NoRank;
-    if (Kind == KEY_FLOAT) {
-        D->Floats += By;
-        if (!Valued) D->NotANumber += By;
-    }
-    if (Kind == KEY_LONG) D->Longs += By;
-    if (Kind == KEY_STRING) {
-        D->Texts += By;
-        if (Valued) D->NumericTexts += By;
+    switch (R->Kind[Key]) {
+        case KEY_NONE: D->Nones += By; break;
+        case KEY_FLOAT:
+            D->Floats += By;
+            if (!Valued) D->NotANumber += By;
+            break;
+        case KEY_LONG: D->Longs += By; break;
+        default:
+            D->Texts += By;
+            if (Valued) D->NumericTexts += By;
     }
 }
 
-/* Whether the keys left are a total preorder: KeysInTotalPreorder on their facts. The
-   texts' agreement with their values is not kept for a part of them, so it counts as not
-   known (numeric texts beside longs then disturb, as they do in general). */
-bool RestInTotalPreorder(const Disturbers* D) {
+/* Whether the keys left, less their NaNs where WithoutNaN, are a total preorder:
+   KeysInTotalPreorder on their facts. The texts' agreement with their values is not kept
+   for a part of them, so it counts as not known (numeric texts beside longs then disturb,
+   as they do in general). */
+bool RestInTotalPreorder(const Disturbers* D, bool WithoutNaN) {
     KeyFacts Rest = {};
     Rest.Long = D->Longs != 0;
-    Rest.Float = D->Floats != 0;
-    Rest.NotANumber = D->NotANumber != 0;
+    Rest.Float = D->Floats - (WithoutNaN ? D->NotANumber : 0) != 0;
+    Rest.NotANumber = !WithoutNaN && D->NotANumber != 0;
     Rest.String = D->Texts != 0;
     Rest.NumericText = D->NumericTexts != 0;
     Rest.TextsInTotalPreorder = D->TextsInTotalPreorder;
     return KeysInTotalPreorder(&Rest);
 }
 
-/* The place of the key standing at P on one line when the keys left are a total preorder:
+/* How the rest of a scan can be finished by classes, from what is left. With no key
+   without value left, a NaN never moves again: nothing replaces it (only a key without
+   value ranks below it) and it replaces nothing, so the others are sorted around it. With
+   no long left either, floats and texts never replace each other: each position keeps the
+   kind it holds, and the floats and the texts are two selection sorts of their own. */
+enum class Finish { None, All, AllButNaN, FloatsAndTexts };
+
+Finish FinishFor(const Disturbers* D) {
+    if (RestInTotalPreorder(D, false)) return Finish::All;
+    if (D->Nones) return Finish::None;
+    if (RestInTotalPreorder(D, true)) return Finish::AllButNaN;
+    if (!D->Longs && (D->TextsInTotalPreorder || !D->Texts)) return Finish::FloatsAndTexts;
+    return Finish::None;
+}
+
+/* The place of key Key on one line when the keys finished together are a total preorder:
    keys without value, then the numbers by value, then the texts in lexicographic order;
-   mirrored for a descending sort, so that the best class comes first. Lex is the scan's,
-   itself mirrored for a descending sort. */
-uint32_t PlaceOnLine(const SortRanking* R, uint32_t P, int32_t Descending) {
+   mirrored for a descending sort, so that the best class comes first. */
+uint32_t PlaceOnLine(const SortRanking* R, uint16_t Key, int32_t Descending) {
     uint32_t Place = 0;
-    if (R->Kind[P] == KEY_STRING) {
-        const uint32_t Lex = Descending ? R->DistinctTexts - 1u - R->Lex[P] : R->Lex[P];
-        Place = 1 + R->DistinctValues + Lex;
-    } else if (R->Kind[P] != KEY_NONE) {
-        Place = 1u + R->ValueRank[R->KeyAt[P]];
-    }
+    if (R->Kind[Key] == KEY_STRING) Place = 1 + R->DistinctValues + R->Lex[Key];
+    else if (R->Kind[Key] != KEY_NONE) Place = 1u + R->ValueRank[Key];
     return Descending ? UINT32_MAX - Place : Place;
 }
 
-/* Finishes the selection sort on positions First to the end, whose keys are a total
-   preorder, by classes (SortOrder.h) in the region. Why that is the scan's order: the steps
-   from First on compare and exchange only keys standing at First or later, so they are the
-   selection sort of that part alone, started from the keys as they stand; and on keys that
-   are a total preorder the selection sort's order is the replay's (its candidate ends as
-   the earliest-standing key of the best class left). The keys there are numbered by their
-   place from First; KeyAt gets the key each position ends with. The scan's areas are no
+/* Finishes the selection sort on the positions from First on whose keys Take accepts, their
+   keys a total preorder, by classes (SortOrder.h) in the region. Why that is the scan's
+   order: the steps from First on compare and exchange only keys standing at First or
+   later, and (FinishFor) the positions taken exchange only among themselves, so those steps
+   are the selection sort of that part alone, started from the keys as they stand; and on
+   keys that are a total preorder the selection sort's order is the replay's (its candidate
+   ends as the earliest-standing key of the best class left). The scan's areas are no
    longer needed, so the region holds the work. */
-void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending) {
+template <class TakeFn>
+void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, TakeFn&& Take) {
     SortRanking* R = &Work->Ranking;
-    const uint32_t Left = Work->Count - First;
     uint32_t* Place = reinterpret_cast<uint32_t*>(Work->Region);
+    uint16_t* Where = reinterpret_cast<uint16_t*>(Place + Work->Count);
+    uint32_t Left = 0;
+    for (uint32_t p = First; p < Work->Count; ++p) /* phase 1: the positions taken */
+        if (Take(R->KeyAt[p])) Where[Left++] = static_cast<uint16_t>(p);
+    NoteRegionEnd(Work, REGION_FINISH, Where + Work->Count);
+    if (Left < 2) return;
     SortClasses Classes;
-    BindClassWork(&Classes, Place + Left, Left);
+    BindClassWork(&Classes, Where + Work->Count, Left);
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
     Classes.KeyAt = Classes.PositionOf + Left;
     uint16_t* Standing = Classes.KeyAt + Left;
     NoteRegionEnd(Work, REGION_FINISH, Standing + Left);
-    for (uint32_t q = 0; q < Left; ++q) {
-        Place[q] = PlaceOnLine(R, First + q, Descending);
+    for (uint32_t q = 0; q < Left; ++q) { /* phase 2: their keys on one line, numbered by place */
+        Standing[q] = R->KeyAt[Where[q]];
+        Place[q] = PlaceOnLine(R, Standing[q], Descending);
         R->Order[q] = static_cast<uint16_t>(q);
-        Standing[q] = R->KeyAt[First + q];
     }
     MergeSortItems(R->Order, Classes.Spare, Left, [Place](uint16_t A, uint16_t B) { return Place[A] < Place[B]; });
-    for (uint32_t i = 0; i < Left; ++i) {
-        const uint32_t A = First + R->Order[i ? i - 1 : 0], B = First + R->Order[i];
+    for (uint32_t i = 0; i < Left; ++i) { /* phase 3: the classes, texts of one core together */
+        const uint16_t A = Standing[R->Order[i ? i - 1 : 0]], B = Standing[R->Order[i]];
         const bool Texts = R->Kind[A] == KEY_STRING && R->Kind[B] == KEY_STRING;
-        R->Joins[i] = i && (Place[A - First] == Place[B - First] || (Texts && R->Core[A] == R->Core[B]));
+        R->Joins[i] = i && (Place[R->Order[i - 1]] == Place[R->Order[i]] || (Texts && R->Core[A] == R->Core[B]));
     }
-    ReplayClasses(&Classes);
-    for (uint32_t q = 0; q < Left; ++q) R->KeyAt[First + q] = Standing[Classes.KeyAt[q]];
+    ReplayClasses(&Classes); /* phase 4: the selection sort of the part, and its keys back */
+    for (uint32_t q = 0; q < Left; ++q) R->KeyAt[Where[q]] = Standing[Classes.KeyAt[q]];
 }
 
 /* By the scan over the ranked keys: each exchange it makes is recorded in KeyAt. Once the
-   keys not yet placed are a total preorder, the rest goes by classes. */
+   keys not yet placed are a total preorder, or fall apart into parts that are (FinishFor),
+   the rest goes by classes. */
 void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     SortRanking* R = &Work->Ranking;
     RankValues(R, Facts->Float);
-    ScanKeys Keys;
+    ScanKeys Keys; /* phase 1: the scan's own keys, position p holding key p */
     BindScanViews(&Keys, R, Work->Region);
     FillScanViews(&Keys, R, Descending);
-    ScanWork Scan;
-    BindScanWork(&Scan, Work->Region + ScanViewBytes(Work->Count), Work->Count);
-    NoteRegionEnd(Work, REGION_SCAN, Keys.Own + Work->Count);
-    NoteRegionEnd(Work, REGION_SCAN, reinterpret_cast<unsigned char*>(Scan.Ends) + ScanEndsBytes(Work->Count));
-    Disturbers Rest = {0, 0, 0, 0, 0, Facts->TextsInTotalPreorder};
+    NoteRegionEnd(Work, REGION_SCAN, Keys.Class + Work->Count);
+    unsigned char* Area = Work->Region + ScanViewBytes(Work->Count);
+    if (ScanWorkInTextAreas(Work->Count)) { /* the texts are not read again */
+        Area = reinterpret_cast<unsigned char*>(R->Text);
+        NoteAreaEnd(Work, REGION_SCAN_WORK, Area, Area + ScanAreaBytes(Work->Count));
+    } else {
+        NoteRegionEnd(Work, REGION_SCAN, Area + ScanAreaBytes(Work->Count));
+    }
+    Disturbers Rest = {0, 0, 0, 0, 0, 0, Facts->TextsInTotalPreorder};
     for (uint32_t p = 0; p < Work->Count; ++p) {
         R->KeyAt[p] = static_cast<uint16_t>(p);
-        CountDisturber(&Rest, R, R->Kind[p], static_cast<uint16_t>(p), 1);
+        CountDisturber(&Rest, R, static_cast<uint16_t>(p), 1);
     }
     uint16_t* KeyAt = R->KeyAt;
-    auto Stop = [R, &Rest](uint32_t I) {
-        CountDisturber(&Rest, R, R->Kind[I], R->KeyAt[I], UINT32_MAX);
-        return RestInTotalPreorder(&Rest);
+    Finish How = Finish::None;
+    auto Stop = [R, &Rest, &How](uint32_t I) { /* phase 2: the scan, until the rest is easy */
+        CountDisturber(&Rest, R, R->KeyAt[I], UINT32_MAX);
+        How = FinishFor(&Rest);
+        return How != Finish::None;
     };
-    const uint32_t First = BlockScanSortUntil(
-        &Keys, &Scan, [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
-    NoteScanEnd(Work, First);
-    if (First + 1 < Work->Count) FinishByClasses(Work, First, Descending);
+    ScanReport Report;
+    const uint32_t First = ScanSortUntil(
+        &Keys, Area, ScanShapeOf(Work->Count), ScanCpuHasSse2(), ScanBudgetRate, &Report,
+        [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
+    NoteScanEnd(Work, First, &Report);
+    if (First + 1 >= Work->Count) return;
+    auto NotNaN = [R](uint16_t Key) { return R->Kind[Key] != KEY_FLOAT || R->ValueRank[Key] != NoRank; };
+    switch (How) { /* phase 3: the rest by classes */
+        case Finish::All: FinishByClasses(Work, First, Descending, [](uint16_t) { return true; }); break;
+        case Finish::AllButNaN: FinishByClasses(Work, First, Descending, NotNaN); break;
+        case Finish::FloatsAndTexts:
+            FinishByClasses(Work, First, Descending, [R, NotNaN](uint16_t Key) { return R->Kind[Key] == KEY_FLOAT && NotNaN(Key); });
+            FinishByClasses(Work, First, Descending, [R](uint16_t Key) { return R->Kind[Key] == KEY_STRING; });
+            break;
+        default: break;
+    }
 }
 
 unsigned char* SliceAt(const SortWork* Work, uint32_t Position) {

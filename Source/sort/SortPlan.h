@@ -20,6 +20,7 @@ enum RegionUse : uint8_t {
     REGION_SCAN,        /* the scan's views and work areas */
     REGION_FINISH,      /* the finish by classes after the scan */
     REGION_COPY,        /* the copy of the storage that one-record slices move through */
+    REGION_SCAN_WORK,   /* the scan's work, over the ranking's text areas where it fits */
     REGION_USES
 };
 
@@ -27,7 +28,8 @@ enum RegionUse : uint8_t {
 struct SortScanCounts {
     uint64_t KeyTests;     /* "does the key at K replace the candidate?" */
     uint64_t SummaryTests; /* the same asked of a summary of many keys */
-    uint64_t Repairs;      /* positions whose chains an exchange made it rebuild */
+    uint64_t Repairs;      /* chain entries the bounded scan computed (made stale by exchanges) */
+    uint32_t BoundedFrom;  /* the step from which the bounded scan ran (Keys: it did not) */
 };
 
 /* One call, as ArraySorterTraced records it. Every field is 0 until the call gets that
@@ -87,7 +89,7 @@ inline const char* PlanReasonText(uint8_t Reason) {
 }
 
 inline const char* RegionUseName(uint8_t Use) {
-    static const char* const Names[REGION_USES] = {"ranking", "classes", "scan", "finish", "copy"};
+    static const char* const Names[REGION_USES] = {"ranking", "classes", "scan", "finish", "copy", "scan work"};
     return Use < REGION_USES ? Names[Use] : "?";
 }
 

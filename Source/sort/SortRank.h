@@ -1,7 +1,7 @@
 /* The keys of one sort ranked into small integers: the texts in lexicographic order of their
    folded bytes, with the ids of their cores and the exact test whether they form a total
    preorder; the numbers (longs, floats, the values of numeric texts) on one line of values;
-   and from both, the views of the scan (SortScan's ScanKeys) or the classes of the fast path.
+   and from both the classes of the fast path (the scan's views are SortViews.h's).
    Everything sorts by radix (SortRadix.h); nothing is allocated and nothing can fail. */
 #ifndef ZORBEL_SORT_RANK_H
 #define ZORBEL_SORT_RANK_H
@@ -14,7 +14,6 @@
 #include "SortKeys.h"
 #include "SortOrder.h"
 #include "SortRadix.h"
-#include "SortScan.h"
 
 /* A rank that no key holds: "no value" in ValueRank, "never replaces" in a scan view. */
 constexpr uint16_t NoRank = 0xFFFF;
@@ -446,91 +445,6 @@ inline void RankValues(SortRanking* R, bool Doubles) {
         R->ValueRank[Sorted->Item[i]] = Rank;
     }
     R->DistinctValues = R->Values ? Rank + 1u : 0u;
-}
-
-/* Bytes of the scan's views for Count keys (Rank[4] and Own, 16 bits each), a multiple of
-   8, and their binding into Keys, with the ranking's Kind, Lex and Core. */
-inline uint32_t ScanViewBytes(uint32_t Count) { return (5 * Count * sizeof(uint16_t) + 7u) & ~7u; }
-
-inline void BindScanViews(ScanKeys* Keys, const SortRanking* R, void* Buffer) {
-    const uint32_t Count = R->Count;
-    uint16_t* Area = static_cast<uint16_t*>(Buffer);
-    Keys->Count = Count;
-    Keys->Kind = R->Kind;
-    for (uint32_t K = 0; K < 4; ++K) Keys->Rank[K] = Area + K * Count;
-    Keys->Own = Area + 4 * Count;
-    Keys->Lex = R->Lex;
-    Keys->Core = R->Core;
-}
-
-/* What the views of one call rest on: the direction, and whether each class of keys that
-   replaces every candidate of a kind is present (it then takes rank 0, the values start at
-   1). Ranks stay below NoRank: with such a class present at most Count - 1 keys hold values. */
-struct ViewBasis {
-    bool Ascending;
-    uint16_t AfterNone;      /* 1 when a key without value is present, else 0 */
-    uint16_t AfterPlainText; /* 1 when a text that is not numeric is present, else 0 */
-    uint32_t Values;         /* distinct values */
-};
-
-/* The key's value rank in the direction: ascending as ranked, descending mirrored. */
-inline uint16_t Directed(const ViewBasis& B, uint16_t Rank) {
-    return B.Ascending ? Rank : static_cast<uint16_t>(B.Values - 1 - Rank);
-}
-
-/* Rank[K][k] for each kind of candidate K: what "k replaces the candidate" needs of the
-   candidate's Own, by the comparison table of SortKeys.h and the replacement table. */
-inline void ViewsOfKey(const ViewBasis& B, uint8_t Kind, uint16_t Rank, uint16_t Views[4]) {
-    const bool HasValue = Rank != NoRank;
-    const uint16_t D = HasValue ? Directed(B, Rank) : NoRank;
-    const bool Number = HasValue && Kind != KEY_STRING;
-    const bool PlainText = Kind == KEY_STRING && !HasValue;
-    if (B.Ascending) {
-        const bool None = Kind == KEY_NONE;
-        Views[KEY_NONE] = NoRank;
-        Views[KEY_LONG] = None ? 0 : HasValue ? static_cast<uint16_t>(B.AfterNone + D) : NoRank;
-        Views[KEY_FLOAT] = None ? 0 : Number ? static_cast<uint16_t>(B.AfterNone + D) : NoRank;
-        Views[KEY_STRING] = None ? 0 : Kind == KEY_LONG ? static_cast<uint16_t>(B.AfterNone + D) : NoRank;
-        return;
-    }
-    Views[KEY_NONE] = Kind == KEY_NONE ? NoRank : 0;
-    Views[KEY_LONG] = PlainText ? 0 : HasValue ? static_cast<uint16_t>(B.AfterPlainText + D) : NoRank;
-    Views[KEY_FLOAT] = Number ? D : NoRank;
-    Views[KEY_STRING] = Kind == KEY_LONG ? D : NoRank;
-}
-
-/* Own[k]: the threshold of key k as the candidate; Rank[Kind][j] < Own replaces it. */
-inline uint16_t OwnOfKey(const ViewBasis& B, uint8_t Kind, uint16_t Rank) {
-    const bool HasValue = Rank != NoRank;
-    const uint16_t D = HasValue ? Directed(B, Rank) : 0;
-    const uint16_t After = B.Ascending ? B.AfterNone : 0;
-    switch (Kind) {
-        case KEY_NONE: return B.Ascending ? 0 : 1;
-        case KEY_LONG: return static_cast<uint16_t>((B.Ascending ? B.AfterNone : B.AfterPlainText) + D);
-        case KEY_FLOAT: return static_cast<uint16_t>(After + D);
-        default:
-            if (HasValue) return static_cast<uint16_t>(After + D);
-            return B.Ascending ? static_cast<uint16_t>(B.AfterNone + B.Values) : 0;
-    }
-}
-
-/* Fills the scan's views (bound by BindScanViews) from the ranks: after it, ScanReplaces
-   (c, k) holds exactly when the selection sort's candidate c is replaced by k. Lex is
-   mirrored for a descending sort. Needs RankTexts and RankValues done. */
-inline void FillScanViews(ScanKeys* Keys, SortRanking* R, int32_t Descending) {
-    ViewBasis B = {Descending == 0, 0, 0, R->DistinctValues};
-    for (uint32_t k = 0; k < R->Count; ++k) {
-        if (R->Kind[k] == KEY_NONE) B.AfterNone = 1;
-        if (R->Kind[k] == KEY_STRING && R->ValueRank[k] == NoRank) B.AfterPlainText = 1;
-    }
-    for (uint32_t k = 0; k < R->Count; ++k) {
-        uint16_t Views[4];
-        ViewsOfKey(B, R->Kind[k], R->ValueRank[k], Views);
-        for (uint32_t K = 0; K < 4; ++K) Keys->Rank[K][k] = Views[K];
-        Keys->Own[k] = OwnOfKey(B, R->Kind[k], R->ValueRank[k]);
-        if (!B.Ascending && R->Kind[k] == KEY_STRING)
-            R->Lex[k] = static_cast<uint16_t>(R->DistinctTexts - 1 - R->Lex[k]);
-    }
 }
 
 /* Reverses Items[First..End). */

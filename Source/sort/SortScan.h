@@ -1,665 +1,117 @@
-/* The selection sort's scan, simulated exactly over keys ranked into small integers: blocks
-   of positions, and groups of blocks, each with a summary of what it could offer a
-   candidate; per position, where the chain of candidate changes that starts there ends
-   inside its block and inside its group. A position's scan skips whole groups and blocks and
-   jumps along chains, so a change of candidate costs nothing. */
+/* The selection sort's scan, simulated exactly over the ranked keys, with a proven worst
+   case: the blocked scan (SortScanBlocks.h), fastest on the inputs met in practice, runs while
+   the key and summary tests it has made stay within a budget of C sqrt(n) log n a position
+   placed; past it, the bounded scan (SortScanUnits.h), O(n^1.5 log n) tests for the whole
+   sort whatever the keys, takes over the rest from the keys as they stand. So the whole sort
+   makes at most about twice the bounded scan's tests. docs/sort-scan.md has the proof. */
 #ifndef ZORBEL_SORT_SCAN_H
 #define ZORBEL_SORT_SCAN_H
 
 #include <cstdint>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#include <emmintrin.h>
-#define ZORBEL_SCAN_SSE2 1
-#endif
+#include "SortScanBlocks.h"
+#include "SortScanUnits.h"
 
-/* Kinds of candidate, also the kinds of key (numbered as SortKeys.h's KEY_*). */
-enum : uint8_t { SCAN_NONE = 0, SCAN_LONG = 1, SCAN_TEXT = 2, SCAN_FLOAT = 3 };
+/* The budget. Key and summary tests the blocked scan may make by the end of step I (beyond its build,
+   O(n B) with B = 32 at most) before the bounded scan takes over: Rate / 4 * (I + 1 + Count
+   / 8) * sqrt(Count) * log2(Count), the Count / 8 steps' worth allowing for work that comes
+   early. Rate 0 hands over at once, ScanBudgetUnlimited never. The rate is set so that the
+   blocked scan keeps every input it is fast on (a few hundred to a thousand tests a step at
+   65,535 keys, against 16,384 allowed: the bounded scan is the slower of the two on dense
+   mixes) and hands over only those it repairs far too much for. */
+constexpr uint32_t ScanBudgetRate = 16;
+constexpr uint32_t ScanBudgetUnlimited = UINT32_MAX;
 
-/* Keys ranked for the scan, indexed by position: every array is swapped at I and P when the
-   scan exchanges them, so each always describes the key standing there. */
-struct ScanKeys {
-    uint32_t Count;    /* 2 to 65535 */
-    uint8_t* Kind;     /* SCAN_* of the key at p */
-    uint16_t* Rank[4]; /* Rank[K][p]: the key at p as a candidate of kind K sees it */
-    uint16_t* Own;     /* Own[p]: the threshold of the key at p when it is the candidate */
-    uint16_t* Lex;     /* texts only: rank of the folded text in plain byte order, mirrored
-                          for descending sorts */
-    uint16_t* Core;    /* texts only: id of the text without its trailing spaces */
+/* The budget's tests a step for Count keys (its budget after step I is that times
+   I + 1 + Count / 8); 0 for Rate 0, UINT64_MAX for ScanBudgetUnlimited. */
+inline uint64_t ScanBudgetAStep(uint32_t Count, uint32_t Rate) {
+    if (Rate == ScanBudgetUnlimited) return UINT64_MAX;
+    uint32_t Root = 1, Bits = 1;
+    while (Root * Root < Count) ++Root;
+    while ((1u << Bits) < Count) ++Bits;
+    return static_cast<uint64_t>(Rate) * Root * Bits / 4;
+}
+
+/* The sizes the scans work with: the blocked scan's blocks and groups (as shifts), the
+   bounded scan's block level, and the step at which the bounded scan takes over whatever
+   the budget (Count: only by the budget). The tests set them; the library takes ScanShapeOf. */
+struct ScanShape {
+    uint32_t Shift, GroupShift, UnitLevel, HandOverAt;
 };
 
-/* Whether the key at K replaces the candidate at C: it ranks below the candidate's
-   threshold, or both are texts of different cores and K's text comes first. Texts seen by a
-   text candidate carry the rank 0xFFFF, so only the second test holds for them. */
-inline bool ScanReplaces(const ScanKeys* Keys, uint32_t C, uint32_t K) {
-    const uint8_t Kind = Keys->Kind[C];
-    if (Keys->Rank[Kind][K] < Keys->Own[C]) return true;
-    return Kind == SCAN_TEXT && Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < Keys->Lex[C] &&
-           Keys->Core[K] != Keys->Core[C];
+inline ScanShape ScanShapeOf(uint32_t Count) {
+    return {ScanBlockShift(Count), ScanGroupShift(Count), UnitBlockLevel(Count), Count};
 }
 
-/* Blocks of 1 << Shift positions, groups of 1 << GroupShift blocks, at most 256 positions
-   in a group so that offsets inside a group fit a byte. */
-constexpr uint32_t ScanMaxGroupBits = 8; /* Shift + GroupShift */
+/* Bytes of the two scans' work for Count keys: they take the same area in turn. */
+inline uint32_t ScanAreaBytesFor(uint32_t Count, const ScanShape& Shape) {
+    const uint32_t Blocks = ScanWorkBytesFor(Count, Shape.Shift, Shape.GroupShift);
+    const uint32_t Units = UnitWorkBytesFor(Count, Shape.UnitLevel);
+    return Blocks > Units ? Blocks : Units;
+}
 
-/* What the keys of each unit (a block or a group) offer a candidate: MinRank[K][u], the
-   least rank a candidate of kind K sees there; MinLex[u], the least Lex of its texts, of
-   core MinCore[u]; OtherLex[u], the least Lex of its texts of another core (0xFFFF when
-   none). Each array runs at least eight entries past the last unit. */
-struct ScanSummary {
-    uint16_t* MinRank[4];
-    uint16_t* MinLex;
-    uint16_t* MinCore;
-    uint16_t* OtherLex;
+inline uint32_t ScanAreaBytes(uint32_t Count) { return ScanAreaBytesFor(Count, ScanShapeOf(Count)); }
+
+/* How one scan went, for the trace: the positions the scan placed (the rest went by
+   classes), where the bounded scan took over (Count when it did not), the counters. */
+struct ScanReport {
+    uint32_t Placed;
+    uint32_t HandedOver;
+    ScanCounters Counted;
 };
-
-/* The scan's own areas. In-block offsets: Next[p], the first later position of p's block
-   whose key replaces the key at p as candidate, and End[p], the end of that chain of
-   replacements in the block (p's own offset when there is none). In-group offsets, kept
-   only where p is the end of its block chain (End[p] is p's own offset): Far[p], the first
-   position in the later blocks of p's group whose key replaces p's (p's own offset when
-   none), and Reach[p], where the chain from p ends inside its group. Bit p of Ends is set
-   where p is such a chain end. */
-struct ScanWork {
-    uint32_t Count;
-    uint32_t Shift;      /* positions per block: 1 << Shift */
-    uint32_t GroupShift; /* blocks per group: 1 << GroupShift */
-    uint32_t Blocks;
-    uint32_t Groups;
-    ScanSummary Block;
-    ScanSummary Group;
-    uint8_t* Next;
-    uint8_t* End;
-    uint8_t* Far;
-    uint8_t* Reach;
-    uint32_t* Ends;
-    int32_t Vector; /* nonzero: summaries are searched with SSE2 (set from CPUID) */
-};
-
-/* The block size for Count keys: about the cube root of Count/2, 4 to 32 positions. A step
-   reads the block summaries of each group it enters and up to B keys of one of its blocks;
-   an exchange rebuilds the chains of one block, up to B positions; measured best near
-   there (32 at 65,535 keys). */
-inline uint32_t ScanBlockShift(uint32_t Count) {
-    uint32_t Shift = 2;
-    while (Shift < 5 && (1u << (3 * Shift + 1)) < Count) ++Shift;
-    return Shift;
-}
-
-/* Blocks per group: groups of about the square root of Count positions (256 at 65,535
-   keys), which balances the n/G group summaries each step reads against the chain ends of
-   up to G positions a group's rebuild visits after an exchange. */
-inline uint32_t ScanGroupShift(uint32_t Count) {
-    uint32_t Bits = 0;
-    while (Bits < 16 && (1u << Bits) < Count) ++Bits;
-    const uint32_t GroupBits = (Bits + 1) / 2;
-    const uint32_t Shift = ScanBlockShift(Count);
-    return GroupBits > Shift ? GroupBits - Shift : 0;
-}
-
-inline uint32_t ScanRoundUp8(uint32_t Bytes) { return (Bytes + 7) & ~7u; }
-
-/* Summary entries per array for Units units: the units and eight more to read past them. */
-inline uint32_t ScanStride(uint32_t Units) { return ScanRoundUp8(Units + 8); }
-
-/* The chain ends' bits: one 32-bit word for 32 positions, a word more to read past. */
-inline uint32_t ScanEndsBytes(uint32_t Count) { return ScanRoundUp8((Count / 32 + 2) * 4); }
-
-inline uint32_t ScanUnits(uint32_t Count, uint32_t Shift) {
-    return (Count + (1u << Shift) - 1) >> Shift;
-}
-
-/* Bytes of the work areas for Count keys with the given block and group sizes (Shift +
-   GroupShift at most ScanMaxGroupBits), and with the sizes the scan chooses itself. */
-inline uint32_t ScanWorkBytesFor(uint32_t Count, uint32_t Shift, uint32_t GroupShift) {
-    const uint32_t Summaries = ScanStride(ScanUnits(Count, Shift)) +
-                               ScanStride(ScanUnits(Count, Shift + GroupShift));
-    return 7 * Summaries * sizeof(uint16_t) + 4 * ScanRoundUp8(Count) + ScanEndsBytes(Count);
-}
-
-inline uint32_t ScanWorkBytes(uint32_t Count) {
-    return ScanWorkBytesFor(Count, ScanBlockShift(Count), ScanGroupShift(Count));
-}
-
-/* Whether the processor runs SSE2 instructions. */
-inline bool ScanCpuHasSse2() {
-#ifdef ZORBEL_SCAN_SSE2
-    unsigned A = 0, B = 0, C = 0, D = 0;
-    if (!__get_cpuid(1, &A, &B, &C, &D)) return false;
-    return (D & bit_SSE2) != 0;
-#else
-    return false;
-#endif
-}
-
-/* Lays one summary of Units units over Area; returns what follows it. */
-inline uint16_t* ScanBindSummary(ScanSummary* Summary, uint16_t* Area, uint32_t Units) {
-    uint16_t** Arrays[7] = {&Summary->MinRank[0], &Summary->MinRank[1], &Summary->MinRank[2],
-                            &Summary->MinRank[3], &Summary->MinLex,     &Summary->MinCore,
-                            &Summary->OtherLex};
-    for (uint16_t** Array : Arrays) {
-        *Array = Area;
-        Area += ScanStride(Units);
-    }
-    return Area;
-}
-
-/* Lays the areas for Count keys over Buffer, which holds at least ScanWorkBytesFor(Count,
-   Shift, GroupShift) bytes, 8-byte aligned. Nothing is filled in here. */
-inline void BindScanWorkFor(ScanWork* Work, void* Buffer, uint32_t Count, uint32_t Shift,
-                            uint32_t GroupShift) {
-    Work->Count = Count;
-    Work->Shift = Shift;
-    Work->GroupShift = GroupShift;
-    Work->Blocks = ScanUnits(Count, Shift);
-    Work->Groups = ScanUnits(Count, Shift + GroupShift);
-    uint16_t* Area = ScanBindSummary(&Work->Block, static_cast<uint16_t*>(Buffer), Work->Blocks);
-    Area = ScanBindSummary(&Work->Group, Area, Work->Groups);
-    Work->Far = reinterpret_cast<uint8_t*>(Area);
-    Work->Reach = Work->Far + ScanRoundUp8(Count);
-    Work->Next = Work->Reach + ScanRoundUp8(Count);
-    Work->End = Work->Next + ScanRoundUp8(Count);
-    Work->Ends = reinterpret_cast<uint32_t*>(Work->End + ScanRoundUp8(Count));
-    Work->Vector = ScanCpuHasSse2();
-}
-
-inline void BindScanWork(ScanWork* Work, void* Buffer, uint32_t Count) {
-    BindScanWorkFor(Work, Buffer, Count, ScanBlockShift(Count), ScanGroupShift(Count));
-}
-
-/* The candidate of one step, unpacked once: its kind, threshold, and as a text its Lex and
-   core. */
-struct ScanCandidate {
-    uint32_t Position;
-    uint8_t Kind;
-    uint16_t Own;
-    uint16_t Lex;
-    uint16_t Core;
-    const uint16_t* Rank; /* Keys->Rank[Kind] */
-};
-
-/* The candidate at Position. Lex and Core are read for texts only: a candidate far from
-   the last costs a cache line in every array read. */
-inline ScanCandidate ScanCandidateAt(const ScanKeys* Keys, uint32_t Position) {
-    ScanCandidate C;
-    C.Position = Position;
-    C.Kind = Keys->Kind[Position];
-    C.Own = Keys->Own[Position];
-    C.Lex = 0;
-    C.Core = 0;
-    if (C.Kind == SCAN_TEXT) {
-        C.Lex = Keys->Lex[Position];
-        C.Core = Keys->Core[Position];
-    }
-    C.Rank = Keys->Rank[C.Kind];
-    return C;
-}
-
-/* Whether nothing at all can replace the candidate: no rank lies below 0, no Lex below 0. */
-inline bool ScanIsFinal(const ScanCandidate& C) {
-    return C.Own == 0 && (C.Kind != SCAN_TEXT || C.Lex == 0);
-}
-
-/* The first position from From up to To (excluded) whose key replaces the candidate, or To. */
-inline uint32_t ScanFirstReplacer(const ScanKeys* Keys, const ScanCandidate& C, uint32_t From,
-                                  uint32_t To) {
-    const uint16_t* Rank = C.Rank;
-    uint32_t K = From;
-    if (C.Kind != SCAN_TEXT) {
-        while (K < To && Rank[K] >= C.Own) ++K;
-        return K;
-    }
-    for (; K < To; ++K) {
-        if (Rank[K] < C.Own) return K;
-        if (Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core)
-            return K;
-    }
-    return To;
-}
-
-/* Whether unit U's summary holds a key that replaces the candidate. */
-inline bool ScanUnitHit(const ScanSummary* Summary, const ScanCandidate& C, uint32_t U) {
-    if (Summary->MinRank[C.Kind][U] < C.Own) return true;
-    if (C.Kind != SCAN_TEXT) return false;
-    const uint16_t Lowest =
-        Summary->MinCore[U] != C.Core ? Summary->MinLex[U] : Summary->OtherLex[U];
-    return Lowest < C.Lex;
-}
-
-/* The first unit from U up to Limit (excluded) whose summary holds a replacing key, or
-   Limit. Limit is at most the number of units. */
-inline uint32_t ScanNextHitScalar(const ScanSummary* Summary, const ScanCandidate& C,
-                                  uint32_t U, uint32_t Limit) {
-    const uint16_t* MinRank = Summary->MinRank[C.Kind];
-    if (C.Kind != SCAN_TEXT) {
-        while (U < Limit && MinRank[U] >= C.Own) ++U;
-        return U;
-    }
-    while (U < Limit && !ScanUnitHit(Summary, C, U)) ++U;
-    return U;
-}
-
-#ifdef ZORBEL_SCAN_SSE2
-inline __attribute__((target("sse2"))) __m128i ScanLoad(const uint16_t* At) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
-}
-
-/* The first of eight hits in Mask (from _mm_movemask_epi8), from unit U, capped at Limit. */
-inline uint32_t ScanFirstOfMask(int Mask, uint32_t U, uint32_t Limit) {
-    const uint32_t Hit = U + (static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(Mask))) >> 1);
-    return Hit < Limit ? Hit : Limit;
-}
-
-/* The same, eight summaries at a time (reading up to seven entries past Limit). Unsigned
-   16-bit comparisons are made signed by flipping the top bits. The interpreter may call in
-   with the stack aligned to 4 bytes only, so this function aligns it itself for whatever
-   the compiler keeps there. */
-__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVector(const ScanSummary* Summary,
-                                                                  const ScanCandidate& C,
-                                                                  uint32_t U, uint32_t Limit) {
-    const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i Own = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(C.Own)), Flip);
-    const uint16_t* MinRank = Summary->MinRank[C.Kind];
-    if (C.Kind != SCAN_TEXT) {
-        for (; U < Limit; U += 8) {
-            const __m128i Ranks = _mm_xor_si128(ScanLoad(MinRank + U), Flip);
-            const int Mask = _mm_movemask_epi8(_mm_cmplt_epi16(Ranks, Own));
-            if (Mask) return ScanFirstOfMask(Mask, U, Limit);
-        }
-        return Limit;
-    }
-    const __m128i Lex = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(C.Lex)), Flip);
-    const __m128i Core = _mm_set1_epi16(static_cast<short>(C.Core));
-    for (; U < Limit; U += 8) {
-        const __m128i Same = _mm_cmpeq_epi16(ScanLoad(Summary->MinCore + U), Core);
-        const __m128i Lowest = _mm_or_si128(_mm_and_si128(Same, ScanLoad(Summary->OtherLex + U)),
-                                            _mm_andnot_si128(Same, ScanLoad(Summary->MinLex + U)));
-        const __m128i Ranks = _mm_xor_si128(ScanLoad(MinRank + U), Flip);
-        const __m128i Hit = _mm_or_si128(_mm_cmplt_epi16(Ranks, Own),
-                                         _mm_cmplt_epi16(_mm_xor_si128(Lowest, Flip), Lex));
-        const int Mask = _mm_movemask_epi8(Hit);
-        if (Mask) return ScanFirstOfMask(Mask, U, Limit);
-    }
-    return Limit;
-}
-#endif
-
-/* The first unit from U up to Limit whose summary holds a replacing key, or Limit; a unit
-   checked alone first, as after a hit the next one often holds one too. */
-inline uint32_t ScanNextHit(const ScanWork* Work, const ScanSummary* Summary,
-                            const ScanCandidate& C, uint32_t U, uint32_t Limit) {
-    if (U >= Limit || ScanUnitHit(Summary, C, U)) return U;
-#ifdef ZORBEL_SCAN_SSE2
-    if (Work->Vector) return ScanNextHitVector(Summary, C, U + 1, Limit);
-#else
-    (void)Work;
-#endif
-    return ScanNextHitScalar(Summary, C, U + 1, Limit);
-}
-
-/* First and one-past-last position of block B; first block and one-past-last block of
-   group G. */
-inline uint32_t ScanBlockStart(const ScanWork* Work, uint32_t B) { return B << Work->Shift; }
-inline uint32_t ScanBlockEnd(const ScanWork* Work, uint32_t B) {
-    const uint32_t End = (B + 1) << Work->Shift;
-    return End < Work->Count ? End : Work->Count;
-}
-inline uint32_t ScanGroupFirstBlock(const ScanWork* Work, uint32_t G) {
-    return G << Work->GroupShift;
-}
-inline uint32_t ScanGroupEndBlock(const ScanWork* Work, uint32_t G) {
-    const uint32_t End = (G + 1) << Work->GroupShift;
-    return End < Work->Blocks ? End : Work->Blocks;
-}
-inline uint32_t ScanGroupStart(const ScanWork* Work, uint32_t G) {
-    return G << (Work->Shift + Work->GroupShift);
-}
-
-/* Folds one text (Lex, Core) into a running least text, its core and the least text of
-   another core. */
-inline void ScanFoldText(uint16_t* Least, uint16_t* LeastCore, uint16_t* Other, uint16_t Lex,
-                         uint16_t Core) {
-    if (Lex < *Least) {
-        if (Core != *LeastCore) *Other = *Least;
-        *Least = Lex;
-        *LeastCore = Core;
-    } else if (Core != *LeastCore && Lex < *Other) {
-        *Other = Lex;
-    }
-}
-
-/* The least of Count ranks. */
-inline uint16_t ScanLeast(const uint16_t* Ranks, uint32_t Count) {
-    uint16_t Least = 0xFFFF;
-    for (uint32_t U = 0; U < Count; ++U) Least = Ranks[U] < Least ? Ranks[U] : Least;
-    return Least;
-}
-
-/* Recomputes the texts' part of block B's summary; returns whether it changed. */
-inline bool ScanSummariseBlockTexts(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
-    const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    uint16_t Least = 0xFFFF, LeastCore = 0xFFFF, Other = 0xFFFF;
-    for (uint32_t P = From; P < To; ++P)
-        if (Keys->Kind[P] == SCAN_TEXT) ScanFoldText(&Least, &LeastCore, &Other, Keys->Lex[P], Keys->Core[P]);
-    ScanSummary& S = Work->Block;
-    const bool Changed = S.MinLex[B] != Least || S.MinCore[B] != LeastCore || S.OtherLex[B] != Other;
-    S.MinLex[B] = Least;
-    S.MinCore[B] = LeastCore;
-    S.OtherLex[B] = Other;
-    return Changed;
-}
-
-/* Recomputes block B's summary from the keys standing in it. */
-inline void ScanSummariseBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
-    const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    for (uint32_t Kind = 0; Kind < 4; ++Kind)
-        Work->Block.MinRank[Kind][B] = ScanLeast(Keys->Rank[Kind] + From, To - From);
-    ScanSummariseBlockTexts(Keys, Work, B);
-}
-
-/* Bits of the summary entries an update changed: 1 << K for MinRank[K], ScanTextsChanged
-   for the texts' part. */
-constexpr uint32_t ScanTextsChanged = 1u << 4;
-
-/* Block B's summary after the key at P was replaced by another (the one that stood at P
-   now stands at Left): a kind's least rank is searched again only when the key that left
-   held it, the texts' part only when a text came or left. Returns the changed entries. */
-inline uint32_t ScanUpdateBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B, uint32_t P,
-                                uint32_t Left) {
-    const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    uint32_t Changed = 0;
-    for (uint32_t Kind = 0; Kind < 4; ++Kind) {
-        const uint16_t* Rank = Keys->Rank[Kind];
-        uint16_t& Least = Work->Block.MinRank[Kind][B];
-        const uint16_t Before = Least;
-        if (Rank[P] < Least) Least = Rank[P];
-        else if (Rank[Left] == Least && Rank[P] != Least) Least = ScanLeast(Rank + From, To - From);
-        if (Least != Before) Changed |= 1u << Kind;
-    }
-    if (Keys->Kind[P] == SCAN_TEXT || Keys->Kind[Left] == SCAN_TEXT)
-        if (ScanSummariseBlockTexts(Keys, Work, B)) Changed |= ScanTextsChanged;
-    return Changed;
-}
-
-/* Recomputes the texts' part of group G's summary from its blocks' summaries. A block's
-   least text of another core is folded in as a text of a core no other text has, which
-   gives the same answer. */
-inline void ScanSummariseGroupTexts(ScanWork* Work, uint32_t G) {
-    const uint32_t From = ScanGroupFirstBlock(Work, G), To = ScanGroupEndBlock(Work, G);
-    const ScanSummary& Block = Work->Block;
-    uint16_t Least = 0xFFFF, LeastCore = 0xFFFF, Other = 0xFFFF;
-    for (uint32_t B = From; B < To; ++B) {
-        ScanFoldText(&Least, &LeastCore, &Other, Block.MinLex[B], Block.MinCore[B]);
-        if (Block.OtherLex[B] < Other) Other = Block.OtherLex[B];
-    }
-    Work->Group.MinLex[G] = Least;
-    Work->Group.MinCore[G] = LeastCore;
-    Work->Group.OtherLex[G] = Other;
-}
-
-/* Recomputes group G's summary from its blocks' summaries. */
-inline void ScanSummariseGroup(ScanWork* Work, uint32_t G) {
-    const uint32_t From = ScanGroupFirstBlock(Work, G), To = ScanGroupEndBlock(Work, G);
-    for (uint32_t Kind = 0; Kind < 4; ++Kind)
-        Work->Group.MinRank[Kind][G] = ScanLeast(Work->Block.MinRank[Kind] + From, To - From);
-    ScanSummariseGroupTexts(Work, G);
-}
-
-/* Group G's summary after the entries Changed (from ScanUpdateBlock) of its block B. */
-inline void ScanUpdateGroup(ScanWork* Work, uint32_t G, uint32_t B, uint32_t Changed) {
-    const uint32_t From = ScanGroupFirstBlock(Work, G), To = ScanGroupEndBlock(Work, G);
-    for (uint32_t Kind = 0; Kind < 4; ++Kind) {
-        if (!(Changed & (1u << Kind))) continue;
-        const uint16_t Block = Work->Block.MinRank[Kind][B];
-        uint16_t& Least = Work->Group.MinRank[Kind][G];
-        Least = Block <= Least ? Block : ScanLeast(Work->Block.MinRank[Kind] + From, To - From);
-    }
-    if (Changed & ScanTextsChanged) ScanSummariseGroupTexts(Work, G);
-}
-
-/* Clears the entries past the last unit of a summary, read but never taken for a hit. */
-inline void ScanClearTail(ScanSummary* Summary, uint32_t Units) {
-    uint16_t* Arrays[7] = {Summary->MinRank[0], Summary->MinRank[1], Summary->MinRank[2],
-                           Summary->MinRank[3], Summary->MinLex,     Summary->MinCore,
-                           Summary->OtherLex};
-    for (uint16_t* Array : Arrays)
-        for (uint32_t U = Units; U < ScanStride(Units); ++U) Array[U] = 0xFFFF;
-}
-
-/* Sets Next[P] to the position Next (P itself when nothing later in the block replaces its
-   key) and End[P] from it; the End of every later position in the block must be right. */
-inline void ScanLinkInBlock(ScanWork* Work, uint32_t P, uint32_t Next) {
-    const uint32_t Start = P & ~((1u << Work->Shift) - 1);
-    Work->Next[P] = static_cast<uint8_t>(Next - Start);
-    Work->End[P] = Next == P ? static_cast<uint8_t>(P - Start) : Work->End[Next];
-    const uint32_t Bit = 1u << (P & 31);
-    Work->Ends[P >> 5] = Next == P ? Work->Ends[P >> 5] | Bit : Work->Ends[P >> 5] & ~Bit;
-}
-
-/* The first chain end from P up to Limit (excluded), or Limit. */
-inline uint32_t ScanNextEnd(const ScanWork* Work, uint32_t P, uint32_t Limit) {
-    while (P < Limit) {
-        const uint32_t Bits = Work->Ends[P >> 5] >> (P & 31);
-        if (Bits) {
-            P += static_cast<uint32_t>(__builtin_ctz(Bits));
-            return P < Limit ? P : Limit;
-        }
-        P = (P | 31) + 1;
-    }
-    return Limit;
-}
-
-/* The last chain end below P and at or above Low, or Low - 1 when none (Low above 0). */
-inline uint32_t ScanPreviousEnd(const ScanWork* Work, uint32_t P, uint32_t Low) {
-    while (P > Low) {
-        const uint32_t Top = P - 1;
-        const uint32_t Bits = Work->Ends[Top >> 5] << (31 - (Top & 31));
-        if (Bits) {
-            const uint32_t Found = Top - static_cast<uint32_t>(__builtin_clz(Bits));
-            return Found >= Low ? Found : Low - 1;
-        }
-        P = Top & ~31u;
-    }
-    return Low - 1;
-}
-
-/* The block chain's end of P, as a position. */
-inline uint32_t ScanEndOf(const ScanWork* Work, uint32_t P) {
-    return (P & ~((1u << Work->Shift) - 1)) + Work->End[P];
-}
-
-/* Whether nothing later in P's block replaces the key at P. */
-inline bool ScanIsChainEnd(const ScanWork* Work, uint32_t P) { return ScanEndOf(Work, P) == P; }
-
-/* Where the chain from P ends inside its group, as a position. */
-inline uint32_t ScanReachOf(const ScanWork* Work, uint32_t P) {
-    const uint32_t Start = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
-    return Start + Work->Reach[ScanEndOf(Work, P)];
-}
-
-/* Sets Reach[E] for a block chain's end E: where E's key is replaced in a later block of
-   the group, the chain goes on from there. Needs Far[E], and the Reach of the chain ends
-   of the group's later blocks. */
-inline void ScanLinkInGroup(ScanWork* Work, uint32_t E) {
-    const uint32_t Start = E & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
-    const uint32_t Far = Start + Work->Far[E];
-    Work->Reach[E] = static_cast<uint8_t>(Far == E ? E - Start : ScanReachOf(Work, Far) - Start);
-}
-
-/* The first position from From (inside the group) to the group's end whose key replaces
-   the candidate: the rest of From's block key by key, then the later blocks by their
-   summaries. Returns a position at or past the group's end (or the last key) when none. */
-inline uint32_t ScanSearchGroup(const ScanKeys* Keys, const ScanWork* Work,
-                                const ScanCandidate& C, uint32_t From) {
-    const uint32_t G = From >> (Work->Shift + Work->GroupShift);
-    const uint32_t LastBlock = ScanGroupEndBlock(Work, G);
-    uint32_t B = From >> Work->Shift;
-    if (From != ScanBlockStart(Work, B)) {
-        const uint32_t K = ScanFirstReplacer(Keys, C, From, ScanBlockEnd(Work, B));
-        if (K < ScanBlockEnd(Work, B)) return K;
-        ++B;
-    }
-    B = ScanNextHit(Work, &Work->Block, C, B, LastBlock);
-    if (B >= LastBlock) return ScanBlockStart(Work, LastBlock);
-    return ScanFirstReplacer(Keys, C, ScanBlockStart(Work, B), ScanBlockEnd(Work, B));
-}
-
-/* The first position from From to the end of P's group (From after P's block, inside the
-   group or just past it) whose key replaces the key at P; P itself when there is none. */
-inline uint32_t ScanFarFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_t P, uint32_t From) {
-    const uint32_t GroupBits = Work->Shift + Work->GroupShift;
-    const uint32_t GroupEnd = ((P >> GroupBits) + 1) << GroupBits;
-    const uint32_t End = GroupEnd < Work->Count ? GroupEnd : Work->Count;
-    if (From >= End) return P;
-    const uint32_t Far = ScanSearchGroup(Keys, Work, ScanCandidateAt(Keys, P), From);
-    return Far < End ? Far : P;
-}
-
-/* Sets Far[P]: the first replacer of P's key in the later blocks of its group. */
-inline void ScanSetFar(const ScanKeys* Keys, ScanWork* Work, uint32_t P) {
-    const uint32_t GroupStart = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
-    const uint32_t NextBlock = ScanBlockStart(Work, (P >> Work->Shift) + 1);
-    Work->Far[P] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, P, NextBlock) - GroupStart);
-}
-
-/* Builds Next and End of every position of block B, the last first, and its summary. */
-inline void ScanBuildBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
-    const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    for (uint32_t P = To; P-- > From;) {
-        const uint32_t Next = ScanFirstReplacer(Keys, ScanCandidateAt(Keys, P), P + 1, To);
-        ScanLinkInBlock(Work, P, Next == To ? P : Next);
-    }
-    ScanSummariseBlock(Keys, Work, B);
-}
-
-/* Builds Far and Reach of every block chain end of group G, the last first, and its
-   summary; its blocks must be built. */
-inline void ScanBuildGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t G) {
-    const uint32_t From = ScanGroupStart(Work, G);
-    const uint32_t Next = ScanGroupStart(Work, G + 1);
-    const uint32_t To = Next < Work->Count ? Next : Work->Count;
-    for (uint32_t P = To; P-- > From;) {
-        if (!ScanIsChainEnd(Work, P)) continue;
-        ScanSetFar(Keys, Work, P);
-        ScanLinkInGroup(Work, P);
-    }
-    ScanSummariseGroup(Work, G);
-}
-
-/* After the keys at I and P (I < P) were exchanged, Next and End of P and of the positions
-   of its block before it that a later step can still start from (those after I), and Far
-   of P and of those that became chain ends. Only the tests against the new key at P are
-   made again, and a new search past P where that key was the next. */
-inline void ScanRepairBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t I, uint32_t P) {
-    const uint32_t B = P >> Work->Shift;
-    const uint32_t Start = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
-    const uint32_t Next = ScanFirstReplacer(Keys, ScanCandidateAt(Keys, P), P + 1, To);
-    ScanLinkInBlock(Work, P, Next == To ? P : Next);
-    if (Next == To) ScanSetFar(Keys, Work, P);
-    const uint32_t Low = Start > I + 1 ? Start : I + 1;
-    for (uint32_t Q = P; Q-- > Low;) {
-        uint32_t Link = Start + Work->Next[Q];
-        if (Link == Q || Link > P) {
-            if (ScanReplaces(Keys, Q, P)) Link = P;
-        } else if (Link == P && !ScanReplaces(Keys, Q, P)) {
-            Link = ScanFirstReplacer(Keys, ScanCandidateAt(Keys, Q), P + 1, To);
-            if (Link == To) {
-                Link = Q;
-                ScanSetFar(Keys, Work, Q);
-            }
-        }
-        ScanLinkInBlock(Work, Q, Link);
-    }
-}
-
-/* The same for the group: Far of the chain ends after I in the group's earlier blocks, by
-   the same rule; then Reach of every chain end after I up to P. */
-inline void ScanRepairGroup(const ScanKeys* Keys, ScanWork* Work, uint32_t I, uint32_t P) {
-    const uint32_t GroupStart = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
-    const uint32_t BlockStart = P & ~((1u << Work->Shift) - 1);
-    const uint32_t Low = GroupStart > I + 1 ? GroupStart : I + 1;
-    for (uint32_t Q = ScanNextEnd(Work, Low, BlockStart); Q < BlockStart;
-         Q = ScanNextEnd(Work, Q + 1, BlockStart)) {
-        const uint32_t Far = GroupStart + Work->Far[Q];
-        if (Far == Q || Far > P) {
-            if (ScanReplaces(Keys, Q, P)) Work->Far[Q] = static_cast<uint8_t>(P - GroupStart);
-        } else if (Far == P && !ScanReplaces(Keys, Q, P)) {
-            Work->Far[Q] = static_cast<uint8_t>(ScanFarFrom(Keys, Work, Q, P + 1) - GroupStart);
-        }
-    }
-    for (uint32_t Q = ScanPreviousEnd(Work, P + 1, Low); Q + 1 > Low;
-         Q = ScanPreviousEnd(Work, Q, Low))
-        ScanLinkInGroup(Work, Q);
-}
-
-/* Everything the exchange of the keys at I and P changed: the chains, and the summaries of
-   P's block and group unless I's step is already inside them (then nothing reads them). */
-inline void ScanRepair(const ScanKeys* Keys, ScanWork* Work, uint32_t I, uint32_t P) {
-    ScanRepairBlock(Keys, Work, I, P);
-    const uint32_t B = P >> Work->Shift;
-    const uint32_t Changed = B != I >> Work->Shift ? ScanUpdateBlock(Keys, Work, B, P, I) : 0;
-    ScanRepairGroup(Keys, Work, I, P);
-    const uint32_t G = B >> Work->GroupShift;
-    if (Changed && G != I >> (Work->Shift + Work->GroupShift)) ScanUpdateGroup(Work, G, B, Changed);
-}
-
-/* Exchanges the keys at I and P in every array. */
-inline void ScanSwapKeys(ScanKeys* Keys, uint32_t I, uint32_t P) {
-    const uint8_t Kind = Keys->Kind[I];
-    Keys->Kind[I] = Keys->Kind[P];
-    Keys->Kind[P] = Kind;
-    uint16_t* Arrays[7] = {Keys->Rank[0], Keys->Rank[1], Keys->Rank[2], Keys->Rank[3],
-                           Keys->Own,     Keys->Lex,     Keys->Core};
-    for (uint16_t* Array : Arrays) {
-        const uint16_t Value = Array[I];
-        Array[I] = Array[P];
-        Array[P] = Value;
-    }
-}
-
-/* Where the scan of position I leaves its candidate: the end of I's chain in its group,
-   then, group by group, for each group whose summary holds a replacing key, the first block
-   that does, the first such key in it, and that key's chain in its group. */
-inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_t I) {
-    const uint32_t GroupBits = Work->Shift + Work->GroupShift;
-    uint32_t G = I >> GroupBits;
-    ScanCandidate C = ScanCandidateAt(Keys, ScanReachOf(Work, I));
-    for (++G; !ScanIsFinal(C); ++G) {
-        G = ScanNextHit(Work, &Work->Group, C, G, Work->Groups);
-        if (G >= Work->Groups) break;
-        const uint32_t B = ScanNextHit(Work, &Work->Block, C, ScanGroupFirstBlock(Work, G),
-                                       ScanGroupEndBlock(Work, G));
-        const uint32_t K = ScanFirstReplacer(Keys, C, ScanBlockStart(Work, B), ScanBlockEnd(Work, B));
-        C = ScanCandidateAt(Keys, ScanReachOf(Work, K));
-    }
-    return C.Position;
-}
 
 /* The selection sort, exactly: for each position I from 0 to Count-2, the candidate starts
    as the key at I and every later position J in turn replaces it where ScanReplaces says so;
    then, if the candidate stands at P != I, the keys at I and P are exchanged in every array
    and Exchange(I, P) is called. After each step, Stop(I) may end the scan: the positions
-   after I are then left for the caller. Returns the first position not placed (Count when
-   the scan ran to the end). Work is bound to Keys->Count keys. Makes no allocation and
-   cannot fail. */
+   after I are then left for the caller. Area holds ScanAreaBytesFor(Count, Shape) bytes,
+   8-byte aligned; Vector (SSE2 on or off) and Rate as for ScanBudget. Returns the first
+   position not placed (Count when the scan ran to the end). Makes no allocation and cannot
+   fail. */
 template <class ExchangeFn, class StopFn>
-uint32_t BlockScanSortUntil(ScanKeys* Keys, ScanWork* Work, ExchangeFn&& Exchange, StopFn&& Stop) {
-    ScanClearTail(&Work->Block, Work->Blocks);
-    ScanClearTail(&Work->Group, Work->Groups);
-    for (uint32_t W = 0; W < ScanEndsBytes(Work->Count) / 4; ++W) Work->Ends[W] = 0;
-    for (uint32_t B = 0; B < Work->Blocks; ++B) ScanBuildBlock(Keys, Work, B);
-    for (uint32_t G = 0; G < Work->Groups; ++G) ScanBuildGroup(Keys, Work, G);
-    for (uint32_t I = 0; I + 1 < Keys->Count; ++I) {
-        const uint32_t P = ScanBestFrom(Keys, Work, I);
+uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool Vector, uint32_t Rate,
+                       ScanReport* Report, ExchangeFn&& Exchange, StopFn&& Stop) {
+    std::memset(Report, 0, sizeof *Report);
+    ScanCounters* Counted = &Report->Counted;
+    const uint32_t Count = Keys->Count;
+    Report->HandedOver = Count;
+    ScanWork Blocks;
+    UnitWork Units;
+    BindScanWorkFor(&Blocks, Area, Count, Shape.Shift, Shape.GroupShift, Counted);
+    Blocks.Vector = Vector;
+    bool Bounded = Rate == 0 || Shape.HandOverAt == 0;
+    if (!Bounded) ScanBuildBlocks(Keys, &Blocks);
+    const uint64_t Built = Counted->KeyTests + Counted->SummaryTests; /* the build's own, O(n B) */
+    const uint64_t AStep = ScanBudgetAStep(Count, Rate);
+    for (uint32_t I = 0; I + 1 < Count; ++I) {
+        /* Phase 1, the blocked scan while within its budget; then, once, the bounded scan's
+           units and facts built for the keys as they stand, its chains all stale. */
+        if (!Bounded && (I >= Shape.HandOverAt ||
+                         (AStep != UINT64_MAX && Counted->KeyTests + Counted->SummaryTests - Built > AStep * (I + 1 + Count / 8))))
+            Bounded = true;
+        if (Bounded && Report->HandedOver == Count) {
+            Report->HandedOver = I;
+            BindUnitWorkFor(&Units, Area, Count, Shape.UnitLevel, Counted);
+            Units.Vector = Vector;
+            UnitBuild(Keys, &Units);
+        }
+        /* Phase 2, one step: where the candidate ends, and the exchange. */
+        const uint32_t P = Bounded ? UnitBestFrom(Keys, &Units, I) : ScanBestFrom(Keys, &Blocks, I);
         if (P != I) {
             ScanSwapKeys(Keys, I, P);
+            ++Counted->Exchanges;
             Exchange(I, P);
         }
+        Report->Placed = I + 1;
         if (Stop(I)) return I + 1;
-        if (P != I) ScanRepair(Keys, Work, I, P);
+        /* Phase 3, the repair of what the exchange changed. */
+        if (P != I) {
+            if (Bounded) UnitRepair(Keys, &Units, I, P);
+            else ScanRepair(Keys, &Blocks, I, P);
+        }
     }
-    return Keys->Count;
+    Report->Placed = Count;
+    return Count;
 }
 
 #endif

@@ -17,17 +17,21 @@ namespace scanfam {
 
 /* Ranked keys held in vectors, with a ScanKeys view over them. */
 struct KeySet {
-    std::vector<uint8_t> Kind;
+    std::vector<uint8_t> Kind, Class;
     std::vector<uint16_t> Rank[4], Own, Lex, Core;
+    bool Ascending = true;
 
-    explicit KeySet(uint32_t Count) : Kind(Count), Own(Count), Lex(Count), Core(Count) {
+    /* Keys of no known class (SCAN_OPAQUE) until a family gives them theirs. */
+    explicit KeySet(uint32_t Count) : Kind(Count), Class(Count, SCAN_OPAQUE), Own(Count), Lex(Count), Core(Count) {
         for (auto& R : Rank) R.assign(Count, 0);
     }
     uint32_t Count() const { return static_cast<uint32_t>(Kind.size()); }
     ScanKeys View() {
         ScanKeys Keys;
         Keys.Count = Count();
+        Keys.Ascending = Ascending;
         Keys.Kind = Kind.data();
+        Keys.Class = Class.data();
         for (int K = 0; K < 4; ++K) Keys.Rank[K] = Rank[K].data();
         Keys.Own = Own.data();
         Keys.Lex = Lex.data();
@@ -37,7 +41,7 @@ struct KeySet {
     bool operator==(const KeySet& O) const {
         for (int K = 0; K < 4; ++K)
             if (Rank[K] != O.Rank[K]) return false;
-        return Kind == O.Kind && Own == O.Own && Lex == O.Lex && Core == O.Core;
+        return Kind == O.Kind && Class == O.Class && Own == O.Own && Lex == O.Lex && Core == O.Core;
     }
 };
 
@@ -87,9 +91,9 @@ enum class Cores { Distinct, Runs, Interleaved, Trailing };
 inline const char* const CoreNames[] = {"distinct cores", "runs of one core", "interleaved cores",
                            "trailing-space cores"};
 
-enum class Order { Random, Ascending, Reversed, OrganPipe, DescendingRuns, InterleavedReversed };
+enum class Order { Random, Ascending, Reversed, OrganPipe, DescendingRuns, InterleavedReversed, Sawtooth };
 inline const char* const OrderNames[] = {"random", "ascending", "reversed", "organ pipe", "descending runs",
-                            "interleaved reversed"};
+                            "interleaved reversed", "sawtooth"};
 
 /* The key of value X (0 to Distinct-1, the order of the family) and kind Kind. */
 struct Abstract {
@@ -97,6 +101,7 @@ struct Abstract {
     uint16_t Value;
     bool Numeric; /* a numeric text */
     bool NaN;
+    int32_t Core = -1; /* a text's core, when not the layout's */
 };
 
 inline uint16_t CoreOf(Cores Layout, uint16_t Value) {
@@ -109,8 +114,40 @@ inline uint16_t CoreOf(Cores Layout, uint16_t Value) {
     return Value;
 }
 
+/* The classes of ranked keys (SCAN_IS_*), as the library gives them: split cores from the
+   texts' Lex and cores. A numeric text whose core another text of another Lex shares (no
+   real text can be both) is left of no known class. */
+inline void ClassifyKeys(KeySet* Set, const std::vector<Abstract>& Keys) {
+    const uint32_t Count = Set->Count();
+    std::vector<std::pair<uint16_t, uint16_t>> Texts; /* (Lex, Core) */
+    for (uint32_t P = 0; P < Count; ++P)
+        if (Keys[P].Kind == SCAN_TEXT) Texts.emplace_back(Set->Lex[P], Set->Core[P]);
+    std::sort(Texts.begin(), Texts.end());
+    std::vector<uint8_t> Met(65536, 0), LexesOfCore(65536, 0);
+    for (size_t T = 0; T < Texts.size(); ++T) {
+        const uint16_t Core = Texts[T].second;
+        if ((!T || Texts[T - 1].first != Texts[T].first) && LexesOfCore[Core] < 2) ++LexesOfCore[Core];
+        if (!T || Texts[T - 1].second != Core) Met[Core] = Met[Core] ? 2 : 1; /* a run of the core starts */
+    }
+    for (uint32_t P = 0; P < Count; ++P) {
+        const Abstract& A = Keys[P];
+        uint8_t Class = 0;
+        switch (A.Kind) {
+        case SCAN_NONE: Class = SCAN_IS_NONE; break;
+        case SCAN_LONG: Class = SCAN_IS_LONG; break;
+        case SCAN_FLOAT: Class = A.NaN ? SCAN_IS_NAN : SCAN_IS_FLOAT; break;
+        default:
+            Class = A.Numeric ? SCAN_IS_NUMERIC : SCAN_IS_PLAIN;
+            if (Met[Set->Core[P]] == 2) Class |= SCAN_IS_SPLIT;
+            if (A.Numeric && LexesOfCore[Set->Core[P]] > 1) Class = SCAN_OPAQUE;
+        }
+        Set->Class[P] = Class;
+    }
+}
+
 /* Ranks of the abstract keys. Numbers rank 1 + value for a number candidate; texts 1 +
-   value for a long candidate when numeric, above every number otherwise. */
+   value for a long candidate when numeric, above every number otherwise. A NaN is replaced
+   by keys without value only. */
 inline KeySet Rank(const std::vector<Abstract>& Keys, Cores Layout) {
     const uint32_t Count = static_cast<uint32_t>(Keys.size());
     KeySet Set(Count);
@@ -119,7 +156,7 @@ inline KeySet Rank(const std::vector<Abstract>& Keys, Cores Layout) {
         const uint16_t Value = static_cast<uint16_t>(1 + A.Value);
         Set.Kind[P] = A.Kind;
         Set.Lex[P] = A.Kind == SCAN_TEXT ? A.Value : 0x1234;
-        Set.Core[P] = A.Kind == SCAN_TEXT ? CoreOf(Layout, A.Value) : 0x4321;
+        Set.Core[P] = A.Kind != SCAN_TEXT ? 0x4321 : A.Core >= 0 ? uint16_t(A.Core) : CoreOf(Layout, A.Value);
         switch (A.Kind) {
         case SCAN_NONE:
             for (int K = 0; K < 4; ++K) Set.Rank[K][P] = 0;
@@ -133,7 +170,7 @@ inline KeySet Rank(const std::vector<Abstract>& Keys, Cores Layout) {
         case SCAN_FLOAT:
             Set.Rank[SCAN_LONG][P] = Set.Rank[SCAN_FLOAT][P] = A.NaN ? 0xFFFF : Value;
             Set.Rank[SCAN_TEXT][P] = Set.Rank[SCAN_NONE][P] = 0xFFFF;
-            Set.Own[P] = A.NaN ? 0 : Value;
+            Set.Own[P] = A.NaN ? 1 : Value;
             break;
         case SCAN_TEXT:
             Set.Rank[SCAN_LONG][P] = A.Numeric ? Value : 0xFFFE;
@@ -142,6 +179,7 @@ inline KeySet Rank(const std::vector<Abstract>& Keys, Cores Layout) {
             break;
         }
     }
+    ClassifyKeys(&Set, Keys);
     return Set;
 }
 
@@ -168,6 +206,15 @@ inline std::vector<uint32_t> Arrange(Order How, uint32_t Count, std::mt19937& Ra
         uint32_t P = 0;
         for (uint32_t W = 0; W < Ways; ++W)
             for (uint32_t Q = W; Q < Count; Q += Ways) Slots[Q] = Count - 1 - P++;
+        break;
+    }
+    case Order::Sawtooth: { /* rising runs of about sqrt(Count), each below the one before */
+        uint32_t Run = 1;
+        while (Run * Run < Count) ++Run;
+        for (uint32_t P = 0; P < Count; ++P) {
+            const uint32_t First = P / Run * Run, End = std::min(Count, First + Run);
+            Slots[P] = Count - End + (P - First);
+        }
         break;
     }
     }
@@ -205,6 +252,33 @@ inline KeySet OddOne(uint8_t Crowd, uint8_t Odd, bool Numeric, bool NaN, Order H
     for (uint32_t P = 0; P < Count; ++P) Keys[P] = {Crowd, uint16_t(Slots[P]), false, false};
     Keys[Where] = {Odd, uint16_t(Random() % Count), Numeric, NaN};
     return Rank(Keys, Cores::Trailing);
+}
+
+/* The families built against the earlier scan's repairs, at Count keys:
+   0: floats in rising runs of about sqrt(Count) keys, each run below the one before, one NaN
+      last;
+   1: texts of distinct cores in such runs, then three texts that break transitivity (a
+      word, the word and a tab, the word and a space: the first and the last of one core,
+      the tab text between them in lexicographic order) last. */
+inline KeySet Adversary(int Which, uint32_t Count, uint32_t Seed) {
+    std::mt19937 Random(Seed);
+    std::vector<Abstract> Keys(Count);
+    const uint32_t Main = Which == 0 ? Count - 1 : Count - 3;
+    const std::vector<uint32_t> Slots = Arrange(Order::Sawtooth, Main, Random);
+    if (Which == 0) {
+        for (uint32_t P = 0; P < Main; ++P) Keys[P] = {SCAN_FLOAT, uint16_t(Slots[P]), false, false};
+        Keys[Main] = {SCAN_FLOAT, 0, false, true};
+        return Rank(Keys, Cores::Distinct);
+    }
+    const uint32_t Middle = Main / 2; /* the three take the values Middle to Middle + 2 */
+    for (uint32_t P = 0; P < Main; ++P) {
+        const uint32_t V = Slots[P] < Middle ? Slots[P] : Slots[P] + 3;
+        Keys[P] = {SCAN_TEXT, uint16_t(V), false, false};
+    }
+    Keys[Main] = {SCAN_TEXT, uint16_t(Middle), false, false, int32_t(Middle)};
+    Keys[Main + 1] = {SCAN_TEXT, uint16_t(Middle + 1), false, false, int32_t(Middle + 1)};
+    Keys[Main + 2] = {SCAN_TEXT, uint16_t(Middle + 2), false, false, int32_t(Middle)};
+    return Rank(Keys, Cores::Distinct);
 }
 
 /* Every array filled at random over a small range, kinds too: no ranking gives these, but

@@ -1,0 +1,597 @@
+/* The bounded scan: the selection sort's scan over units of 8, 64, 512, ... positions, each
+   with the summary of SortScanBlocks.h and the facts that tell when a candidate's path
+   through it is one query; and per block (a unit of 8 or 64 positions), chains of candidate
+   changes kept lazily: an exchange marks stale the entries it may have changed, and a chain
+   recomputes them when it passes. Its whole sort takes O(n^1.5 log n) key and summary tests
+   whatever the keys; docs/sort-scan.md gives the lemma, the invariants and the proof. */
+#ifndef ZORBEL_SORT_SCAN_UNITS_H
+#define ZORBEL_SORT_SCAN_UNITS_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "SortScanBlocks.h"
+
+/* ------------------------------------------------------------------------------------ */
+/* Units. Level 0 is the keys; a unit of level l holds 8^l positions, [u 8^l, (u+1) 8^l),
+   cut at Count; level Top has one unit. Blocks are the units of level BlockLevel. */
+
+constexpr uint32_t UnitMaxLevels = 7; /* 8^6 = 262,144 > 65,535 */
+constexpr uint16_t UnitNoPosition = 0xFFFF;
+
+/* The facts of a unit that decide whether a candidate's path through it is one query:
+   - Classes: the OR of its keys' classes; Split: how many of its texts are of split cores
+     (2 standing for two or more);
+   - the first least number, by Rank[SCAN_LONG] over its longs, numbers and numeric texts
+     (ValueRank, ValuePosition; 0xFFFF when none): the selection sort's answer among keys of
+     one line of values;
+   - the first least text (TextLex, TextCore, TextPosition): a text is less when it replaces
+     the other; the answer where the unit's texts are a total preorder (Split at most 1);
+   - its numeric texts' extremes, by value (NumericLow, NumericHigh) and by Lex (LexLow,
+     LexHigh), and Agree 1 when their Lex order is their value order (equal values, equal
+     texts): then longs and those texts are one line of values. */
+struct UnitFacts {
+    uint8_t Classes;
+    uint8_t Split;
+    uint8_t Agree;
+    uint8_t Pad;
+    uint16_t ValueRank, ValuePosition;
+    uint16_t TextLex, TextCore, TextPosition;
+    uint16_t NumericLow, NumericHigh, LexLow, LexHigh;
+};
+static_assert(sizeof(UnitFacts) == 22, "a unit's facts take 22 bytes");
+
+/* The bounded scan's work areas. Next[p] and End[p] (offsets from p's block's start): the
+   first later position of p's block whose key replaces the key at p (p itself when none),
+   and the end of the chain of replacements from p inside its block; both hold only where
+   Valid[p] is 1. */
+struct UnitWork {
+    uint32_t Count;
+    uint32_t Top;        /* level of the one unit over all positions */
+    uint32_t BlockLevel; /* 1 to Top, at most UnitMaxBlockLevel */
+    uint32_t Units[UnitMaxLevels];
+    ScanSummary Level[UnitMaxLevels]; /* levels 1 to Top; level 0 is the keys */
+    UnitFacts* Facts[UnitMaxLevels];
+    uint16_t* Next;
+    uint16_t* End;
+    uint8_t* Valid;
+    uint16_t* Stack; /* one block of positions: the chain being computed */
+    int32_t Vector;  /* nonzero: summaries are searched with SSE2 (set from CPUID) */
+    ScanCounters* Counted; /* the caller's counters, never null */
+};
+
+inline uint32_t UnitsAtLevel(uint32_t Count, uint32_t Level) {
+    return (Count + (1u << (3 * Level)) - 1) >> (3 * Level);
+}
+
+/* The level of the one unit over Count positions. */
+inline uint32_t UnitTopLevel(uint32_t Count) {
+    uint32_t Top = 1;
+    while ((1u << (3 * Top)) < Count) ++Top;
+    return Top;
+}
+
+/* Blocks hold at most 8^UnitMaxBlockLevel = 512 positions. */
+constexpr uint32_t UnitMaxBlockLevel = 3;
+
+/* The block level for Count keys: blocks of sqrt(Count)/4 to sqrt(Count)*2 positions (8
+   up to 256 keys, 64 up to 16,384, 512 above), the balance of the bound: a step reads
+   O(n/B) units, an exchange makes up to B chain entries stale. */
+inline uint32_t UnitBlockLevel(uint32_t Count) {
+    uint32_t Bits = 0;
+    while (Bits < 16 && (1u << Bits) < Count) ++Bits;
+    const uint32_t Level = (Bits + 3) / 6;
+    const uint32_t Top = UnitTopLevel(Count);
+    const uint32_t Most = Top < UnitMaxBlockLevel ? Top : UnitMaxBlockLevel;
+    return Level < 1 ? 1 : Level > Most ? Most : Level;
+}
+
+/* Bytes of the work areas for Count keys with blocks at level BlockLevel (1 to
+   UnitMaxBlockLevel): per level seven summary arrays and the facts, then the chains. */
+inline uint32_t UnitWorkBytesFor(uint32_t Count, uint32_t BlockLevel) {
+    uint32_t Bytes = 0;
+    for (uint32_t L = 1; L <= UnitTopLevel(Count); ++L) {
+        const uint32_t Units = UnitsAtLevel(Count, L);
+        Bytes += 7 * ScanStride(Units) * sizeof(uint16_t) + ScanRoundUp8(Units * sizeof(UnitFacts));
+    }
+    const uint32_t Block = 1u << (3 * BlockLevel);
+    return Bytes + 2 * ScanRoundUp8(Count * 2) + ScanRoundUp8(Count) + ScanRoundUp8(Block * 2);
+}
+
+inline uint32_t UnitWorkBytes(uint32_t Count) {
+    return UnitWorkBytesFor(Count, UnitBlockLevel(Count));
+}
+
+/* Lays the areas for Count keys over Buffer, which holds at least UnitWorkBytesFor(Count,
+   BlockLevel) bytes, 8-byte aligned. Nothing is filled in here. */
+inline void BindUnitWorkFor(UnitWork* Work, void* Buffer, uint32_t Count, uint32_t BlockLevel,
+                            ScanCounters* Counted) {
+    std::memset(Work, 0, sizeof *Work);
+    Work->Counted = Counted;
+    Work->Count = Count;
+    Work->Top = UnitTopLevel(Count);
+    Work->BlockLevel = BlockLevel;
+    unsigned char* Area = static_cast<unsigned char*>(Buffer);
+    for (uint32_t L = 0; L <= Work->Top; ++L) Work->Units[L] = UnitsAtLevel(Count, L);
+    for (uint32_t L = 1; L <= Work->Top; ++L) {
+        const uint32_t Stride = ScanStride(Work->Units[L]);
+        ScanSummary& S = Work->Level[L];
+        uint16_t** Arrays[7] = {&S.MinRank[0], &S.MinRank[1], &S.MinRank[2], &S.MinRank[3],
+                                &S.MinLex,     &S.MinCore,    &S.OtherLex};
+        for (uint16_t** Array : Arrays) {
+            *Array = reinterpret_cast<uint16_t*>(Area);
+            Area += Stride * sizeof(uint16_t);
+        }
+        Work->Facts[L] = reinterpret_cast<UnitFacts*>(Area);
+        Area += ScanRoundUp8(Work->Units[L] * sizeof(UnitFacts));
+    }
+    Work->Next = reinterpret_cast<uint16_t*>(Area);
+    Work->End = Work->Next + ScanRoundUp8(Count * 2) / 2;
+    Work->Valid = reinterpret_cast<uint8_t*>(Work->End + ScanRoundUp8(Count * 2) / 2);
+    Work->Stack = reinterpret_cast<uint16_t*>(Work->Valid + ScanRoundUp8(Count));
+    Work->Vector = ScanCpuHasSse2();
+}
+
+inline void BindUnitWork(UnitWork* Work, void* Buffer, uint32_t Count, ScanCounters* Counted) {
+    BindUnitWorkFor(Work, Buffer, Count, UnitBlockLevel(Count), Counted);
+}
+
+/* ------------------------------------------------------------------------------------ */
+/* Testing a candidate against keys and summaries. */
+
+/* The first position from From up to To (excluded, at most Count) whose key replaces the
+   candidate, or To. */
+inline uint32_t UnitFirstReplacer(const ScanKeys* Keys, UnitWork* Work, const ScanCandidate& C,
+                                  uint32_t From, uint32_t To) {
+    const uint16_t* Rank = Keys->Rank[C.Kind];
+    uint32_t K = From;
+    if (C.Kind != SCAN_TEXT) {
+        while (K < To && Rank[K] >= C.Own) ++K;
+    } else {
+        for (; K < To; ++K) {
+            if (Rank[K] < C.Own) break;
+            if (Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core) break;
+        }
+    }
+    Work->Counted->KeyTests += (K < To ? K + 1 : To) - From;
+    return K;
+}
+
+/* The first unit of level L from U up to Limit (at most the level's units) whose keys
+   include one that replaces the candidate, or Limit. Level 0 tests the keys themselves. */
+inline uint32_t UnitNextHit(const ScanKeys* Keys, UnitWork* Work, uint32_t L,
+                            const ScanCandidate& C, uint32_t U, uint32_t Limit) {
+    if (U >= Limit) return Limit;
+    if (L == 0) return UnitFirstReplacer(Keys, Work, C, U, Limit);
+    const ScanSummary* Summary = &Work->Level[L];
+    uint32_t Hit;
+#ifdef ZORBEL_SCAN_SSE2
+    if (Work->Vector) Hit = ScanNextHitVector(Summary, C, U, Limit);
+    else
+#endif
+        Hit = ScanNextHitScalar(Summary, C, U, Limit);
+    Work->Counted->SummaryTests += (Hit < Limit ? Hit + 1 : Limit) - U;
+    return Hit;
+}
+
+/* The first position inside unit U of level L whose key replaces the candidate; the unit
+   must hold one (its summary says so). One step down per level, at most eight units each. */
+inline uint32_t UnitDescend(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U,
+                            const ScanCandidate& C) {
+    while (L > 0) {
+        --L;
+        const uint32_t First = U << 3;
+        const uint32_t Limit = First + 8 < Work->Units[L] ? First + 8 : Work->Units[L];
+        U = UnitNextHit(Keys, Work, L, C, First, Limit);
+    }
+    return U;
+}
+
+/* The first position from From up to To whose key replaces the candidate, or To. To is a
+   block's end (a multiple of the block size, or Count). The units from From rise a level at
+   each multiple of 8 until the rest of the range fits one group of eight, then the search
+   descends into the first unit that holds a replacer. */
+inline uint32_t UnitSearch(const ScanKeys* Keys, UnitWork* Work, const ScanCandidate& C,
+                           uint32_t From, uint32_t To) {
+    uint32_t L = 0, U = From;
+    while (U << (3 * L) < To) {
+        const uint32_t Shift = 3 * L;
+        const uint32_t Last = (To + (1u << Shift) - 1) >> Shift; /* units of [.., To) */
+        const uint32_t GroupEnd = (U | 7) + 1;
+        const uint32_t Limit = GroupEnd < Last ? GroupEnd : Last;
+        const uint32_t Hit = UnitNextHit(Keys, Work, L, C, U, Limit);
+        if (Hit < Limit) return UnitDescend(Keys, Work, L, Hit, C);
+        if (Limit == Last) break;
+        U = GroupEnd >> 3;
+        ++L;
+    }
+    return To;
+}
+
+/* ------------------------------------------------------------------------------------ */
+/* Summaries and facts: built once, then kept along the path from each changed key. */
+
+/* The facts of no keys: nothing present, every extreme empty, agreeing. */
+inline UnitFacts UnitNoFacts() {
+    UnitFacts F;
+    F.Classes = 0;
+    F.Split = 0;
+    F.Agree = 1;
+    F.Pad = 0;
+    F.ValueRank = F.ValuePosition = 0xFFFF;
+    F.TextLex = F.TextCore = F.TextPosition = 0xFFFF;
+    F.NumericLow = F.LexLow = 0xFFFF;
+    F.NumericHigh = F.LexHigh = 0;
+    return F;
+}
+
+/* The facts of the key at P alone. */
+inline UnitFacts UnitKeyFacts(const ScanKeys* Keys, uint32_t P) {
+    UnitFacts F = UnitNoFacts();
+    const uint8_t Class = Keys->Class[P];
+    F.Classes = Class;
+    F.Split = (Class & SCAN_IS_SPLIT) ? 1 : 0;
+    if (Class & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC)) {
+        F.ValueRank = Keys->Rank[SCAN_LONG][P];
+        F.ValuePosition = static_cast<uint16_t>(P);
+    }
+    if (Keys->Kind[P] == SCAN_TEXT) {
+        F.TextLex = Keys->Lex[P];
+        F.TextCore = Keys->Core[P];
+        F.TextPosition = static_cast<uint16_t>(P);
+    }
+    if (Class & SCAN_IS_NUMERIC) {
+        F.NumericLow = F.NumericHigh = Keys->Rank[SCAN_LONG][P];
+        F.LexLow = F.LexHigh = Keys->Lex[P];
+    }
+    return F;
+}
+
+/* Whether the numeric texts of A and of B, each agreeing, agree together: one side has none,
+   or one side lies wholly below the other by value and by Lex alike, or both are one text. */
+inline bool UnitNumericsAgree(const UnitFacts& A, const UnitFacts& B) {
+    if (!(A.Classes & SCAN_IS_NUMERIC) || !(B.Classes & SCAN_IS_NUMERIC)) return true;
+    if (A.NumericHigh < B.NumericLow && A.LexHigh < B.LexLow) return true;
+    if (B.NumericHigh < A.NumericLow && B.LexHigh < A.LexLow) return true;
+    return A.NumericLow == A.NumericHigh && A.NumericLow == B.NumericLow && A.NumericLow == B.NumericHigh &&
+           A.LexLow == A.LexHigh && A.LexLow == B.LexLow && A.LexLow == B.LexHigh;
+}
+
+/* Folds the facts of B, the keys that stand after A's, into A. The first least stays the
+   earlier of equals: a later one takes over only when strictly less. */
+inline void UnitFoldFacts(UnitFacts* A, const UnitFacts& B) {
+    A->Agree = A->Agree && B.Agree && UnitNumericsAgree(*A, B);
+    A->Classes |= B.Classes;
+    const uint32_t Split = A->Split + B.Split;
+    A->Split = static_cast<uint8_t>(Split > 2 ? 2 : Split);
+    if (B.ValueRank < A->ValueRank) {
+        A->ValueRank = B.ValueRank;
+        A->ValuePosition = B.ValuePosition;
+    }
+    if (B.TextPosition != 0xFFFF &&
+        (A->TextPosition == 0xFFFF || (B.TextLex < A->TextLex && B.TextCore != A->TextCore))) {
+        A->TextLex = B.TextLex;
+        A->TextCore = B.TextCore;
+        A->TextPosition = B.TextPosition;
+    }
+    if (B.NumericLow < A->NumericLow) A->NumericLow = B.NumericLow;
+    if (B.NumericHigh > A->NumericHigh) A->NumericHigh = B.NumericHigh;
+    if (B.LexLow < A->LexLow) A->LexLow = B.LexLow;
+    if (B.LexHigh > A->LexHigh) A->LexHigh = B.LexHigh;
+}
+
+/* Recomputes unit U of level L (1 or more) from its (up to) eight parts; returns whether its
+   summary or facts changed. */
+inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U) {
+    const uint32_t First = U << 3, Parts = Work->Units[L - 1];
+    const uint32_t Last = First + 8 < Parts ? First + 8 : Parts;
+    ScanSummary& S = Work->Level[L];
+    uint16_t Least[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    uint16_t MinLex = 0xFFFF, MinCore = 0xFFFF, Other = 0xFFFF;
+    UnitFacts F = UnitNoFacts();
+    for (uint32_t Part = First; Part < Last; ++Part) {
+        if (L == 1) { /* the keys: UnitFoldFacts of UnitKeyFacts, written out */
+            for (uint32_t K = 0; K < 4; ++K)
+                if (Keys->Rank[K][Part] < Least[K]) Least[K] = Keys->Rank[K][Part];
+            const uint8_t Class = Keys->Class[Part];
+            F.Classes |= Class;
+            if ((Class & SCAN_IS_SPLIT) && F.Split < 2) ++F.Split;
+            const uint16_t Value = Keys->Rank[SCAN_LONG][Part];
+            if ((Class & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC)) && Value < F.ValueRank) {
+                F.ValueRank = Value;
+                F.ValuePosition = static_cast<uint16_t>(Part);
+            }
+            if (Keys->Kind[Part] != SCAN_TEXT) continue;
+            const uint16_t Lex = Keys->Lex[Part], Core = Keys->Core[Part];
+            ScanFoldText(&MinLex, &MinCore, &Other, Lex, Core);
+            if (F.TextPosition == 0xFFFF || (Lex < F.TextLex && Core != F.TextCore)) {
+                F.TextLex = Lex;
+                F.TextCore = Core;
+                F.TextPosition = static_cast<uint16_t>(Part);
+            }
+            if (!(Class & SCAN_IS_NUMERIC)) continue;
+            if (F.NumericHigh >= F.NumericLow) /* numeric texts before this one */
+                F.Agree = F.Agree && ((F.NumericHigh < Value && F.LexHigh < Lex) || (Value < F.NumericLow && Lex < F.LexLow) ||
+                                      (F.NumericLow == Value && F.NumericHigh == Value && F.LexLow == Lex && F.LexHigh == Lex));
+            if (Value < F.NumericLow) F.NumericLow = Value;
+            if (Value > F.NumericHigh) F.NumericHigh = Value;
+            if (Lex < F.LexLow) F.LexLow = Lex;
+            if (Lex > F.LexHigh) F.LexHigh = Lex;
+            continue;
+        }
+        const ScanSummary& P = Work->Level[L - 1];
+        for (uint32_t K = 0; K < 4; ++K)
+            if (P.MinRank[K][Part] < Least[K]) Least[K] = P.MinRank[K][Part];
+        /* A part's least text of another core folds in as a text of a core no other text
+           has, which gives the same answer. */
+        ScanFoldText(&MinLex, &MinCore, &Other, P.MinLex[Part], P.MinCore[Part]);
+        if (P.OtherLex[Part] < Other) Other = P.OtherLex[Part];
+        UnitFoldFacts(&F, Work->Facts[L - 1][Part]);
+    }
+    bool Changed = std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 || S.MinLex[U] != MinLex ||
+                   S.MinCore[U] != MinCore || S.OtherLex[U] != Other;
+    for (uint32_t K = 0; K < 4; ++K) {
+        Changed = Changed || S.MinRank[K][U] != Least[K];
+        S.MinRank[K][U] = Least[K];
+    }
+    S.MinLex[U] = MinLex;
+    S.MinCore[U] = MinCore;
+    S.OtherLex[U] = Other;
+    Work->Facts[L][U] = F;
+    return Changed;
+}
+
+/* Builds every level's summaries and facts, clears the entries past the last unit and
+   marks every chain entry stale. */
+inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work) {
+    for (uint32_t L = 1; L <= Work->Top; ++L) {
+        ScanSummary& S = Work->Level[L];
+        uint16_t* Arrays[7] = {S.MinRank[0], S.MinRank[1], S.MinRank[2], S.MinRank[3],
+                               S.MinLex,     S.MinCore,    S.OtherLex};
+        for (uint16_t* Array : Arrays)
+            for (uint32_t U = Work->Units[L]; U < ScanStride(Work->Units[L]); ++U) Array[U] = 0xFFFF;
+        for (uint32_t U = 0; U < Work->Units[L]; ++U) UnitSummarise(Keys, Work, L, U);
+    }
+    std::memset(Work->Valid, 0, Work->Count);
+}
+
+/* The summaries and facts of every unit above position P, after the key at P changed: up
+   from the keys until a unit comes out as it was (those above it are then right too). */
+inline void UnitUpdatePath(const ScanKeys* Keys, UnitWork* Work, uint32_t P) {
+    for (uint32_t L = 1; L <= Work->Top; ++L)
+        if (!UnitSummarise(Keys, Work, L, P >> (3 * L))) return;
+}
+
+/* ------------------------------------------------------------------------------------ */
+/* Range queries inside one unit, over its parts from a position on. */
+
+inline uint32_t UnitEnd(const UnitWork* Work, uint32_t L, uint32_t U) {
+    const uint32_t End = (U + 1) << (3 * L);
+    return End < Work->Count ? End : Work->Count;
+}
+
+/* Calls Visit(level, unit) for the units that cover From to To exactly, left to right: at
+   each position the largest unit that starts there and ends by To. To is a unit's end, so
+   at most 14 units a level. Visit returns true to stop. */
+template <class VisitFn>
+void UnitCover(const UnitWork* Work, uint32_t From, uint32_t To, VisitFn&& Visit) {
+    uint32_t P = From;
+    while (P < To) {
+        uint32_t L = 0;
+        while (L < Work->Top && (P & ((1u << (3 * (L + 1))) - 1)) == 0 &&
+               (P + (1u << (3 * (L + 1))) <= To || To == Work->Count))
+            ++L;
+        if (Visit(L, P >> (3 * L))) return;
+        P += 1u << (3 * L);
+    }
+}
+
+/* The first least number from From to To (longs, numbers and numeric texts, by
+   Rank[SCAN_LONG]); the facts' ValuePosition of that range. UnitNoPosition when none. */
+inline uint32_t UnitLeastNumber(const ScanKeys* Keys, UnitWork* Work, uint32_t From, uint32_t To) {
+    uint16_t Least = 0xFFFF;
+    uint32_t Found = UnitNoPosition;
+    const uint16_t* Rank = Keys->Rank[SCAN_LONG];
+    UnitCover(Work, From, To, [&](uint32_t L, uint32_t U) {
+        ++Work->Counted->SummaryTests;
+        if (L) {
+            const UnitFacts& F = Work->Facts[L][U];
+            if (F.ValueRank < Least) {
+                Least = F.ValueRank;
+                Found = F.ValuePosition;
+            }
+        } else if (Rank[U] < Least && (Keys->Class[U] & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC))) {
+            Least = Rank[U];
+            Found = U;
+        }
+        return false;
+    });
+    return Found;
+}
+
+/* The first least text from From to To, a text being less when it replaces the other; the
+   facts' TextPosition of that range. UnitNoPosition when none. */
+inline uint32_t UnitLeastText(const ScanKeys* Keys, UnitWork* Work, uint32_t From, uint32_t To) {
+    uint16_t Lex = 0xFFFF, Core = 0xFFFF;
+    uint32_t Found = UnitNoPosition;
+    UnitCover(Work, From, To, [&](uint32_t L, uint32_t U) {
+        ++Work->Counted->SummaryTests;
+        uint16_t UnitLex, UnitCore;
+        uint32_t Position;
+        if (L) {
+            const UnitFacts& F = Work->Facts[L][U];
+            UnitLex = F.TextLex, UnitCore = F.TextCore, Position = F.TextPosition;
+        } else {
+            if (Keys->Kind[U] != SCAN_TEXT) return false;
+            UnitLex = Keys->Lex[U], UnitCore = Keys->Core[U], Position = U;
+        }
+        if (Position != UnitNoPosition && (Found == UnitNoPosition || (UnitLex < Lex && UnitCore != Core))) {
+            Lex = UnitLex, Core = UnitCore, Found = Position;
+        }
+        return false;
+    });
+    return Found;
+}
+
+/* The first position from From to To whose key has one of the classes Classes, or To. */
+inline uint32_t UnitFirstOfClass(const ScanKeys* Keys, UnitWork* Work, uint32_t From, uint32_t To,
+                                 uint8_t Classes) {
+    uint32_t Found = To;
+    UnitCover(Work, From, To, [&](uint32_t L, uint32_t U) {
+        ++Work->Counted->SummaryTests;
+        if (!((L ? Work->Facts[L][U].Classes : Keys->Class[U]) & Classes)) return false;
+        while (L > 0) { /* the first part that has one */
+            --L;
+            U <<= 3;
+            while (!((L ? Work->Facts[L][U].Classes : Keys->Class[U]) & Classes)) {
+                ++Work->Counted->SummaryTests;
+                ++U;
+            }
+        }
+        Found = U;
+        return true;
+    });
+    return Found;
+}
+
+/* ------------------------------------------------------------------------------------ */
+/* The answers of units. The lemma: the candidate's next change depends only on the key
+   that is the candidate and the keys after it, never on how the candidate came to be. So
+   a unit entered by a candidate it holds a replacer of hands the chain on at that first
+   replacer Q, and the chain from Q through the rest of the unit is Q's own. */
+
+/* Where the chain from Q (inside unit U of level L, above the blocks) leaves the unit, when
+   the unit's facts show that the chain stays among keys of one strict weak order: then it
+   ends at the first least of those keys from Q on. UnitNoPosition when the facts do not
+   show it. The rules, by the comparison table and the views:
+   - ascending with a key without value in the unit: that key replaces every other and none
+     replaces it, and none stands before Q (it would have replaced the entering candidate
+     first): the first such key;
+   - Q a NaN: nothing replaces it (no key without value being there when ascending);
+   - Q a number or a long: only numbers, longs and numeric texts replace it, by value; so
+     with no numeric text in the unit (and, descending, where texts replace longs, no text,
+     or no long at all) it stays on the line of longs and numbers; likewise with numeric
+     texts agreeing with their values and no number and no other text;
+   - Q a text, the unit's texts a total preorder (at most one of split cores): without longs
+     it stays among texts; ascending, with longs but no numeric text, it runs among texts
+     to the first long, which replaces every such text, and then on the line of longs and
+     numbers; descending without numeric texts no long replaces it. */
+inline uint32_t UnitResolve(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, uint32_t Q) {
+    const UnitFacts& F = Work->Facts[L][U];
+    const uint8_t Has = F.Classes, Is = Keys->Class[Q];
+    const uint32_t End = UnitEnd(Work, L, U);
+    if (Has & SCAN_OPAQUE) return UnitNoPosition;
+    if (Keys->Ascending && (Has & SCAN_IS_NONE)) return UnitFirstOfClass(Keys, Work, Q, End, SCAN_IS_NONE);
+    if (Is & SCAN_IS_NAN) return Q;
+    const bool OneLine = F.Agree && !(Has & (SCAN_IS_FLOAT | SCAN_IS_PLAIN));
+    if (Is & (SCAN_IS_LONG | SCAN_IS_FLOAT)) {
+        const bool Numbers = !(Has & SCAN_IS_NUMERIC) &&
+                             (Keys->Ascending || !(Has & ScanTextClasses) || !(Has & SCAN_IS_LONG));
+        if (Numbers || OneLine) return UnitLeastNumber(Keys, Work, Q, End);
+        return UnitNoPosition;
+    }
+    if (!(Is & ScanTextClasses)) return UnitNoPosition;
+    if ((Is & SCAN_IS_NUMERIC) && OneLine) return UnitLeastNumber(Keys, Work, Q, End);
+    if (F.Split > 1) return UnitNoPosition;
+    if (!(Has & SCAN_IS_LONG) || (!Keys->Ascending && !(Has & SCAN_IS_NUMERIC)))
+        return UnitLeastText(Keys, Work, Q, End);
+    if (Keys->Ascending && !(Has & SCAN_IS_NUMERIC)) {
+        const uint32_t Long = UnitFirstOfClass(Keys, Work, Q, End, SCAN_IS_LONG);
+        if (Long == End) return UnitLeastText(Keys, Work, Q, End);
+        return UnitLeastNumber(Keys, Work, Long, End);
+    }
+    return UnitNoPosition;
+}
+
+/* The end of the chain from Q inside its block, from the chain entries, computing the stale
+   ones on the way. Invariant: where Valid[x] is 1, Next[x] and End[x] are right for the
+   keys standing from x to the block's end. */
+inline uint32_t UnitChainEnd(const ScanKeys* Keys, UnitWork* Work, uint32_t Q) {
+    const uint32_t Shift = 3 * Work->BlockLevel;
+    const uint32_t Start = Q >> Shift << Shift;
+    const uint32_t BlockEnd = Start + (1u << Shift) < Work->Count ? Start + (1u << Shift) : Work->Count;
+    uint32_t Depth = 0, X = Q;
+    while (!Work->Valid[X]) { /* follow the chain, computing each stale entry */
+        ++Work->Counted->ChainEntries;
+        const uint32_t Y = UnitSearch(Keys, Work, ScanCandidateAt(Keys, X), X + 1, BlockEnd);
+        Work->Valid[X] = 1;
+        if (Y == BlockEnd) {
+            Work->Next[X] = Work->End[X] = static_cast<uint16_t>(X - Start);
+            break;
+        }
+        Work->Next[X] = static_cast<uint16_t>(Y - Start);
+        Work->Stack[Depth++] = static_cast<uint16_t>(X);
+        X = Y;
+    }
+    while (Depth) { /* unwind: a chain ends where its next entry's chain ends */
+        const uint32_t Z = Work->Stack[--Depth];
+        Work->End[Z] = Work->End[Start + Work->Next[Z]];
+    }
+    return Start + Work->End[Q];
+}
+
+inline uint32_t UnitExit(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, uint32_t Candidate);
+
+/* Where the chain leaves unit U of level L (a block or above) once Q, its first replacer of
+   the entering candidate, is the candidate: a block by its chain entries; a unit whose facts
+   resolve it by one query; any other unit part by part, the part holding Q from Q, each
+   later part only where its summary holds a replacer of the candidate of the moment. */
+inline uint32_t UnitExitFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, uint32_t Q) {
+    if (L == Work->BlockLevel) return UnitChainEnd(Keys, Work, Q);
+    const uint32_t Answer = UnitResolve(Keys, Work, L, U, Q);
+    if (Answer != UnitNoPosition) {
+        ++Work->Counted->Resolved;
+        return Answer;
+    }
+    const uint32_t Part = Q >> (3 * (L - 1));
+    uint32_t Candidate = UnitExitFrom(Keys, Work, L - 1, Part, Q);
+    const uint32_t Limit = (U << 3) + 8 < Work->Units[L - 1] ? (U << 3) + 8 : Work->Units[L - 1];
+    for (uint32_t Hit = UnitNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Part + 1, Limit);
+         Hit < Limit; Hit = UnitNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Hit + 1, Limit))
+        Candidate = UnitExit(Keys, Work, L - 1, Hit, Candidate);
+    return Candidate;
+}
+
+/* Where the chain entering unit U of level L with the candidate at Candidate leaves it; the
+   unit's summary holds a replacer of that candidate. */
+inline uint32_t UnitExit(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, uint32_t Candidate) {
+    const uint32_t Q = UnitDescend(Keys, Work, L, U, ScanCandidateAt(Keys, Candidate));
+    return UnitExitFrom(Keys, Work, L, U, Q);
+}
+
+/* Where the scan of position I leaves its candidate: the chain inside I's block, then the
+   units after the block, rising a level at each multiple of 8, each entered only where its
+   summary holds a replacer of the candidate of the moment. */
+inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
+    uint32_t Candidate = UnitChainEnd(Keys, Work, I);
+    uint32_t L = Work->BlockLevel, U = (I >> (3 * L)) + 1;
+    while (U < Work->Units[L]) {
+        const uint32_t GroupEnd = (U | 7) + 1;
+        const uint32_t Limit = GroupEnd < Work->Units[L] ? GroupEnd : Work->Units[L];
+        ScanCandidate C = ScanCandidateAt(Keys, Candidate);
+        for (uint32_t Hit = UnitNextHit(Keys, Work, L, C, U, Limit); Hit < Limit;
+             Hit = UnitNextHit(Keys, Work, L, C, Hit + 1, Limit)) {
+            Candidate = UnitExit(Keys, Work, L, Hit, Candidate);
+            C = ScanCandidateAt(Keys, Candidate);
+            if (ScanIsFinal(C)) return Candidate;
+        }
+        if (Limit == Work->Units[L]) break;
+        U = GroupEnd >> 3;
+        ++L;
+    }
+    return Candidate;
+}
+
+/* After the keys at I and P (I < P) were exchanged: the summaries and facts above P, and the
+   chain entries of P's block from I + 1 (or the block's start) to P marked stale, the only
+   ones whose keys from there to the block's end changed. Nothing above I is read again: every
+   later step looks only at positions after I. */
+inline void UnitRepair(const ScanKeys* Keys, UnitWork* Work, uint32_t I, uint32_t P) {
+    UnitUpdatePath(Keys, Work, P);
+    const uint32_t Shift = 3 * Work->BlockLevel;
+    const uint32_t Start = P >> Shift << Shift;
+    const uint32_t From = Start > I + 1 ? Start : I + 1;
+    std::memset(Work->Valid + From, 0, P + 1 - From);
+}
+
+#endif
