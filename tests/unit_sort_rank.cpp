@@ -510,7 +510,7 @@ TEST(SortRank, TheCallsOneBufferHoldsAtMostFortyEightBytesAKeyAndOneSlice) {
         if (C.Slices >= 1000) {
             EXPECT_LE(PortableLastAllocationSize(), 48ull * C.Slices + Slice) << Label;
         }
-        EXPECT_GE(PortableLastAllocationSize(), 40ull * C.Slices) << Label << ": the figure the README states";
+        EXPECT_GE(PortableLastAllocationSize(), 40ull * C.Slices) << Label << ": the figure docs/sort.md states";
         for (size_t i = 1; i < C.Slices; ++i)
             ASSERT_LE(Storage[(i - 1) * C.Columns].Ax, Storage[i * C.Columns].Ax) << Label << " at " << i;
         ReleaseBuffers(&Common);
