@@ -685,26 +685,34 @@ inline void ScanSwapKeys(ScanKeys* Keys, uint32_t I, uint32_t P) {
 
 /* Where the scan of position I leaves its candidate: the end of I's chain in its group,
    then, group by group, for each group whose summary holds a replacing key, the first block
-   that does, the first such key in it, and that key's chain in its group. */
+   that does, the first such key in it, and that key's chain in its group.
+   Its tests are counted in one register, as a count kept beside the searches spills them
+   on a 32-bit processor: a group's summary is its blocks' summaries folded, so a group that
+   holds a replacer has a block that does, and that block a key that does, and each search
+   in a group tests up to its hit. Per group entered, Counted adds B - First + 1 block
+   summaries in its upper half (at most the blocks, 2,048, over a step) and K - BlockStart +
+   1 keys in its lower half (at most 32 a group, 256 groups); the group summaries tested are
+   the groups passed from I's group on, G - (I's group) - 1, and one more for each group
+   entered, counted with its blocks. */
 inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_t I) {
-    const uint32_t GroupBits = Work->Shift + Work->GroupShift;
-    uint32_t G = I >> GroupBits;
+    const uint32_t Shift = Work->Shift, GroupShift = Work->GroupShift, Groups = Work->Groups;
+    const uint32_t GroupBits = Shift + GroupShift;
     ScanCandidate C = ScanCandidateAt(Keys, ScanReachOf(Work, I));
-    uint32_t Summaries = 0, Tests = 0; /* counted here, added once */
+    const uint32_t FirstGroup = I >> GroupBits;
+    uint32_t G = FirstGroup;
+    uint32_t Counted = 0;
     for (++G; !ScanIsFinal(C); ++G) {
-        const uint32_t From = G;
-        G = ScanNextHit(Work, &Work->Group, C, G, Work->Groups);
-        Summaries += ScanTested(From, G, Work->Groups);
-        if (G >= Work->Groups) break;
-        const uint32_t First = ScanGroupFirstBlock(Work, G), Last = ScanGroupEndBlock(Work, G);
-        const uint32_t B = ScanNextHit(Work, &Work->Block, C, First, Last);
-        const uint32_t K = ScanFirstReplacer(Keys, C, ScanBlockStart(Work, B), ScanBlockEnd(Work, B));
-        Summaries += ScanTested(First, B, Last);
-        Tests += ScanTested(ScanBlockStart(Work, B), K, ScanBlockEnd(Work, B));
+        G = ScanNextHit(Work, &Work->Group, C, G, Groups);
+        if (G >= Groups) break;
+        const uint32_t First = G << GroupShift;
+        const uint32_t B = ScanNextHit(Work, &Work->Block, C, First, ScanGroupEndBlock(Work, G));
+        const uint32_t BlockStart = B << Shift;
+        const uint32_t K = ScanFirstReplacer(Keys, C, BlockStart, ScanBlockEnd(Work, B));
+        Counted += ((B - First + 1) << 16) + (K - BlockStart + 1);
         C = ScanCandidateAt(Keys, ScanReachOf(Work, K));
     }
-    Work->Counted->SummaryTests += Summaries;
-    Work->Counted->KeyTests += Tests;
+    Work->Counted->SummaryTests += G - FirstGroup - 1 + (Counted >> 16);
+    Work->Counted->KeyTests += Counted & 0xFFFF;
     return C.Position;
 }
 
