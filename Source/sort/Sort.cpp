@@ -59,7 +59,8 @@ uint32_t ClassesRegionBytes(uint32_t Count) { return ClassWorkBytes(Count); }
 
 /* The ranking's text areas (the texts, their lengths and core lengths, 12 bytes a key),
    which nothing reads once the values are ranked: the scan's work lies over them where it
-   fits (from about 1,000 keys on), else in the region after the scan's keys. */
+   fits (from 580 keys on, and at most sizes from 360), else in the region after the scan's
+   keys. */
 uint32_t TextAreasBytes(uint32_t Count) {
     return Count * static_cast<uint32_t>(sizeof(const char*) + 2 * sizeof(uint32_t));
 }

@@ -3,7 +3,8 @@
    the key and summary tests it has made stay within a budget of C sqrt(n) log n a position
    placed; past it, the bounded scan (SortScanUnits.h), O(n^1.5 log n) tests for the whole
    sort whatever the keys, takes over the rest from the keys as they stand. So the whole sort
-   makes at most about twice the bounded scan's tests. docs/sort-scan.md has the proof. */
+   makes at most about twice the bounded scan's tests. docs/sort.md ("The bound") has the
+   proof. */
 #ifndef ZORBEL_SORT_SCAN_H
 #define ZORBEL_SORT_SCAN_H
 

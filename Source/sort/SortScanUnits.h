@@ -3,7 +3,7 @@
    through it is one query; and per block (a unit of 8 or 64 positions), chains of candidate
    changes kept lazily: an exchange marks stale the entries it may have changed, and a chain
    recomputes them when it passes. Its whole sort takes O(n^1.5 log n) key and summary tests
-   whatever the keys; docs/sort-scan.md gives the lemma, the invariants and the proof. */
+   whatever the keys; docs/sort.md ("The scan") gives the lemma, the invariants and the proof. */
 #ifndef ZORBEL_SORT_SCAN_UNITS_H
 #define ZORBEL_SORT_SCAN_UNITS_H
 
