@@ -24,12 +24,6 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 class SortFinishTest : public zorbeltest::ExtenderTest {};
 
-host::HostArray Build(host::Interpreter& Host, const std::vector<Value>& Keys) {
-    host::HostArray A(Host, std::vector<uint16_t>{static_cast<uint16_t>(Keys.size())});
-    for (size_t i = 0; i < Keys.size(); ++i) sortkit::Put(A, i, Keys[i]);
-    return A;
-}
-
 /* Floats in rising runs, each run below the one before. */
 std::vector<Value> FallingRuns(uint32_t Count) {
     std::vector<Value> Keys;
@@ -64,7 +58,7 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
     };
     for (const auto& C : Cases)
         for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
-            host::HostArray A = Build(Host, C.Keys);
+            host::HostArray A = sortkit::BuildKeyArray(Host, C.Keys);
             const std::string Label = std::string(C.Label) + (NoCase ? ", ArraySortNC" : ", ArraySort");
             std::vector<arrayvariable> Want;
             ASSERT_TRUE(sortkit::OracleStorage(Host, A, sortkit::Given(C.Descending), NoCase, &Want)) << Label;

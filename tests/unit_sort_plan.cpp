@@ -24,13 +24,6 @@ using sortkit::Value;
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-host::HostArray Build(host::Interpreter& Host, const std::vector<Value>& Keys, uint16_t Columns = 1) {
-    const uint16_t N = static_cast<uint16_t>(Keys.size());
-    host::HostArray A(Host, Columns == 1 ? std::vector<uint16_t>{N} : std::vector<uint16_t>{N, Columns});
-    for (size_t i = 0; i < A.Count(); ++i) sortkit::Put(A, i, i % Columns ? Long(static_cast<int32_t>(i)) : Keys[i / Columns]);
-    return A;
-}
-
 /* The exchanges of the literal selection sort on A's keys (texts from Host's store). */
 int LiteralExchanges(const host::Interpreter& Host, const host::HostArray& A, int32_t Descending,
                      int32_t NoCase) {
@@ -127,7 +120,7 @@ TEST_F(SortPlanTest, EachArrayTakesThePathItsFactsGiveWithTheReason) {
     for (const PlanCase& C : Cases)
         for (int32_t NoCase = 0; NoCase < 2; ++NoCase)
             for (int32_t Descending = 0; Descending < 2; ++Descending) {
-                host::HostArray A = Build(Host, C.Keys);
+                host::HostArray A = sortkit::BuildKeyArray(Host, C.Keys);
                 const std::string Label = std::string(C.Label) + (NoCase ? ", ArraySortNC" : ", ArraySort") +
                                           (Descending ? ", descending" : ", ascending");
                 const SortTrace T = SortAndCheck(Host, A, Descending, NoCase, Label);
@@ -164,18 +157,18 @@ TEST_F(SortPlanTest, TheTraceSaysHowFarTheScanWent) {
         {"numeric texts beside longs", {Str("10"), Long(9), Str("9")}, 0, 1, true},
     };
     for (const auto& C : Cases) {
-        host::HostArray A = Build(Host, C.Keys);
+        host::HostArray A = sortkit::BuildKeyArray(Host, C.Keys);
         const SortTrace T = SortAndCheck(Host, A, C.Descending, 0, C.Label);
         EXPECT_EQ(SORT_PATH_SCAN, T.Path) << C.Label;
         EXPECT_EQ(C.ScanEnd, T.ScanEnd) << C.Label;
         EXPECT_EQ(C.Finished, T.FinishedByClasses) << C.Label;
     }
-    host::HostArray One = Build(Host, {Long(1)});
+    host::HostArray One = sortkit::BuildKeyArray(Host, {Long(1)});
     const sortkit::TracedOutcome Single = sortkit::TracedSort(Host, One, 0, false);
     EXPECT_EQ(SORT_PATH_NONE, Single.Trace.Path);
     EXPECT_EQ(1u, Single.Trace.Keys);
     EXPECT_EQ(0u, Single.Trace.BufferBytes) << "no buffer for one slice";
-    host::HostArray Lost = Build(Host, {Str("b"), Str("a")});
+    host::HostArray Lost = sortkit::BuildKeyArray(Host, {Str("b"), Str("a")});
     Host.FailFetchAt(2);
     const sortkit::TracedOutcome Failed = sortkit::TracedSort(Host, Lost, 0, false);
     Host.ClearFaults();
@@ -229,7 +222,7 @@ TEST_F(SortPlanTest, EveryUseOfTheRegionStaysWithinItsBytes) {
             for (int32_t Descending = 0; Descending < 2; ++Descending) {
                 if (N > 300 && Descending) continue;
                 const std::vector<Value> Keys = KeysOf(Families[f], N, R);
-                host::HostArray A = Build(Host, Keys, Families[f] == Family::Rows ? 3 : 1);
+                host::HostArray A = sortkit::BuildKeyArray(Host, Keys, Families[f] == Family::Rows ? 3 : 1);
                 const std::string Label = "family " + std::to_string(f) + ", " + std::to_string(N) + " keys" +
                                           (Descending ? ", descending" : "");
                 const SortTrace T = SortAndCheck(Host, A, Descending, 0, Label, N <= 2049);

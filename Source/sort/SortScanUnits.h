@@ -140,19 +140,10 @@ inline void BindUnitWork(UnitWork* Work, void* Buffer, uint32_t Count, ScanCount
 /* Testing a candidate against keys and summaries. */
 
 /* The first position from From up to To (excluded, at most Count) whose key replaces the
-   candidate, or To. */
+   candidate, or To: the blocked scan's search, its keys counted here. */
 inline uint32_t UnitFirstReplacer(const ScanKeys* Keys, UnitWork* Work, const ScanCandidate& C,
                                   uint32_t From, uint32_t To) {
-    const uint16_t* Rank = Keys->Rank[C.Kind];
-    uint32_t K = From;
-    if (C.Kind != SCAN_TEXT) {
-        while (K < To && Rank[K] >= C.Own) ++K;
-    } else {
-        for (; K < To; ++K) {
-            if (Rank[K] < C.Own) break;
-            if (Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core) break;
-        }
-    }
+    const uint32_t K = ScanFirstReplacer(Keys, C, From, To);
     Work->Counted->KeyTests += (K < To ? K + 1 : To) - From;
     return K;
 }

@@ -5,10 +5,12 @@
 #define ZORBEL_TESTS_TRACED_SORT_H
 
 #include <cstring>
+#include <vector>
 
 #include "ArrayView.h"
 #include "Interpreter.h"
 #include "Scratch.h"
+#include "SortOracle.h"
 #include "SortPlan.h"
 
 namespace sortkit {
@@ -21,6 +23,17 @@ struct TracedOutcome {
 
 /* Sorts A in place with ArraySorterTraced as the dispatcher would call ArraySorter, the
    texts fetched through Host's services; the call's buffers are released after it. */
+/* A host array of Keys: one-dimensional, or Columns wide with the keys in the first column
+   and each further element the long of its index, so that rows that move whole show it. */
+inline host::HostArray BuildKeyArray(host::Interpreter& Host, const std::vector<Value>& Keys,
+                                     uint16_t Columns = 1) {
+    const uint16_t N = static_cast<uint16_t>(Keys.size());
+    host::HostArray A(Host, Columns == 1 ? std::vector<uint16_t>{N} : std::vector<uint16_t>{N, Columns});
+    for (size_t i = 0; i < A.Count(); ++i)
+        Put(A, i, i % Columns ? Long(static_cast<int32_t>(i)) : Keys[i / Columns]);
+    return A;
+}
+
 inline TracedOutcome TracedSort(const host::Interpreter& Host, host::HostArray& A, int32_t Descending,
                                 bool NoCase) {
     xCommonStruct Common;
