@@ -3,7 +3,8 @@
    candidate: B is less), at 4,096 and 65,535 keys, with the growth between them as a power
    of n. Medians of several runs, in one process, of the thread's processor time (the machine
    is shared: waiting for a processor would be counted in elapsed time). With --search, a
-   random search for the keys the scan finds hardest against stable_sort.
+   random search for the real keys (either direction and case mode) the scan finds hardest
+   against stable_sort, printed as a recipe (ScanRecipes.h).
    Usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N]]
    [--recipe TEXT] (--plain: summaries searched without SSE2; --recipe: time the keys a search printed) */
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "LiteralScan.h"
 #include "ScanFamilies.h"
+#include "ScanRecipes.h"
 #include "SortScan.h"
 
 namespace {
@@ -48,7 +50,7 @@ double MedianSeconds(int Repeats, const std::function<void()>& Setup,
 
 /* A family: a mix of Mixes (below 0: an odd key among keys of one kind, -1 - index into
    Odds; an adversary, -10 - its number; or a recipe the search found, -20 - index into
-   Found), cores, order, values Count / DistinctDivisor. */
+   FoundRecipes, at Count keys), cores, order, values Count / DistinctDivisor. */
 struct Case {
     const char* Name;
     int MixIndex;
@@ -97,12 +99,6 @@ const Case Cases[] = {
     {"found: texts of 3 cores, interleaved reversed", -21, Cores::Distinct, Order::Reversed, 1},
 };
 
-/* Recipes --search found (at 16,384 keys; Make scales their count). */
-const char* const Found[] = {
-    "mix=0 cores=1 order=2 n=16384 values=260 seed=1871041077 set:2459=3/11788/00",
-    "mix=2 cores=2 order=5 n=16384 values=264 seed=1481037984 set:8989=2/59/00 set:1693=2/25/00 "
-    "set:15794=1/342/01 set:6494=3/361/01 rev:16021+3684",
-};
 
 /* std::stable_sort of the positions by the scan's own question. */
 double TimeStableSort(const KeySet& Set, int Repeats) {
@@ -140,10 +136,8 @@ double TimeBlockScan(const KeySet& Set, bool Vector, int Repeats, ScanReport* Re
     return Seconds;
 }
 
-KeySet RecipeSetAt(const char* Text, uint32_t Count);
-
 KeySet Make(const Case& C, uint32_t Count) {
-    if (C.MixIndex <= -20) return RecipeSetAt(Found[-20 - C.MixIndex], Count);
+    if (C.MixIndex <= -20) return RecipeSetAt(FoundRecipes[-20 - C.MixIndex], Count);
     if (C.MixIndex <= -10) return Adversary(-10 - C.MixIndex, Count, 20100);
     if (C.MixIndex < 0) {
         const OddKinds& O = Odds[-1 - C.MixIndex];
@@ -154,105 +148,8 @@ KeySet Make(const Case& C, uint32_t Count) {
 }
 
 /* ------------------------------------------------------------------------------------ */
-/* The search. A recipe: a family (mix, cores, order, values, seed, count) and a list of
-   changes, each setting the key at a position to another kind and value, or moving a run
-   of keys; its text rebuilds the keys exactly. */
-
-struct Change {
-    uint32_t Kind; /* 0: set the key at At; 1: reverse the run At to At + Length */
-    uint32_t At, Length;
-    Abstract Key;
-};
-
-struct Recipe {
-    int MixIndex;
-    int Layout, How;
-    uint32_t Count, Distinct, Seed;
-    std::vector<Change> Changes;
-};
-
-std::string RecipeText(const Recipe& R) {
-    std::string Text = "mix=" + std::to_string(R.MixIndex) + " cores=" + std::to_string(R.Layout) +
-                       " order=" + std::to_string(R.How) + " n=" + std::to_string(R.Count) +
-                       " values=" + std::to_string(R.Distinct) + " seed=" + std::to_string(R.Seed);
-    for (const Change& C : R.Changes) {
-        if (C.Kind) Text += " rev:" + std::to_string(C.At) + "+" + std::to_string(C.Length);
-        else
-            Text += " set:" + std::to_string(C.At) + "=" + std::to_string(C.Key.Kind) + "/" +
-                    std::to_string(C.Key.Value) + "/" + std::to_string(int(C.Key.Numeric)) +
-                    std::to_string(int(C.Key.NaN));
-    }
-    return Text;
-}
-
-bool ParseRecipe(const std::string& Text, Recipe* R) {
-    *R = Recipe{};
-    size_t At = 0;
-    while (At < Text.size()) {
-        size_t End = Text.find(' ', At);
-        if (End == std::string::npos) End = Text.size();
-        const std::string Word = Text.substr(At, End - At);
-        At = End + 1;
-        if (Word.empty()) continue;
-        unsigned A = 0, B = 0, C = 0, D = 0, E = 0;
-        if (std::sscanf(Word.c_str(), "mix=%d", &R->MixIndex) == 1) continue;
-        if (std::sscanf(Word.c_str(), "cores=%d", &R->Layout) == 1) continue;
-        if (std::sscanf(Word.c_str(), "order=%d", &R->How) == 1) continue;
-        if (std::sscanf(Word.c_str(), "n=%u", &R->Count) == 1) continue;
-        if (std::sscanf(Word.c_str(), "values=%u", &R->Distinct) == 1) continue;
-        if (std::sscanf(Word.c_str(), "seed=%u", &R->Seed) == 1) continue;
-        if (std::sscanf(Word.c_str(), "rev:%u+%u", &A, &B) == 2) {
-            R->Changes.push_back({1, A, B, {}});
-            continue;
-        }
-        if (std::sscanf(Word.c_str(), "set:%u=%u/%u/%1u%1u", &A, &B, &C, &D, &E) == 5) {
-            R->Changes.push_back({0, A, 0, {uint8_t(B), uint16_t(C), D != 0, E != 0}});
-            continue;
-        }
-        return false;
-    }
-    return R->Count >= 2 && R->MixIndex >= 0 && R->MixIndex < int(sizeof Mixes / sizeof Mixes[0]);
-}
-
-/* The abstract keys of a recipe, before ranking. */
-std::vector<Abstract> RecipeKeys(const Recipe& R) {
-    std::mt19937 Random(R.Seed);
-    const Mix& M = Mixes[R.MixIndex];
-    const int Total = M.Weight[0] + M.Weight[1] + M.Weight[2] + M.Weight[3];
-    std::vector<Abstract> Sorted(R.Count), Keys(R.Count);
-    for (uint32_t P = 0; P < R.Count; ++P) {
-        int Pick = static_cast<int>(Random() % Total);
-        uint8_t Kind = 0;
-        while (Pick >= M.Weight[Kind]) Pick -= M.Weight[Kind++];
-        Sorted[P] = {Kind, uint16_t(uint64_t(P) * R.Distinct / R.Count), int(Random() % 100) < M.NumericText,
-                     int(Random() % 100) < M.NotANumber};
-    }
-    const std::vector<uint32_t> Slots = Arrange(Order(R.How), R.Count, Random);
-    for (uint32_t P = 0; P < R.Count; ++P) Keys[P] = Sorted[Slots[P]];
-    for (const Change& C : R.Changes) {
-        if (C.At >= R.Count) continue;
-        if (C.Kind == 0) Keys[C.At] = C.Key;
-        else std::reverse(Keys.begin() + C.At, Keys.begin() + std::min(R.Count, C.At + C.Length));
-    }
-    return Keys;
-}
-
-KeySet RecipeSet(const Recipe& R) { return Rank(RecipeKeys(R), Cores(R.Layout)); }
-
-/* A recipe's keys at Count keys: its values and the positions of its changes scaled. */
-KeySet RecipeSetAt(const char* Text, uint32_t Count) {
-    Recipe R;
-    if (!ParseRecipe(Text, &R)) return KeySet(Count);
-    const double Scale = double(Count) / R.Count;
-    R.Distinct = std::max(1u, uint32_t(R.Distinct * Scale));
-    for (Change& C : R.Changes) {
-        C.At = std::min(Count - 1, uint32_t(C.At * Scale));
-        C.Length = uint32_t(C.Length * Scale);
-        C.Key.Value = uint16_t(C.Key.Value * Scale);
-    }
-    R.Count = Count;
-    return RecipeSet(R);
-}
+/* The search, over recipes (ScanRecipes.h): real keys, mutated in their family, kinds,
+   values, texts, order, direction and case mode. */
 
 /* The scan's time over stable_sort's on the recipe's keys. */
 double RatioOf(const Recipe& R, bool Vector, int Repeats) {
@@ -260,23 +157,64 @@ double RatioOf(const Recipe& R, bool Vector, int Repeats) {
     return TimeBlockScan(Set, Vector, Repeats) / TimeStableSort(Set, Repeats);
 }
 
-/* A random change of the recipe: another family part, or a change of keys. */
+/* A text change at a random position: a letter of the text there in the other case, or
+   another tail; a key there that is no text becomes the text of its value. */
+Change TextChange(const Recipe& R, std::mt19937& Random) {
+    const uint32_t At = uint32_t(Random() % R.Count);
+    Abstract Key = RecipeKeys(R)[At];
+    if (Key.Kind != SCAN_TEXT) {
+        Key = {SCAN_TEXT, Key.Value, false, false};
+        Key.Tail = LayoutTail(R.Layout, Key.Value);
+    } else if (Random() % 2) {
+        Key.Upper = uint8_t(Key.Upper ^ (1u << (Random() % 4)));
+    } else {
+        Key.Tail = uint8_t(Random() % 6);
+    }
+    return {0, At, 0, Key};
+}
+
+/* A random change of the recipe: another family part, direction or case mode, or a change
+   of keys (a run reversed, a text's letters or tail, a key set anew). */
 Recipe Mutate(const Recipe& From, std::mt19937& Random) {
+    static const uint32_t CasePercents[] = {0, 10, 50, 100};
     Recipe R = From;
-    const size_t Mixes_ = sizeof Mixes / sizeof Mixes[0];
-    switch (Random() % 8) {
-        case 0: R.MixIndex = int(Random() % Mixes_); break;
-        case 1: R.Layout = int(Random() % 4); break;
-        case 2: R.How = int(Random() % 7); break;
+    switch (Random() % 12) {
+        case 0: R.MixIndex = int(Random() % MixCount); break;
+        case 1: R.Layout = int(Random() % LayoutCount); break;
+        case 2: R.How = int(Random() % OrderCount); break;
         case 3: R.Distinct = std::max(1u, R.Count / (1 + Random() % 64)); break;
         case 4: R.Seed = Random(); break;
         case 5: R.Changes.push_back({1, uint32_t(Random() % R.Count), 2 + uint32_t(Random() % (R.Count / 4)), {}}); break;
+        case 6: R.Descending = !R.Descending; break;
+        case 7: R.NoCase = !R.NoCase; break;
+        case 8: R.CasePercent = CasePercents[Random() % 4]; break;
+        case 9:
+        case 10: R.Changes.push_back(TextChange(R, Random)); break;
         default: {
             Abstract Key = {uint8_t(Random() % 4), uint16_t(Random() % R.Distinct), Random() % 2 == 0, Random() % 3 == 0};
+            Key.Upper = uint8_t(Random() % 16);
+            Key.Tail = uint8_t(Random() % 6);
             R.Changes.push_back({0, uint32_t(Random() % R.Count), 0, Key});
         }
     }
     if (R.Changes.size() > 24) R.Changes.erase(R.Changes.begin());
+    return R;
+}
+
+/* A random family of real keys to climb from: 4,096, 8,192 or 16,384 keys, either
+   direction and case mode. */
+Recipe StartingRecipe(std::mt19937& Random) {
+    Recipe R;
+    R.MixIndex = int(Random() % MixCount);
+    R.Layout = int(Random() % LayoutCount);
+    R.How = int(Random() % OrderCount);
+    R.Count = 4096u << (Random() % 3);
+    R.Distinct = std::max(1u, R.Count / (1 + Random() % 8));
+    R.Seed = uint32_t(Random());
+    R.Real = true;
+    R.Descending = Random() % 2;
+    R.NoCase = Random() % 2;
+    R.CasePercent = Random() % 2 ? 0 : 50;
     return R;
 }
 
@@ -289,9 +227,7 @@ int Search(double Seconds, uint32_t Seed, bool Vector) {
     double WorstRatio = 0;
     uint32_t Tries = 0;
     while (std::difftime(std::time(nullptr), Start) < Seconds) {
-        Recipe Current{int(Random() % (sizeof Mixes / sizeof Mixes[0])), int(Random() % 4), int(Random() % 7),
-                       4096u << (Random() % 3), 0, uint32_t(Random()), {}};
-        Current.Distinct = std::max(1u, Current.Count / (1 + Random() % 8));
+        Recipe Current = StartingRecipe(Random);
         double Ratio = RatioOf(Current, Vector, 3);
         for (int Step = 0; Step < 40 && std::difftime(std::time(nullptr), Start) < Seconds; ++Step) {
             const Recipe Next = Mutate(Current, Random);
@@ -310,8 +246,9 @@ int Search(double Seconds, uint32_t Seed, bool Vector) {
         }
     }
     const double Again = RatioOf(Worst, Vector, 7);
-    std::printf("\n%u tries in %.0f s; worst %.1fx (measured again: %.1fx)\nrecipe: %s\n", Tries, Seconds,
-                WorstRatio, Again, RecipeText(Worst).c_str());
+    std::printf("\n%u tries in %.0f s; worst %.1fx (measured again: %.1fx), %s, %s\nrecipe: %s\n", Tries, Seconds,
+                WorstRatio, Again, Worst.Descending ? "descending" : "ascending",
+                Worst.NoCase ? "without regard to case" : "case-sensitive", RecipeText(Worst).c_str());
     return 0;
 }
 

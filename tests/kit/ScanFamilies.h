@@ -41,7 +41,8 @@ struct KeySet {
     bool operator==(const KeySet& O) const {
         for (int K = 0; K < 4; ++K)
             if (Rank[K] != O.Rank[K]) return false;
-        return Kind == O.Kind && Class == O.Class && Own == O.Own && Lex == O.Lex && Core == O.Core;
+        return Ascending == O.Ascending && Kind == O.Kind && Class == O.Class && Own == O.Own && Lex == O.Lex &&
+               Core == O.Core;
     }
 };
 
@@ -102,6 +103,8 @@ struct Abstract {
     bool Numeric; /* a numeric text */
     bool NaN;
     int32_t Core = -1; /* a text's core, when not the layout's */
+    uint8_t Upper = 0; /* texts with bytes (ScanRecipes.h): the letters in capitals, one bit each */
+    uint8_t Tail = 0;  /* texts with bytes: Tail / 2 spaces, then a tab when Tail is odd */
 };
 
 inline uint16_t CoreOf(Cores Layout, uint16_t Value) {
