@@ -5,8 +5,9 @@
    is shared: waiting for a processor would be counted in elapsed time). With --search, a
    random search for the real keys (either direction and case mode) the scan finds hardest
    against stable_sort, printed as a recipe (ScanRecipes.h).
-   Usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N]]
-   [--recipe TEXT] (--plain: summaries searched without SSE2; --recipe: time the keys a search printed) */
+   Usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]]
+   [--recipe TEXT] (--plain: summaries searched without SSE2; --scanned: the search counts only keys
+   the library would scan, not those it orders by classes; --recipe: time the keys a search printed) */
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -151,10 +152,23 @@ KeySet Make(const Case& C, uint32_t Count) {
 /* The search, over recipes (ScanRecipes.h): real keys, mutated in their family, kinds,
    values, texts, order, direction and case mode. */
 
-/* The scan's time over stable_sort's on the recipe's keys. */
-double RatioOf(const Recipe& R, bool Vector, int Repeats) {
-    const KeySet Set = RecipeSet(R);
+bool ScannedOnly = false; /* --scanned: the search counts only keys the library scans */
+
+/* The scan's time over stable_sort's on the recipe's keys; 0 under --scanned for keys the
+   library would not scan. Plan gets the library's plan for them. */
+double RatioOf(const Recipe& R, bool Vector, int Repeats, SortPlan* Plan) {
+    const KeySet Set = RecipeSet(R, Plan);
+    if (ScannedOnly && Plan->Path != SORT_PATH_SCAN) return 0;
     return TimeBlockScan(Set, Vector, Repeats) / TimeStableSort(Set, Repeats);
+}
+
+/* What the library does with the keys of a recipe of that plan. */
+const char* PathName(const SortPlan& Plan) {
+    switch (Plan.Path) {
+        case SORT_PATH_SCAN: return "the library scans them";
+        case SORT_PATH_CLASSES: return "the library orders them by classes";
+        default: return "abstract keys, which the library never sees";
+    }
 }
 
 /* A text change at a random position: a letter of the text there in the other case, or
@@ -228,10 +242,11 @@ int Search(double Seconds, uint32_t Seed, bool Vector) {
     uint32_t Tries = 0;
     while (std::difftime(std::time(nullptr), Start) < Seconds) {
         Recipe Current = StartingRecipe(Random);
-        double Ratio = RatioOf(Current, Vector, 3);
+        SortPlan Plan, NextPlan;
+        double Ratio = RatioOf(Current, Vector, 3, &Plan);
         for (int Step = 0; Step < 40 && std::difftime(std::time(nullptr), Start) < Seconds; ++Step) {
             const Recipe Next = Mutate(Current, Random);
-            const double NextRatio = RatioOf(Next, Vector, 3);
+            const double NextRatio = RatioOf(Next, Vector, 3, &NextPlan);
             ++Tries;
             if (NextRatio >= Ratio) {
                 Current = Next;
@@ -245,10 +260,15 @@ int Search(double Seconds, uint32_t Seed, bool Vector) {
             }
         }
     }
-    const double Again = RatioOf(Worst, Vector, 7);
-    std::printf("\n%u tries in %.0f s; worst %.1fx (measured again: %.1fx), %s, %s\nrecipe: %s\n", Tries, Seconds,
-                WorstRatio, Again, Worst.Descending ? "descending" : "ascending",
-                Worst.NoCase ? "without regard to case" : "case-sensitive", RecipeText(Worst).c_str());
+    if (WorstRatio == 0) {
+        std::printf("\n%u tries in %.0f s; none counted\n", Tries, Seconds);
+        return 1;
+    }
+    SortPlan Plan;
+    const double Again = RatioOf(Worst, Vector, 7, &Plan);
+    std::printf("\n%u tries in %.0f s; worst %.1fx (measured again: %.1fx), %s, %s, %s\nrecipe: %s\n", Tries,
+                Seconds, WorstRatio, Again, Worst.Descending ? "descending" : "ascending",
+                Worst.NoCase ? "without regard to case" : "case-sensitive", PathName(Plan), RecipeText(Worst).c_str());
     return 0;
 }
 
@@ -258,13 +278,15 @@ int TimeRecipe(const std::string& Text, bool Vector) {
         std::fprintf(stderr, "scanbench: not a recipe: %s\n", Text.c_str());
         return 2;
     }
-    const KeySet Set = RecipeSet(R);
+    SortPlan Plan;
+    const KeySet Set = RecipeSet(R, &Plan);
     ScanReport Report;
     const double Scan = TimeBlockScan(Set, Vector, 7, &Report);
     const double Stable = TimeStableSort(Set, 7);
-    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu key and %llu summary tests; bounded scan from step %u\n",
-                RecipeText(R).c_str(), Scan * 1e3, Stable * 1e3, Scan / Stable, (unsigned long long)Report.Counted.KeyTests,
-                (unsigned long long)Report.Counted.SummaryTests, Report.HandedOver);
+    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu key and %llu summary tests; bounded scan from step %u;"
+                " %s\n", RecipeText(R).c_str(), Scan * 1e3, Stable * 1e3, Scan / Stable,
+                (unsigned long long)Report.Counted.KeyTests, (unsigned long long)Report.Counted.SummaryTests,
+                Report.HandedOver, PathName(Plan));
     return 0;
 }
 
@@ -284,8 +306,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[A], "--blocked")) Rate = ScanBudgetUnlimited;
         else if (!std::strcmp(argv[A], "--seed") && A + 1 < argc) Seed = uint32_t(std::atol(argv[++A]));
         else if (!std::strcmp(argv[A], "--recipe") && A + 1 < argc) RecipeArgument = argv[++A];
+        else if (!std::strcmp(argv[A], "--scanned")) ScannedOnly = true;
         else {
-            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N]] [--recipe TEXT]\n");
+            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]] [--recipe TEXT]\n");
             return 2;
         }
     }

@@ -1,7 +1,8 @@
 /* The recipes of scanbench's search (ScanRecipes.h): their text read and written back, the
    texts they give, the keys of the recipes kept as benchmark families, and real keys of
    either direction and case mode, whose scan must make the exchanges of the selection sort
-   written out over the library's comparison. */
+   written out over the library's comparison, and the plan and exchanges of the library's own
+   sort on them. */
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +16,9 @@
 #include "ScanFamilies.h"
 #include "ScanRecipes.h"
 #include "SortKeys.h"
+#include "SortOracle.h"
+#include "TestHost.h"
+#include "TracedSort.h"
 
 namespace {
 
@@ -206,6 +210,41 @@ TEST(ScanRecipe, RealKeysScanAsTheSelectionSort) {
         const Exchanges Scanned = ScanOf(Set);
         EXPECT_EQ(Scanned, LiteralScan(&Set)) << Text;
         EXPECT_EQ(Scanned, LiteralSortOfReal(RealKeysOf(RecipeKeys(R), R.Layout), R.Descending, R.NoCase)) << Text;
+    }
+}
+
+class ScanRecipeThroughLibrary : public zorbeltest::ExtenderTest {};
+
+/* The library's sort of the recipes' real keys, traced, takes the plan the recipe reports
+   for them and makes as many exchanges as the scan over the recipe's keys. */
+TEST_F(ScanRecipeThroughLibrary, PlanAndExchangesAreTheLibrarys) {
+    const char* const Texts[] = {
+        "mix=2 cores=3 order=4 n=1000 values=500 seed=21 desc=1 nc=1 case=50",   /* split cores */
+        "mix=2 cores=1 order=2 n=1000 values=1000 seed=22 desc=0 nc=1 case=50", /* cores in runs */
+        "mix=4 cores=0 order=0 n=1000 values=1000 seed=23 desc=1 nc=0 case=0",  /* numeric texts */
+        "mix=8 cores=2 order=5 n=1000 values=333 seed=24 desc=0 nc=0 case=10",  /* every kind */
+        "mix=0 cores=0 order=2 n=1000 values=20 seed=25 desc=1 nc=0 case=0 set:500=3/7/01/0/0",
+    };
+    for (const char* Text : Texts) {
+        Recipe R;
+        ASSERT_TRUE(ParseRecipe(Text, &R)) << Text;
+        SortPlan Plan;
+        const KeySet Set = RecipeSet(R, &Plan);
+        const RealKeys Real = RealKeysOf(RecipeKeys(R), R.Layout);
+        std::vector<sortkit::Value> Keys;
+        for (uint32_t k = 0; k < Real.Count(); ++k)
+            switch (Real.Kind[k]) {
+            case KEY_LONG: Keys.push_back(sortkit::Long(Real.Items[k].Ax)); break;
+            case KEY_FLOAT: Keys.push_back(sortkit::Float(Real.Items[k].Aflt)); break;
+            case KEY_STRING: Keys.push_back(sortkit::Str(Real.Texts[k])); break;
+            default: Keys.push_back(sortkit::None());
+            }
+        host::HostArray A = sortkit::BuildKeyArray(Host, Keys);
+        const sortkit::TracedOutcome Out = sortkit::TracedSort(Host, A, R.Descending, R.NoCase);
+        ASSERT_EQ(0, Out.Error) << Text;
+        EXPECT_EQ(Plan.Path, Out.Trace.Path) << Text;
+        EXPECT_EQ(Plan.Reason, Out.Trace.Reason) << Text;
+        EXPECT_EQ(ScanOf(Set).size(), Out.Trace.Exchanges) << Text;
     }
 }
 

@@ -211,29 +211,35 @@ inline RealKeys RealKeysOf(const std::vector<Abstract>& Keys, int Layout) {
 }
 
 /* The scan's keys for real keys, made as the sort makes them: every text gathered in
-   position order, the texts and the values ranked (SortRank.h), the views filled for the
-   direction (SortViews.h). */
-inline KeySet RankAsLibrary(const RealKeys& Real, bool Descending, bool NoCase) {
+   position order with the facts of every key, the texts ranked (SortRank.h), the plan the
+   sort would choose on those facts into *Plan where asked (the scan's keys are made
+   whichever it is), the values ranked, the views filled for the direction (SortViews.h). */
+inline KeySet RankAsLibrary(const RealKeys& Real, bool Descending, bool NoCase, SortPlan* Plan = nullptr) {
     const uint32_t Count = Real.Count();
     std::vector<uint64_t> Areas(RankAreasBytes(Count) / 8 + 1), Scratch(RankScratchBytes(Count) / 8 + 1);
+    std::vector<KeyValue> Values;
+    RealKeys Copy = Real;
+    const SortKeys Keys = Copy.Keys(&Values, NoCase);
     SortRanking R;
     BindRankAreas(&R, Areas.data(), Count, Real.Items.data(), sizeof(arrayvariable));
     BindRankScratch(&R, Scratch.data(), Count);
     R.NoCase = NoCase;
-    bool Floats = false;
+    KeyFacts Facts = {};
     for (uint32_t k = 0; k < Count; ++k) {
         R.Kind[k] = Real.Kind[k];
-        Floats |= Real.Kind[k] == KEY_FLOAT;
+        NoteKey(&Facts, Keys.Kind[k], Keys.Value[k]);
         if (Real.Kind[k] != KEY_STRING) continue;
         R.Text[k] = Real.Texts[k].c_str();
         GatherText(&R, k, R.Text[k]);
     }
     if (R.Texts) RankTexts(&R);
-    RankValues(&R, Floats);
+    NoteRankedTexts(&R, &Facts);
+    if (Plan) *Plan = ChoosePlan(&Facts);
+    RankValues(&R, Facts.Float);
     KeySet Set(Count);
-    ScanKeys Keys = Set.View();
-    FillScanViews(&Keys, &R, Descending);
-    Set.Ascending = Keys.Ascending;
+    ScanKeys View = Set.View();
+    FillScanViews(&View, &R, Descending);
+    Set.Ascending = View.Ascending;
     return Set;
 }
 
@@ -272,11 +278,13 @@ inline std::vector<Abstract> RecipeKeys(const Recipe& R) {
     return Keys;
 }
 
-/* The scan's keys of a recipe: real keys ranked by the library, or the abstract keys by
-   Rank. */
-inline KeySet RecipeSet(const Recipe& R) {
+/* The scan's keys of a recipe: real keys ranked by the library (Plan, where asked, gets the
+   sort's plan for them), or the abstract keys by Rank (no plan: the library never sees
+   them). */
+inline KeySet RecipeSet(const Recipe& R, SortPlan* Plan = nullptr) {
     const std::vector<Abstract> Keys = RecipeKeys(R);
-    if (R.Real) return RankAsLibrary(RealKeysOf(Keys, R.Layout), R.Descending, R.NoCase);
+    if (Plan) *Plan = SortPlan{SORT_PATH_NONE, PLAN_NONE};
+    if (R.Real) return RankAsLibrary(RealKeysOf(Keys, R.Layout), R.Descending, R.NoCase, Plan);
     return Rank(Keys, Cores(R.Layout));
 }
 
