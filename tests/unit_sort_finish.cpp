@@ -31,6 +31,14 @@ std::vector<Value> FallingRuns(uint32_t Count) {
     return Keys;
 }
 
+/* Words of one letter and a number, in rising runs, each run below the one before; none
+   of them splits another's core, and all of them go before "zorbel". */
+std::vector<Value> FallingWords(uint32_t Count) {
+    std::vector<Value> Keys;
+    for (uint32_t i = 0; i < Count; ++i) Keys.push_back(Str("w" + std::to_string(10000 + Count - i / 20 * 20 + i % 20)));
+    return Keys;
+}
+
 TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
     std::vector<Value> NaNLast = FallingRuns(600);
     NaNLast.back() = Float(NaN);
@@ -43,18 +51,50 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
     FloatsAndTexts[5] = Float(NaN);
     std::vector<Value> NoneFirst = NaNLast;
     NoneFirst[300] = None();
+    /* Words in falling runs, and three texts of which "zorbel\t" splits the core "zorbel"
+       ("zorbel" = "zorbel " while "zorbel" < "zorbel\t" < "zorbel "); the selection sort
+       leaves those three as "zorbel\t", "zorbel", "zorbel ". */
+    std::vector<Value> SplitLast = FallingWords(600);
+    SplitLast[597] = Str("zorbel ");
+    SplitLast[598] = Str("zorbel");
+    SplitLast[599] = Str("zorbel\t");
+    std::vector<Value> SplitLastAndAfter = SplitLast; /* two words after them */
+    SplitLastAndAfter[10] = Str("zz top");
+    SplitLastAndAfter[400] = Str("zorbels");
+    std::vector<Value> SplitAmong = FallingWords(600); /* split texts of one core here and there */
+    SplitAmong[10] = Str("zorbel ");
+    SplitAmong[200] = Str("zorbel\tx");
+    SplitAmong[333] = Str("zorbel");
+    SplitAmong[450] = Str("zorbel\t");
+    SplitAmong[599] = Str("zorbel  ");
+    std::vector<Value> LongsNonesSplitLast = SplitLast;
+    for (uint32_t i = 0; i < 600; i += 7) LongsNonesSplitLast[i] = i % 2 ? Long(int32_t(i) - 300) : None();
+    std::vector<Value> SplitFirst = FallingWords(600); /* the split texts before every word */
+    SplitFirst[100] = Str("a ");
+    SplitFirst[300] = Str("a\t");
+    SplitFirst[500] = Str("a");
+    std::vector<Value> SplitLastFloat = SplitLast; /* a float is equal to every text */
+    SplitLastFloat[50] = Float(1.5);
     const struct {
         const char* Label;
         std::vector<Value> Keys;
         int32_t Descending;
-        uint32_t ScanEnd; /* 0: later than the first position, and before the end */
+        uint32_t ScanEnd;    /* 0: later than the first position, and before the end */
+        uint32_t LastByLoop; /* the worst texts the loop placed */
     } Cases[] = {
-        {"floats in falling runs, a NaN last", NaNLast, 0, 1},
-        {"the same, descending", NaNLast, 1, 1},
-        {"NaNs among floats and a long", NaNsAmong, 0, 1},
-        {"floats and texts, a NaN among them", FloatsAndTexts, 0, 1},
-        {"the same, descending", FloatsAndTexts, 1, 1},
-        {"a NaN last, a key without value placed first", NoneFirst, 0, 1},
+        {"floats in falling runs, a NaN last", NaNLast, 0, 1, 0},
+        {"the same, descending", NaNLast, 1, 1, 0},
+        {"NaNs among floats and a long", NaNsAmong, 0, 1, 0},
+        {"floats and texts, a NaN among them", FloatsAndTexts, 0, 1, 0},
+        {"the same, descending", FloatsAndTexts, 1, 1, 0},
+        {"a NaN last, a key without value placed first", NoneFirst, 0, 1, 0},
+        {"words, a split core's texts the worst", SplitLast, 0, 1, 3},
+        {"the same, two words after them", SplitLastAndAfter, 0, 1, 5},
+        {"words, split texts of one core among them the worst", SplitAmong, 0, 1, 5},
+        {"the same with longs and keys without value", LongsNonesSplitLast, 0, 1, 3},
+        {"words, a split core's texts the worst, descending", SplitFirst, 1, 1, 3},
+        {"words, a split core's texts the best: classes once they are placed", SplitFirst, 0, 0, 0},
+        {"the same, descending", SplitLast, 1, 0, 0},
     };
     for (const auto& C : Cases)
         for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
@@ -66,8 +106,10 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
             EXPECT_EQ(0, Out.Error) << Label;
             EXPECT_EQ("", sortkit::StorageDifference(Host, A.Elements, Want, oracle::ShapeOf(A.WDim, A.CDims))) << Label;
             EXPECT_EQ(SORT_PATH_SCAN, Out.Trace.Path) << Label;
-            EXPECT_EQ(C.ScanEnd, Out.Trace.ScanEnd) << Label;
+            if (C.ScanEnd) EXPECT_EQ(C.ScanEnd, Out.Trace.ScanEnd) << Label;
+            else EXPECT_TRUE(Out.Trace.ScanEnd > 1 && Out.Trace.ScanEnd < 600) << Label << ": " << Out.Trace.ScanEnd;
             EXPECT_TRUE(Out.Trace.FinishedByClasses) << Label;
+            EXPECT_EQ(C.LastByLoop, Out.Trace.LastByLoop) << Label;
             EXPECT_EQ(Out.Trace.Keys, Out.Trace.Scan.BoundedFrom) << Label << ": the blocked scan kept it";
         }
 }

@@ -27,9 +27,9 @@ namespace {
    arrays, and by the copy of the storage the slices move through; then one slice.
    Invariants from TakeWork to the end of the call:
    1. the ranking's arrays are indexed by key number, the position the key had at the start,
-      except that on the scan's path Kind, Lex and Core are the scan's views too: from
-      FillScanViews on they are indexed by position, swapped with every exchange, and Lex
-      is mirrored for a descending sort;
+      and only read once the keys are ranked, except KeyAt, indexed by position (the key
+      standing there); the scan's views are its own copies in the region, indexed by
+      position (SortViews.h);
    2. the region holds one use at a time, each bound from its start, none past RegionBytes;
    3. the element storage is untouched until MoveSlices, which moves each slice once. */
 struct SortWork {
@@ -242,12 +242,17 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
    is a total preorder, or falls apart into parts that are. */
 struct Disturbers {
     uint32_t Nones, NotANumber, Floats, Texts, Longs, NumericTexts;
-    bool TextsInTotalPreorder;
+    uint32_t SplitTexts;      /* texts of a core split among all the call's texts */
+    uint32_t SplitTextsTried; /* SplitTexts when the worst texts were last counted */
+    uint16_t WorstFrom;       /* the worst texts' least Lex in the sort's direction ... */
+    uint32_t Worst;           /* ... and how many they are, as last counted */
+    bool TextsInTotalPreorder; /* the call's texts, all of them */
 };
 
-/* Adds (By 1) or takes away (By -1 as unsigned) key Key. */
-void CountDisturber(Disturbers* D, const SortRanking* R, uint16_t Key, uint32_t By) {
+/* Adds (By 1) or takes away (By -1 as unsigned) key Key, of class Class (SCAN_IS_*). */
+void CountDisturber(Disturbers* D, const SortRanking* R, uint16_t Key, uint8_t Class, uint32_t By) {
     const bool Valued = R->ValueRank[Key] != NoRank;
+    if (Class & SCAN_IS_SPLIT) D->SplitTexts += By;
     switch (R->Kind[Key]) {
         case KEY_NONE: D->Nones += By; break;
         case KEY_FLOAT:
@@ -265,6 +270,11 @@ void CountDisturber(Disturbers* D, const SortRanking* R, uint16_t Key, uint32_t 
    KeysInTotalPreorder on their facts. The texts' agreement with their values is not kept
    for a part of them, so it counts as not known (numeric texts beside longs then disturb,
    as they do in general). */
+/* Whether the texts left are a total preorder: all the call's texts are, or none of those
+   left is of a split core (a core split among the texts left is split among them all, the
+   text between two of its texts being one of them). */
+bool RestTextsInTotalPreorder(const Disturbers* D) { return D->TextsInTotalPreorder || D->SplitTexts == 0; }
+
 bool RestInTotalPreorder(const Disturbers* D, bool WithoutNaN) {
     KeyFacts Rest = {};
     Rest.Long = D->Longs != 0;
@@ -272,45 +282,99 @@ bool RestInTotalPreorder(const Disturbers* D, bool WithoutNaN) {
     Rest.NotANumber = !WithoutNaN && D->NotANumber != 0;
     Rest.String = D->Texts != 0;
     Rest.NumericText = D->NumericTexts != 0;
-    Rest.TextsInTotalPreorder = D->TextsInTotalPreorder;
+    Rest.TextsInTotalPreorder = RestTextsInTotalPreorder(D);
     return KeysInTotalPreorder(&Rest);
 }
 
-/* How the rest of a scan can be finished by classes, from what is left. With no key
-   without value left, a NaN never moves again: nothing replaces it (only a key without
-   value ranks below it) and it replaces nothing, so the others are sorted around it. With
-   no long left either, floats and texts never replace each other: each position keeps the
-   kind it holds, and the floats and the texts are two selection sorts of their own. */
-enum class Finish { None, All, AllButNaN, FloatsAndTexts };
+/* The most split texts left for which the worst texts are counted, and the most worst
+   texts the loop then sorts, for Count keys. Each count reads the positions left, and
+   comes at most once for each number of split texts left (FinishFor), so at most
+   FewSplitTexts times: at most 64 n key reads. The loop makes at most W (W - 1) / 2 tests
+   for W = 2 sqrt(n) + 16: about 2 n. */
+constexpr uint32_t FewSplitTexts = 64;
 
-Finish FinishFor(const Disturbers* D) {
+uint32_t WorstTextsMost(uint32_t Count) {
+    uint32_t Root = 1;
+    while (Root * Root < Count) ++Root;
+    return 2 * Root + 16;
+}
+
+/* Whether every key left that is not a text is strictly better than every text left:
+   ascending, keys without value and longs beside texts none of which is numeric; no float
+   (equal to every text) in either direction; descending, where texts are better than
+   longs and keys without value, no key but texts. */
+bool OthersBetterThanTexts(const Disturbers* D, int32_t Descending) {
+    if (D->Floats || (D->Longs && D->NumericTexts)) return false;
+    return !Descending || (!D->Nones && !D->Longs);
+}
+
+/* The worst texts among the positions from From on: those whose Lex in the sort's
+   direction is at least the least such Lex of a split text there (D->WorstFrom), and how
+   many (D->Worst, counted up to Most + 1). Needs a split text there. Returns whether they
+   are at most Most. */
+bool CountWorstTexts(Disturbers* D, const ScanKeys* Keys, uint32_t From, uint32_t Most) {
+    uint16_t Cut = 0xFFFF;
+    for (uint32_t p = From; p < Keys->Count; ++p)
+        if ((Keys->Class[p] & SCAN_IS_SPLIT) && Keys->Lex[p] < Cut) Cut = Keys->Lex[p];
+    uint32_t Worst = 0;
+    for (uint32_t p = From; p < Keys->Count && Worst <= Most; ++p)
+        Worst += Keys->Kind[p] == KEY_STRING && Keys->Lex[p] >= Cut;
+    D->WorstFrom = Cut;
+    D->Worst = Worst;
+    return Worst <= Most;
+}
+
+/* How the rest of a scan can be finished by classes, from what is left.
+   - All: the keys left are a total preorder.
+   - AllButNaN: with no key without value left, a NaN never moves again: nothing replaces
+     it (only a key without value ranks below it) and it replaces nothing, so the others
+     are sorted around it.
+   - FloatsAndTexts: with no long left either, floats and texts never replace each other:
+     each position keeps the kind it holds, and the floats and the texts are two selection
+     sorts of their own.
+   - WorstTextsLast: the texts from the first split one on, in the sort's direction, are
+     strictly worse than every other key left, and those others are a total preorder; the
+     worst texts go last, and are few enough for the loop itself (FinishWorstTextsLast).
+     Tried only while few split texts are left, and once for each number of them: between
+     two tries the least split text left is the same, so the worst texts are the same less
+     those placed, and none of them is placed while a better key is left.
+   Keys are the scan's, after the step that placed From - 1. */
+enum class Finish { None, All, AllButNaN, FloatsAndTexts, WorstTextsLast };
+
+Finish FinishFor(Disturbers* D, const ScanKeys* Keys, uint32_t From, int32_t Descending) {
     if (RestInTotalPreorder(D, false)) return Finish::All;
-    if (D->Nones) return Finish::None;
-    if (RestInTotalPreorder(D, true)) return Finish::AllButNaN;
-    if (!D->Longs && (D->TextsInTotalPreorder || !D->Texts)) return Finish::FloatsAndTexts;
-    return Finish::None;
+    if (!D->Nones && RestInTotalPreorder(D, true)) return Finish::AllButNaN;
+    if (!D->Nones && !D->Longs && (RestTextsInTotalPreorder(D) || !D->Texts)) return Finish::FloatsAndTexts;
+    if (D->SplitTexts > FewSplitTexts || D->SplitTexts == D->SplitTextsTried || !OthersBetterThanTexts(D, Descending))
+        return Finish::None;
+    D->SplitTextsTried = D->SplitTexts;
+    return CountWorstTexts(D, Keys, From, WorstTextsMost(Keys->Count)) ? Finish::WorstTextsLast : Finish::None;
 }
 
 /* The place of key Key on one line when the keys finished together are a total preorder:
    keys without value, then the numbers by value, then the texts in lexicographic order;
-   mirrored for a descending sort, so that the best class comes first. */
+   mirrored for a descending sort, so that the best class comes first. Below PlaceAfterLine,
+   which is after every place on the line. */
+constexpr uint32_t PlaceAfterLine = UINT32_MAX;
+
 uint32_t PlaceOnLine(const SortRanking* R, uint16_t Key, int32_t Descending) {
     uint32_t Place = 0;
     if (R->Kind[Key] == KEY_STRING) Place = 1 + R->DistinctValues + R->Lex[Key];
     else if (R->Kind[Key] != KEY_NONE) Place = 1u + R->ValueRank[Key];
-    return Descending ? UINT32_MAX - Place : Place;
+    return Descending ? PlaceAfterLine - 1 - Place : Place;
 }
 
 /* Finishes the selection sort on the positions from First on whose keys Take accepts, their
-   keys a total preorder, by classes (SortOrder.h) in the region. Why that is the scan's
-   order: the steps from First on compare and exchange only keys standing at First or
-   later, and (FinishFor) the positions taken exchange only among themselves, so those steps
-   are the selection sort of that part alone, started from the keys as they stand; and on
-   keys that are a total preorder the selection sort's order is the replay's (its candidate
-   ends as the earliest-standing key of the best class left). The scan's areas are no
-   longer needed, so the region holds the work. */
-template <class TakeFn>
-void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, TakeFn&& Take) {
+   keys a total preorder by PlaceOf (a key's place on one line, equal places one class;
+   texts of one core are one class too), by classes (SortOrder.h) in the region. Why that
+   is the scan's order: the steps from First on compare and exchange only keys standing at
+   First or later, and (FinishFor) the positions taken exchange only among themselves, so
+   those steps are the selection sort of that part alone, started from the keys as they
+   stand; and on keys that are a total preorder the selection sort's order is the replay's
+   (its candidate ends as the earliest-standing key of the best class left). The scan's
+   areas are no longer needed, so the region holds the work. */
+template <class TakeFn, class PlaceFn>
+void FinishByClasses(SortWork* Work, uint32_t First, TakeFn&& Take, PlaceFn&& PlaceOf) {
     SortRanking* R = &Work->Ranking;
     uint32_t* Place = reinterpret_cast<uint32_t*>(Work->Region);
     uint16_t* Where = reinterpret_cast<uint16_t*>(Place + Work->Count);
@@ -328,7 +392,7 @@ void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, TakeFn&
     NoteRegionEnd(Work, REGION_FINISH, Standing + Left);
     for (uint32_t q = 0; q < Left; ++q) { /* phase 2: their keys on one line, numbered by place */
         Standing[q] = R->KeyAt[Where[q]];
-        Place[q] = PlaceOnLine(R, Standing[q], Descending);
+        Place[q] = PlaceOf(Standing[q]);
         R->Order[q] = static_cast<uint16_t>(q);
     }
     MergeSortItems(R->Order, Classes.Spare, Left, [Place](uint16_t A, uint16_t B) { return Place[A] < Place[B]; });
@@ -339,6 +403,42 @@ void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, TakeFn&
     }
     ReplayClasses(&Classes); /* phase 4: the selection sort of the part, and its keys back */
     for (uint32_t q = 0; q < Left; ++q) R->KeyAt[Where[q]] = Standing[Classes.KeyAt[q]];
+}
+
+/* The selection sort's own loop on the positions from First on, their keys all texts: the
+   key at J replaces the candidate when their cores differ and J's text goes earlier in the
+   sort's direction. (Count - First)^2 / 2 tests. */
+void SortTextsByLoop(SortRanking* R, uint32_t First, int32_t Descending) {
+    uint16_t* KeyAt = R->KeyAt;
+    for (uint32_t I = First; I + 1 < R->Count; ++I) {
+        uint32_t Low = I;
+        for (uint32_t J = I + 1; J < R->Count; ++J)
+            if (R->Core[KeyAt[J]] != R->Core[KeyAt[Low]] &&
+                DirectedLex(R, KeyAt[J], Descending) < DirectedLex(R, KeyAt[Low], Descending))
+                Low = J;
+        std::swap(KeyAt[I], KeyAt[Low]);
+    }
+}
+
+/* Finishes from First on with the worst texts last (FinishFor): Worst texts, those whose
+   Lex in the sort's direction is WorstFrom or more, each strictly worse than every other
+   key left, those others a total preorder. While another key is left, a step's candidate
+   that is a worst text is replaced by the first other key after it, and one that is
+   another key is replaced by no worst text: so it ends as the earliest-standing key of the
+   best class of the others, as on a total preorder, with the worst texts one class after
+   every other, which the replay leaves where they stand once the others are placed. From
+   there the steps are the selection sort of the worst texts alone, the last Worst
+   positions, which the loop itself makes. */
+void FinishWorstTextsLast(SortWork* Work, uint32_t First, int32_t Descending, uint16_t WorstFrom, uint32_t Worst) {
+    SortRanking* R = &Work->Ranking;
+    auto IsWorst = [R, Descending, WorstFrom](uint16_t Key) {
+        return R->Kind[Key] == KEY_STRING && DirectedLex(R, Key, Descending) >= WorstFrom;
+    };
+    FinishByClasses(Work, First, [](uint16_t) { return true; }, [R, Descending, IsWorst](uint16_t Key) {
+        return IsWorst(Key) ? PlaceAfterLine : PlaceOnLine(R, Key, Descending);
+    });
+    SortTextsByLoop(R, Work->Count - Worst, Descending);
+    if (Work->Trace) Work->Trace->LastByLoop = Worst;
 }
 
 /* By the scan over the ranked keys: each exchange it makes is recorded in KeyAt. Once the
@@ -358,16 +458,18 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     } else {
         NoteRegionEnd(Work, REGION_SCAN, Area + ScanAreaBytes(Work->Count));
     }
-    Disturbers Rest = {0, 0, 0, 0, 0, 0, Facts->TextsInTotalPreorder};
+    Disturbers Rest = {};
+    Rest.SplitTextsTried = UINT32_MAX;
+    Rest.TextsInTotalPreorder = Facts->TextsInTotalPreorder;
     for (uint32_t p = 0; p < Work->Count; ++p) {
         R->KeyAt[p] = static_cast<uint16_t>(p);
-        CountDisturber(&Rest, R, static_cast<uint16_t>(p), 1);
+        CountDisturber(&Rest, R, static_cast<uint16_t>(p), Keys.Class[p], 1);
     }
     uint16_t* KeyAt = R->KeyAt;
     Finish How = Finish::None;
-    auto Stop = [R, &Rest, &How](uint32_t I) { /* phase 2: the scan, until the rest is easy */
-        CountDisturber(&Rest, R, R->KeyAt[I], UINT32_MAX);
-        How = FinishFor(&Rest);
+    auto Stop = [R, &Keys, &Rest, &How, Descending](uint32_t I) { /* phase 2: the scan, until the rest is easy */
+        CountDisturber(&Rest, R, R->KeyAt[I], Keys.Class[I], UINT32_MAX);
+        How = FinishFor(&Rest, &Keys, I + 1, Descending);
         return How != Finish::None;
     };
     ScanReport Report;
@@ -376,14 +478,17 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
         [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
     NoteScanEnd(Work, First, &Report);
     if (First + 1 >= Work->Count) return;
+    auto All = [](uint16_t) { return true; };
     auto NotNaN = [R](uint16_t Key) { return R->Kind[Key] != KEY_FLOAT || R->ValueRank[Key] != NoRank; };
+    auto OnLine = [R, Descending](uint16_t Key) { return PlaceOnLine(R, Key, Descending); };
     switch (How) { /* phase 3: the rest by classes */
-        case Finish::All: FinishByClasses(Work, First, Descending, [](uint16_t) { return true; }); break;
-        case Finish::AllButNaN: FinishByClasses(Work, First, Descending, NotNaN); break;
+        case Finish::All: FinishByClasses(Work, First, All, OnLine); break;
+        case Finish::AllButNaN: FinishByClasses(Work, First, NotNaN, OnLine); break;
         case Finish::FloatsAndTexts:
-            FinishByClasses(Work, First, Descending, [R, NotNaN](uint16_t Key) { return R->Kind[Key] == KEY_FLOAT && NotNaN(Key); });
-            FinishByClasses(Work, First, Descending, [R](uint16_t Key) { return R->Kind[Key] == KEY_STRING; });
+            FinishByClasses(Work, First, [R, NotNaN](uint16_t Key) { return R->Kind[Key] == KEY_FLOAT && NotNaN(Key); }, OnLine);
+            FinishByClasses(Work, First, [R](uint16_t Key) { return R->Kind[Key] == KEY_STRING; }, OnLine);
             break;
+        case Finish::WorstTextsLast: FinishWorstTextsLast(Work, First, Descending, Rest.WorstFrom, Rest.Worst); break;
         default: break;
     }
 }

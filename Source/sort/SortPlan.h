@@ -53,6 +53,8 @@ struct SortTrace {
                             by classes took over, or Keys when it ran to the end; 0 on the
                             fast path */
     bool FinishedByClasses; /* the scan stopped early and classes placed the rest */
+    uint32_t LastByLoop;    /* of those, the last positions, worst texts, that the selection
+                               sort's own loop placed after the classes (0: none) */
     uint32_t Exchanges;     /* exchanges of the selection sort: Keys less the permutation's
                                cycles */
     SortScanCounts Scan;

@@ -21,7 +21,8 @@ std::string TraceWords(const SortTrace& T, int32_t Error) {
     std::string Out = Keys + ", path " + SortPathName(T.Path) + " (" + PlanReasonText(T.Reason) + ")";
     if (T.Path == SORT_PATH_SCAN) {
         if (T.FinishedByClasses)
-            Out += ", the scan placed " + std::to_string(T.ScanEnd) + ", classes the rest";
+            Out += ", the scan placed " + std::to_string(T.ScanEnd) + ", classes the rest" +
+                   (T.LastByLoop ? " but the last " + std::to_string(T.LastByLoop) + " texts, the loop those" : "");
         else
             Out += ", the scan placed them all";
     }
