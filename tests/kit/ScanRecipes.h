@@ -44,7 +44,8 @@ struct Recipe {
 };
 
 constexpr int MixCount = sizeof Mixes / sizeof Mixes[0];
-constexpr int LayoutCount = 4, OrderCount = 7;
+constexpr int LayoutCount = sizeof CoreNames / sizeof CoreNames[0];
+constexpr int OrderCount = sizeof OrderNames / sizeof OrderNames[0];
 
 /* Recipes the search found (at 16,384 keys), which scanbench keeps as benchmark families. */
 inline const char* const FoundRecipes[] = {
