@@ -213,6 +213,24 @@ TEST(ScanRecipe, RealKeysScanAsTheSelectionSort) {
     }
 }
 
+/* Where abstract keys can be written as real ones (the mixes without numeric texts, the
+   layouts but interleaved cores, small letters, ascending and case-sensitive), Rank of
+   ScanFamilies.h and the library's ranking give the scan the same exchanges. */
+TEST(ScanRecipe, AbstractKeysScanAsTheirRealOnes) {
+    const int MixesWritten[] = {0, 1, 2, 3, 5, 6, 7};
+    const int LayoutsWritten[] = {0, 1, 3};
+    for (int Mix : MixesWritten)
+        for (int Layout : LayoutsWritten)
+            for (int How = 0; How < OrderCount; How += 2) {
+                const std::string Text = "mix=" + std::to_string(Mix) + " cores=" + std::to_string(Layout) +
+                                         " order=" + std::to_string(How) + " n=600 values=300 seed=" +
+                                         std::to_string(Mix * 100 + Layout * 10 + How);
+                Recipe Abstract, Real;
+                ASSERT_TRUE(ParseRecipe(Text, &Abstract) && ParseRecipe(Text + " desc=0 nc=0 case=0", &Real));
+                EXPECT_EQ(ScanOf(RecipeSet(Abstract)), ScanOf(RecipeSet(Real))) << Text;
+            }
+}
+
 class ScanRecipeThroughLibrary : public zorbeltest::ExtenderTest {};
 
 /* The library's sort of the recipes' real keys, traced, takes the plan the recipe reports
