@@ -1,8 +1,8 @@
 /* The recipes of scanbench's search (ScanRecipes.h): their text read and written back, the
    texts they give, the keys of the recipes kept as benchmark families, and real keys of
    either direction and case mode, whose scan must make the exchanges of the selection sort
-   written out over the library's comparison, and the plan and exchanges of the library's own
-   sort on them. */
+   written out over the library's comparison and of the library's own sort, with its plan;
+   and the abstract keys against real ones where they can be written so. */
 #include <gtest/gtest.h>
 
 #include <cstdint>
