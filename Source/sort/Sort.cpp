@@ -235,7 +235,9 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
     Classes.KeyAt = R->KeyAt;
-    ReplayClasses(&Classes);
+    ReplayClasses(&Classes, [R, Descending](uint16_t C, uint16_t J) { /* two texts of a cluster */
+        return R->Core[C] != R->Core[J] && DirectedLex(R, J, Descending) < DirectedLex(R, C, Descending);
+    });
 }
 
 /* The keys not yet placed, counted by what they are: what tells whether the rest of a scan
