@@ -268,15 +268,15 @@ void CountDisturber(Disturbers* D, const SortRanking* R, uint16_t Key, uint8_t C
     }
 }
 
-/* Whether the keys left, less their NaNs where WithoutNaN, are a total preorder:
-   KeysInTotalPreorder on their facts. The texts' agreement with their values is not kept
-   for a part of them, so it counts as not known (numeric texts beside longs then disturb,
-   as they do in general). */
 /* Whether the texts left are a total preorder: all the call's texts are, or none of those
    left is of a split core (a core split among the texts left is split among them all, the
    text between two of its texts being one of them). */
 bool RestTextsInTotalPreorder(const Disturbers* D) { return D->TextsInTotalPreorder || D->SplitTexts == 0; }
 
+/* Whether the keys left, less their NaNs where WithoutNaN, are a total preorder:
+   KeysInTotalPreorder on their facts. The texts' agreement with their values is not kept
+   for a part of them, so it counts as not known (numeric texts beside longs then disturb,
+   as they do in general). */
 bool RestInTotalPreorder(const Disturbers* D, bool WithoutNaN) {
     KeyFacts Rest = {};
     Rest.Long = D->Longs != 0;
