@@ -28,12 +28,12 @@ using sortkit::Random;
 enum class Family {
     Words, Longs, Rows, TabLines, WordsTabSpace, /* the fast path */
     FloatAmongStrings, TextAmongLongs, HalfNumericTexts, Mix, MixWithNone, FloatsBehindNaN,
-    InterleavingCores, FloatsNaNLast, WordsBreakersLast, MixWithNaN, Families
+    InterleavingCores, FloatsNaNLast, WordsBreakersLast, MixWithNaN, OneCluster, Families
 };
 const char* const FamilyNames[] = {"words", "longs", "rows of 10", "tab lines", "words+tab+space",
                                    "float in strs", "\"42\" in longs", "half num texts", "mix",
                                    "mix + none", "floats+NaN", "interl. cores", "floats, NaN last",
-                                   "words, 3 odd last", "mix + NaN"};
+                                   "words, 3 odd last", "mix + NaN", "one cluster"};
 
 enum class Arrangement { Random, Reversed, OrganPipe, DescendingRuns, InterleavedReversed, Sawtooth, Arrangements };
 const char* const ArrangementNames[] = {"random", "reversed", "organ pipe", "desc runs", "interleaved", "sawtooth"};
@@ -97,6 +97,7 @@ std::vector<BenchKey> MakeKeys(Family F, uint32_t N, Random& R) {
             case Family::FloatsNaNLast:
             case Family::FloatsBehindNaN: Keys.push_back(Float(static_cast<double>(R.Next() % 1000000) / 8.0)); break;
             case Family::WordsBreakersLast: Keys.push_back(Text(RandomWord(R))); break;
+            case Family::OneCluster: Keys.push_back(Text("key\t" + RandomWord(R))); break;
             case Family::MixWithNaN: {
                 const BenchKey K = MixKey(R, false);
                 Keys.push_back(K.Kind == 2 && R.Chance(10) ? Float(std::nan("")) : K);
@@ -117,6 +118,10 @@ std::vector<BenchKey> MakeKeys(Family F, uint32_t N, Random& R) {
     }
     if (F == Family::FloatAmongStrings) Keys[R.Below(N)] = Float(2.5);
     if (F == Family::TextAmongLongs) Keys[R.Below(N)] = Text("42");
+    if (F == Family::OneCluster && N > 2) { /* the field alone and with a space: every text in one cluster */
+        Keys[R.Below(N)] = Text("key");
+        Keys[R.Below(N)] = Text("key ");
+    }
     return Keys;
 }
 
@@ -201,7 +206,8 @@ struct PrefetchedKeys {
     std::vector<KeyValue> Values;
     std::vector<uint8_t> Kinds;
     SortKeys Keys;
-    bool Fast = false;
+    bool Fast = false;     /* the library took the fast path */
+    bool Preorder = false; /* the comparison is a total preorder on the keys (a strict weak order) */
     int StringKeys = 0;
 };
 
@@ -219,7 +225,9 @@ void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t St
         P->StringKeys += Kind == 2;
     }
     host::HostArray Copy = A;
-    P->Fast = sortkit::TracedSort(Host, Copy, 0, false).Trace.Path == SORT_PATH_CLASSES;
+    const SortTrace Trace = sortkit::TracedSort(Host, Copy, 0, false).Trace;
+    P->Fast = Trace.Path == SORT_PATH_CLASSES;
+    P->Preorder = KeysInTotalPreorder(&Trace.Facts); /* the fast path also takes small clusters */
     P->Keys = SortKeys{P->Values.data(), P->Kinds.data(), 0};
 }
 
@@ -227,7 +235,7 @@ void Prefetch(const host::Interpreter& Host, const host::HostArray& A, size_t St
    std::sort may run past its range) of the key numbers with the library's comparison. */
 void BaselineSort(const PrefetchedKeys& P, std::vector<uint32_t>& Index) {
     auto Less = [&P](uint32_t A, uint32_t B) { return CompareKeys(&P.Keys, A, B) == CMP_LESS; };
-    if (P.Fast) std::sort(Index.begin(), Index.end(), Less);
+    if (P.Preorder) std::sort(Index.begin(), Index.end(), Less);
     else std::stable_sort(Index.begin(), Index.end(), Less);
 }
 
@@ -255,7 +263,7 @@ struct Measured {
     Family F;
     Arrangement How;
     uint32_t N;
-    bool Fast;
+    bool Fast, Preorder; /* the fast path; the keys a total preorder (std::sort's yardstick) */
     double Library, Baseline, Earlier; /* Earlier 0: not run */
     int Requests, StringKeys;
     uint32_t BufferBytes; /* the call's one scratch buffer */
@@ -297,6 +305,7 @@ Measured MeasureOne(Family F, Arrangement How, uint32_t N, bool RunEarlier) {
     PrefetchedKeys P;
     Prefetch(Host, A, Stride, &P);
     M.Fast = P.Fast;
+    M.Preorder = P.Preorder;
     M.StringKeys = P.StringKeys;
     M.Library = TimeLibrary(Host, A, Original, RepeatsFor(M.Fast ? 0.01 : 0.2), &M.Requests);
     M.BufferBytes = PortableLastAllocationSize();
@@ -331,7 +340,7 @@ void PrintRow(const Measured& M) {
     }
     std::printf("%-16s %-11s %6u %-6s %10.2f %11.2f%s %8.2f %12s %9s %9d %8d %6.1f %s\n",
                 FamilyNames[static_cast<int>(M.F)], ArrangementNames[static_cast<int>(M.How)], M.N,
-                M.Fast ? "fast" : "scan", M.Library * 1e3, M.Baseline * 1e3, M.Fast ? " " : "*",
+                M.Fast ? "fast" : "scan", M.Library * 1e3, M.Baseline * 1e3, M.Preorder ? " " : "*",
                 M.Library / M.Baseline, Earlier, Ratio, M.Requests, M.StringKeys,
                 static_cast<double>(M.BufferBytes) / M.N, !M.Checked ? "" : M.Agrees ? "same" : "DIFFERS");
 }

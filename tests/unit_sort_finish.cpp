@@ -39,6 +39,15 @@ std::vector<Value> FallingWords(uint32_t Count) {
     return Keys;
 }
 
+/* FallingWords(600) with a cluster of 200 texts of the core Base at every third position
+   from 1 on: Base, Base + space, and Base + tab + a number between them. */
+std::vector<Value> WordsWithCluster(const std::string& Base) {
+    std::vector<Value> Keys = FallingWords(600);
+    for (uint32_t i = 0; i < 200; ++i)
+        Keys[3 * i + 1] = Str(i == 50 ? Base : i == 150 ? Base + " " : Base + "\t" + std::to_string(500 - i));
+    return Keys;
+}
+
 TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
     std::vector<Value> NaNLast = FallingRuns(600);
     NaNLast.back() = Float(NaN);
@@ -51,30 +60,33 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
     FloatsAndTexts[5] = Float(NaN);
     std::vector<Value> NoneFirst = NaNLast;
     NoneFirst[300] = None();
-    /* Words in falling runs, and three texts of which "zorbel\t" splits the core "zorbel"
-       ("zorbel" = "zorbel " while "zorbel" < "zorbel\t" < "zorbel "); the selection sort
-       leaves those three as "zorbel\t", "zorbel", "zorbel ". */
-    std::vector<Value> SplitLast = FallingWords(600);
+    /* Words in falling runs with a cluster of 200 texts too large for the classes (Base,
+       Base + tab + a number, Base + space: Base split around them all), so that the scan
+       takes them; and three texts of which "zorbel\t" splits the core "zorbel" ("zorbel" =
+       "zorbel " while "zorbel" < "zorbel\t" < "zorbel "), which the selection sort leaves
+       as "zorbel\t", "zorbel", "zorbel ". With the cluster at "a" (ascending, the best) the
+       scan places it first; at "zz" (descending, the best) likewise. */
+    const std::vector<Value> BestLow = WordsWithCluster("a"), BestHigh = WordsWithCluster("zz");
+    std::vector<Value> SplitLast = BestLow;
     SplitLast[597] = Str("zorbel ");
     SplitLast[598] = Str("zorbel");
     SplitLast[599] = Str("zorbel\t");
     std::vector<Value> SplitLastAndAfter = SplitLast; /* two words after them */
-    SplitLastAndAfter[10] = Str("zz top");
+    SplitLastAndAfter[11] = Str("zz top");
     SplitLastAndAfter[400] = Str("zorbels");
-    std::vector<Value> SplitAmong = FallingWords(600); /* split texts of one core here and there */
-    SplitAmong[10] = Str("zorbel ");
+    std::vector<Value> SplitAmong = BestLow; /* split texts of one core here and there */
+    SplitAmong[11] = Str("zorbel ");
     SplitAmong[200] = Str("zorbel\tx");
     SplitAmong[333] = Str("zorbel");
     SplitAmong[450] = Str("zorbel\t");
     SplitAmong[599] = Str("zorbel  ");
     std::vector<Value> LongsNonesSplitLast = SplitLast;
-    for (uint32_t i = 0; i < 600; i += 7) LongsNonesSplitLast[i] = i % 2 ? Long(int32_t(i) - 300) : None();
-    std::vector<Value> SplitFirst = FallingWords(600); /* the split texts before every word */
-    SplitFirst[100] = Str("a ");
-    SplitFirst[300] = Str("a\t");
+    for (uint32_t i = 0; i < 600; i += 7)
+        if (i % 3 != 1 && i < 597) LongsNonesSplitLast[i] = i % 2 ? Long(int32_t(i) - 300) : None();
+    std::vector<Value> SplitFirst = BestHigh; /* the split texts before every word */
+    SplitFirst[101] = Str("a ");
+    SplitFirst[302] = Str("a\t");
     SplitFirst[500] = Str("a");
-    std::vector<Value> SplitLastFloat = SplitLast; /* a float is equal to every text */
-    SplitLastFloat[50] = Float(1.5);
     const struct {
         const char* Label;
         std::vector<Value> Keys;
@@ -88,13 +100,13 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
         {"floats and texts, a NaN among them", FloatsAndTexts, 0, 1, 0},
         {"the same, descending", FloatsAndTexts, 1, 1, 0},
         {"a NaN last, a key without value placed first", NoneFirst, 0, 1, 0},
-        {"words, a split core's texts the worst", SplitLast, 0, 1, 3},
-        {"the same, two words after them", SplitLastAndAfter, 0, 1, 5},
-        {"words, split texts of one core among them the worst", SplitAmong, 0, 1, 5},
-        {"the same with longs and keys without value", LongsNonesSplitLast, 0, 1, 3},
-        {"words, a split core's texts the worst, descending", SplitFirst, 1, 1, 3},
-        {"words, a split core's texts the best: classes once they are placed", SplitFirst, 0, 0, 0},
-        {"the same, descending", SplitLast, 1, 0, 0},
+        {"words, a split core's texts the worst", SplitLast, 0, 0, 3},
+        {"the same, two words after them", SplitLastAndAfter, 0, 0, 5},
+        {"words, split texts of one core among them the worst", SplitAmong, 0, 0, 5},
+        {"the same with longs and keys without value", LongsNonesSplitLast, 0, 0, 3},
+        {"words, a split core's texts the worst, descending", SplitFirst, 1, 0, 3},
+        {"words and the cluster only: classes once it is placed", BestLow, 0, 0, 0},
+        {"the same, descending", BestHigh, 1, 0, 0},
     };
     for (const auto& C : Cases)
         for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {

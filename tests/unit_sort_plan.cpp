@@ -97,6 +97,28 @@ uint8_t PathOf(uint8_t Reason) {
     return Reason >= PLAN_NAN_AMONG_NUMBERS ? SORT_PATH_SCAN : SORT_PATH_CLASSES;
 }
 
+/* Count texts in one cluster: "k", Count - 2 texts "k\t<number>" and "k ", which splits
+   the core "k" around them all; the replay may take Count * Count <= 64 * Count work, so
+   at most 64 texts. */
+std::vector<Value> OneCluster(uint32_t Count) {
+    std::vector<Value> Keys = {Str("k "), Str("k")};
+    for (uint32_t i = 2; i < Count; ++i) Keys.push_back(Str("k\t" + std::to_string(1000 - i)));
+    return Keys;
+}
+
+/* Two clusters (as OneCluster) of First and Second texts: the sum of their squares
+   against 64 a key. */
+std::vector<Value> TwoClusters(uint32_t First, uint32_t Second) {
+    std::vector<Value> Keys;
+    for (uint32_t Size : {First, Second}) {
+        const std::string Core = "c" + std::to_string(Keys.size()); /* one core a cluster */
+        Keys.push_back(Str(Core + " "));
+        Keys.push_back(Str(Core));
+        for (uint32_t i = 2; i < Size; ++i) Keys.push_back(Str(Core + "\t" + std::to_string(i)));
+    }
+    return Keys;
+}
+
 TEST_F(SortPlanTest, EachArrayTakesThePathItsFactsGiveWithTheReason) {
     const PlanCase Cases[] = {
         {"keys without value", {None(), None(), None()}, {PLAN_NUMBERS_WITHOUT_NAN, PLAN_NUMBERS_WITHOUT_NAN}},
@@ -113,9 +135,15 @@ TEST_F(SortPlanTest, EachArrayTakesThePathItsFactsGiveWithTheReason) {
         {"numeric texts that disagree", {Str("10"), Long(9), Str("9"), Long(8)}, {PLAN_NUMERIC_TEXTS_BESIDE_LONGS, PLAN_NUMERIC_TEXTS_BESIDE_LONGS}},
         {"a float beside texts", {Str("b"), Float(1.5), Str("a")}, {PLAN_FLOAT_BESIDE_TEXTS, PLAN_FLOAT_BESIDE_TEXTS}},
         {"a float beside split texts", {Str("a"), Str("a\t"), Str("a "), Float(2)}, {PLAN_FLOAT_BESIDE_TEXTS, PLAN_FLOAT_BESIDE_TEXTS}},
-        {"a core split by a tab", {Str("a "), Str("a\t"), Str("a")}, {PLAN_TEXTS_NOT_TOTAL_PREORDER, PLAN_TEXTS_NOT_TOTAL_PREORDER}},
-        {"split only when folded", {Str("A"), Str("a\t"), Str("a ")}, {PLAN_TEXTS_IN_TOTAL_PREORDER, PLAN_TEXTS_NOT_TOTAL_PREORDER}},
-        {"split cores beside longs", {Long(1), Str("x "), Str("x\t"), Str("x")}, {PLAN_TEXTS_NOT_TOTAL_PREORDER, PLAN_TEXTS_NOT_TOTAL_PREORDER}},
+        {"a core split by a tab", {Str("a "), Str("a\t"), Str("a")}, {PLAN_TEXTS_IN_SMALL_CLUSTERS, PLAN_TEXTS_IN_SMALL_CLUSTERS}},
+        {"split only when folded", {Str("A"), Str("a\t"), Str("a ")}, {PLAN_TEXTS_IN_TOTAL_PREORDER, PLAN_TEXTS_IN_SMALL_CLUSTERS}},
+        {"split cores beside longs", {Long(1), Str("x "), Str("x\t"), Str("x")}, {PLAN_TEXTS_IN_SMALL_CLUSTERS, PLAN_TEXTS_IN_SMALL_CLUSTERS}},
+        {"split cores beside a key without value", {Str("x "), None(), Str("x\t"), Str("x")}, {PLAN_TEXTS_IN_SMALL_CLUSTERS, PLAN_TEXTS_IN_SMALL_CLUSTERS}},
+        {"split cores beside longs and numeric texts", {Long(1), Str("x "), Str("x\t"), Str("x"), Str("5")}, {PLAN_TEXTS_NOT_TOTAL_PREORDER, PLAN_TEXTS_NOT_TOTAL_PREORDER}},
+        {"a cluster as large as it may be", OneCluster(64), {PLAN_TEXTS_IN_SMALL_CLUSTERS, PLAN_TEXTS_IN_SMALL_CLUSTERS}},
+        {"a cluster one text larger", OneCluster(65), {PLAN_TEXTS_NOT_TOTAL_PREORDER, PLAN_TEXTS_NOT_TOTAL_PREORDER}},
+        {"two clusters of 60, 7,200 of 7,680", TwoClusters(60, 60), {PLAN_TEXTS_IN_SMALL_CLUSTERS, PLAN_TEXTS_IN_SMALL_CLUSTERS}},
+        {"clusters of 60 and 70, 8,500 of 8,320", TwoClusters(60, 70), {PLAN_TEXTS_NOT_TOTAL_PREORDER, PLAN_TEXTS_NOT_TOTAL_PREORDER}},
     };
     for (const PlanCase& C : Cases)
         for (int32_t NoCase = 0; NoCase < 2; ++NoCase)

@@ -230,6 +230,55 @@ TEST(SortRank, TheIssuesExamplesAreDecidedExactly) {
     }
 }
 
+/* Where the plan sends split texts to the fast path (small clusters), the runs of the
+   classes' Order are strictly ordered: every key of a run replaces every key of a later
+   run as the candidate, and none of the later one replaces it; a run that is no cluster
+   holds equal keys; a cluster holds texts only, of several cores. */
+TEST(SortRank, ClustersAreStrictlyOrderedAgainstEveryOtherKey) {
+    Random R{0xC1u};
+    int Failures = 0, Clusters = 0;
+    for (int Case = 0; Case < 4000 && Failures < 5; ++Case) {
+        std::vector<TestKey> Set;
+        for (uint32_t i = 2 + R.Below(9); i > 0; --i) Set.push_back(TextKey(RandomText(R)));
+        if (R.Chance(20)) Set.push_back(NoneKey());
+        if (R.Chance(20)) Set.push_back(LongKey(static_cast<int32_t>(R.Below(5))));
+        for (int Mode = 0; Mode < 4; ++Mode) {
+            const int32_t NoCase = Mode & 1, Descending = Mode >> 1;
+            Ranked Rk(Set, NoCase, Descending, false);
+            if (ChoosePlan(&Rk.Facts).Reason != PLAN_TEXTS_IN_SMALL_CLUSTERS) continue;
+            OrderClasses(&Rk.R, Descending, Rk.Facts.Long || Rk.Facts.Float, Rk.Facts.Float);
+            uint8_t Replace[3];
+            SetReplacement(Replace, Descending);
+            const uint32_t N = static_cast<uint32_t>(Set.size());
+            std::vector<uint32_t> RunOf(N);
+            std::vector<bool> IsCluster;
+            for (uint32_t i = 0; i < N; ++i) {
+                if (!i || !Rk.R.Joins[i]) IsCluster.push_back(false);
+                if (Rk.R.Joins[i] == JoinsInCluster) IsCluster.back() = true;
+                RunOf[Rk.R.Order[i]] = static_cast<uint32_t>(IsCluster.size() - 1);
+            }
+            for (bool C : IsCluster) Clusters += C;
+            std::string Why;
+            for (uint32_t a = 0; a < N && Why.empty(); ++a)
+                for (uint32_t b = 0; b < N && Why.empty(); ++b) {
+                    const int32_t AB = CompareKeys(&Rk.Keys, a, b);
+                    if (RunOf[a] < RunOf[b] && (!Replace[CompareKeys(&Rk.Keys, b, a)] || Replace[AB]))
+                        Why = Show(Set[a]) + " (run " + std::to_string(RunOf[a]) + ") is not strictly better than " +
+                              Show(Set[b]) + " (run " + std::to_string(RunOf[b]) + ")";
+                    if (RunOf[a] == RunOf[b] && !IsCluster[RunOf[a]] && AB != CMP_EQUAL)
+                        Why = Show(Set[a]) + " and " + Show(Set[b]) + " share a class but are not equal";
+                    if (RunOf[a] == RunOf[b] && IsCluster[RunOf[a]] && Set[a].Kind != KEY_STRING)
+                        Why = Show(Set[a]) + " is in a cluster";
+                }
+            if (Why.empty()) continue;
+            ++Failures;
+            ADD_FAILURE() << "case " << Case << (NoCase ? ", NoCase" : ", case kept")
+                          << (Descending ? ", descending" : ", ascending") << ": " << Why << "\n  keys " << ShowSet(Set);
+        }
+    }
+    EXPECT_GT(Clusters, 1000) << "too few clusters drawn";
+}
+
 /* Whether CompareKeys is a total preorder on the whole set: every pair and triple. */
 bool KeysArePreorder(const Ranked& Rk, uint32_t N) {
     for (uint32_t a = 0; a < N; ++a)

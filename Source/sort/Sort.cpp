@@ -235,7 +235,9 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
     Classes.KeyAt = R->KeyAt;
-    ReplayClasses(&Classes);
+    ReplayClasses(&Classes, [R, Descending](uint16_t C, uint16_t J) { /* two texts of a cluster */
+        return R->Core[C] != R->Core[J] && DirectedLex(R, J, Descending) < DirectedLex(R, C, Descending);
+    });
 }
 
 /* The keys not yet placed, counted by what they are: what tells whether the rest of a scan
@@ -266,15 +268,15 @@ void CountDisturber(Disturbers* D, const SortRanking* R, uint16_t Key, uint8_t C
     }
 }
 
-/* Whether the keys left, less their NaNs where WithoutNaN, are a total preorder:
-   KeysInTotalPreorder on their facts. The texts' agreement with their values is not kept
-   for a part of them, so it counts as not known (numeric texts beside longs then disturb,
-   as they do in general). */
 /* Whether the texts left are a total preorder: all the call's texts are, or none of those
    left is of a split core (a core split among the texts left is split among them all, the
    text between two of its texts being one of them). */
 bool RestTextsInTotalPreorder(const Disturbers* D) { return D->TextsInTotalPreorder || D->SplitTexts == 0; }
 
+/* Whether the keys left, less their NaNs where WithoutNaN, are a total preorder:
+   KeysInTotalPreorder on their facts. The texts' agreement with their values is not kept
+   for a part of them, so it counts as not known (numeric texts beside longs then disturb,
+   as they do in general). */
 bool RestInTotalPreorder(const Disturbers* D, bool WithoutNaN) {
     KeyFacts Rest = {};
     Rest.Long = D->Longs != 0;

@@ -93,6 +93,8 @@ struct KeyFacts {
     bool NumericText;          /* a text that compares with longs by its value */
     bool TextsInTotalPreorder; /* no text lies between two texts of another, equal core */
     bool TextsAgreeWithValues; /* the texts' own order is the order by value (SortRank.h) */
+    bool TextsInSmallClusters; /* not a total preorder, but split cores only in small
+                                  clusters (SortRank.h) */
 };
 
 /* Adds the facts of one text. A text is numeric exactly when it ranks at or below the
@@ -129,6 +131,7 @@ enum PlanReason : uint8_t {
     PLAN_TEXTS_IN_TOTAL_PREORDER,    /* classes: texts (and numbers only without longs) */
     PLAN_LONGS_BELOW_TEXTS,          /* classes: longs beside texts none of which is numeric */
     PLAN_TEXTS_AGREE_WITH_VALUES,    /* classes: longs with texts that agree with their values */
+    PLAN_TEXTS_IN_SMALL_CLUSTERS,    /* classes: split cores only in small clusters of texts */
     PLAN_NAN_AMONG_NUMBERS,          /* scan: a NaN equals every number */
     PLAN_FLOAT_BESIDE_TEXTS,         /* scan: a float equals every text */
     PLAN_TEXTS_NOT_TOTAL_PREORDER,   /* scan: texts of one core split by another's */
@@ -153,6 +156,10 @@ struct SortPlan {
      text; or when the texts' own order is their order by value, the texts that are not
      numeric above every number (TextsAgreeWithValues): each key then compares as its place
      on one line, the numbers by value, the other texts after them in their own order.
+   And classes, though no total preorder, for texts whose split cores lie only in small
+   clusters (SortRank.h), beside keys without value and longs when no text is numeric:
+   each cluster is then strictly ordered against every other key, and the replay follows
+   the selection sort inside it (SortOrder.h).
    Otherwise the scan: a NaN is equal to every number and a float to every text, so either
    makes equality intransitive; texts of one core split by another core are equal to each
    other but not ordered alike against the text between them; a numeric text beside longs
@@ -162,7 +169,10 @@ inline SortPlan ChoosePlan(const KeyFacts* Facts) {
         return Facts->NotANumber ? SortPlan{SORT_PATH_SCAN, PLAN_NAN_AMONG_NUMBERS}
                                  : SortPlan{SORT_PATH_CLASSES, PLAN_NUMBERS_WITHOUT_NAN};
     if (Facts->Float) return {SORT_PATH_SCAN, PLAN_FLOAT_BESIDE_TEXTS};
-    if (!Facts->TextsInTotalPreorder) return {SORT_PATH_SCAN, PLAN_TEXTS_NOT_TOTAL_PREORDER};
+    if (!Facts->TextsInTotalPreorder)
+        return Facts->TextsInSmallClusters && !(Facts->Long && Facts->NumericText)
+                   ? SortPlan{SORT_PATH_CLASSES, PLAN_TEXTS_IN_SMALL_CLUSTERS}
+                   : SortPlan{SORT_PATH_SCAN, PLAN_TEXTS_NOT_TOTAL_PREORDER};
     if (!Facts->Long) return {SORT_PATH_CLASSES, PLAN_TEXTS_IN_TOTAL_PREORDER};
     if (!Facts->NumericText) return {SORT_PATH_CLASSES, PLAN_LONGS_BELOW_TEXTS};
     if (Facts->TextsAgreeWithValues) return {SORT_PATH_CLASSES, PLAN_TEXTS_AGREE_WITH_VALUES};
@@ -172,7 +182,9 @@ inline SortPlan ChoosePlan(const KeyFacts* Facts) {
 /* Whether the comparison is a total preorder on keys with these facts: ChoosePlan's
    decision, for whoever needs the answer alone (the scan asks it of the keys it has left). */
 inline bool KeysInTotalPreorder(const KeyFacts* Facts) {
-    return ChoosePlan(Facts).Path == SORT_PATH_CLASSES;
+    KeyFacts Preorder = *Facts;
+    Preorder.TextsInSmallClusters = false; /* classes, but no total preorder */
+    return ChoosePlan(&Preorder).Path == SORT_PATH_CLASSES;
 }
 
 #endif

@@ -63,11 +63,17 @@ void MergeSortItems(Item* Items, Item* Spare, uint32_t Count, BetterFn&& Better)
 struct SortClasses {
     uint32_t Count;       /* keys, 2 to 65535 */
     uint16_t* Order;      /* Count key numbers, the best class first, equal keys together */
-    const uint8_t* Joins; /* Joins[i] 1 when Order[i] is of the class of Order[i - 1] */
+    const uint8_t* Joins; /* Joins[i] 1 when Order[i] is of the class of Order[i - 1],
+                             JoinsInCluster when it is of that key's cluster (below) */
     uint16_t* Spare;      /* Count entries for the merges */
     uint16_t* PositionOf; /* Count keys: the position where key k stands now */
     uint16_t* KeyAt;      /* Count positions: the key standing there */
 };
+
+/* A run of Order joined by Joins is a class of equal keys, or, where a Joins of it is
+   JoinsInCluster, a cluster: keys each strictly better than every key after the run and
+   strictly worse than every key before it, but among themselves no total preorder. */
+constexpr uint8_t JoinsInCluster = 2;
 
 /* Bytes of the areas the replay needs beside Order and KeyAt (Spare and PositionOf) for
    Count keys, a multiple of 8; and their binding to a buffer of that many bytes. */
@@ -106,15 +112,56 @@ inline uint32_t LastSharedClass(const SortClasses* Work) {
     return 0;
 }
 
-/* The scan's order when the comparison is a total preorder on the keys, Order holding them
-   class by class, the best first, with Joins marking the keys of a class after its first.
-   The scan's candidate then ends as the earliest-standing key of the best class left.
-   While a class is placed its keys stay where they stand, since the key taken from
-   position I never belongs to it (it would have been the earliest), so the class goes to
-   its positions in the order of the positions it holds when its turn comes. Leaves in
-   KeyAt the key that the selection sort puts at each position; makes no comparison of
-   keys. After the last class of several keys the rest of Order is copied as it stands. */
-inline void ReplayClasses(SortClasses* Work) {
+/* The scan's steps for positions First to End - 1 when Order[First..End) is a cluster,
+   its keys in increasing positions and every key of a better class or cluster placed.
+   Every key of the cluster replaces a candidate of a worse one and none of those replaces
+   it, so the candidate enters the cluster at the cluster's earliest-standing key and then
+   moves only among the cluster's keys, as the literal loop over them in position order
+   would (Replaces(C, J): the key J replaces the candidate C). The steps keep
+   Order[k + 1..End) the keys not yet placed in increasing positions: the chain's end goes
+   to k; if the key at k was the cluster's first, that key takes the end's place in the list
+   (it moved there); else the key at k was no key of the cluster, and the keys before the
+   end move up one. (End - First)^2 tests and moves at most. */
+template <class ReplacesFn>
+void ReplayCluster(SortClasses* Work, uint32_t First, uint32_t End, ReplacesFn& Replaces) {
+    uint16_t* List = Work->Order;
+    for (uint32_t k = First; k < End; ++k) {
+        uint32_t Low = k;
+        for (uint32_t j = k + 1; j < End; ++j)
+            if (Replaces(List[Low], List[j])) Low = j;
+        const uint16_t Best = List[Low], Earliest = List[k];
+        const bool EarliestAtK = Work->PositionOf[Earliest] == k;
+        PlaceKey(Work, Best, k);
+        if (Low == k) continue;
+        if (EarliestAtK) {
+            List[Low] = Earliest;
+        } else {
+            for (uint32_t j = Low; j > k; --j) List[j] = List[j - 1];
+        }
+        List[k] = Best;
+    }
+}
+
+/* Whether the run Order[First..End) is a cluster rather than a class. */
+inline bool IsCluster(const SortClasses* Work, uint32_t First, uint32_t End) {
+    for (uint32_t i = First + 1; i < End; ++i)
+        if (Work->Joins[i] == JoinsInCluster) return true;
+    return false;
+}
+
+/* The scan's order when Order holds the keys class by class, the best first, with Joins
+   marking the keys of a class after its first: the comparison a total preorder on the
+   keys, or that but for clusters (each a run of Order whose keys are strictly ordered
+   against every other key, see JoinsInCluster; Replaces answers for their keys). The
+   scan's candidate ends as the earliest-standing key of the best class left. While a
+   class is placed its keys stay where they stand, since the key taken from position I
+   never belongs to it (it would have been the earliest), so the class goes to its
+   positions in the order of the positions it holds when its turn comes; a cluster goes
+   by ReplayCluster. Leaves in KeyAt the key that the selection sort puts at each position;
+   compares no keys but those of clusters. After the last run of several keys the rest of
+   Order is copied as it stands. */
+template <class ReplacesFn>
+void ReplayClasses(SortClasses* Work, ReplacesFn&& Replaces) {
     const uint32_t Last = LastSharedClass(Work);
     for (uint32_t Key = 0; Last && Key < Work->Count; ++Key)
         Work->PositionOf[Key] = Work->KeyAt[Key] = static_cast<uint16_t>(Key);
@@ -128,9 +175,18 @@ inline void ReplayClasses(SortClasses* Work) {
         uint16_t* Class = Work->Order + First;
         if (!InPositionOrder(Work, Class, End - First))
             MergeSortItems(Class, Work->Spare, End - First, StandsEarlier);
+        if (IsCluster(Work, First, End)) {
+            ReplayCluster(Work, First, End, Replaces);
+            continue;
+        }
         for (uint32_t k = First; k < End; ++k) PlaceKey(Work, Work->Order[k], k);
     }
     for (uint32_t k = Last; k < Work->Count; ++k) Work->KeyAt[k] = Work->Order[k];
+}
+
+/* The same where Order holds no cluster. */
+inline void ReplayClasses(SortClasses* Work) {
+    ReplayClasses(Work, [](uint16_t, uint16_t) { return false; });
 }
 
 #endif

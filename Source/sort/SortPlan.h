@@ -82,6 +82,7 @@ inline const char* PlanReasonText(uint8_t Reason) {
         case PLAN_TEXTS_IN_TOTAL_PREORDER: return "texts in total preorder";
         case PLAN_LONGS_BELOW_TEXTS: return "longs below texts that are not numeric";
         case PLAN_TEXTS_AGREE_WITH_VALUES: return "longs with texts that agree with their values";
+        case PLAN_TEXTS_IN_SMALL_CLUSTERS: return "split texts in small clusters";
         case PLAN_NAN_AMONG_NUMBERS: return "NaN among numbers";
         case PLAN_FLOAT_BESIDE_TEXTS: return "float beside texts";
         case PLAN_TEXTS_NOT_TOTAL_PREORDER: return "texts not a total preorder";

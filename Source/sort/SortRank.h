@@ -368,11 +368,70 @@ inline bool TextsAgreeWithValues(const SortRanking* R) {
     return true;
 }
 
-/* The facts that only the ranked texts tell (RankTexts done where there are texts). */
-inline void NoteRankedTexts(const SortRanking* R, KeyFacts* Facts) {
+/* Key k's Lex in the sort's direction: the ranking's ascending, mirrored descending, so
+   that the greater it is, the later the text goes. */
+inline uint16_t DirectedLex(const SortRanking* R, uint32_t k, int32_t Descending) {
+    return Descending ? static_cast<uint16_t>(R->DistinctTexts - 1 - R->Lex[k]) : R->Lex[k];
+}
+
+/* Clusters. A core's span is the range of Lex from its first text to its last; spans that
+   overlap, chained, make a cluster: a range of Lex that no core crosses at either end. A
+   cluster of one core is a class of equal texts. Of two texts of different clusters the
+   one earlier in lexicographic order is strictly less (their cores differ), so the
+   clusters are strictly ordered whatever lies inside them; a cluster of several cores
+   holds a split core (the texts between two of a core's are of its cluster), and the
+   texts are a total preorder exactly when every cluster is of one core. */
+
+/* Fills FirstLex (room for every core id) with the least Lex of each core's texts. */
+inline void FindFirstLexOfCores(const SortRanking* R, uint16_t* FirstLex) {
+    for (uint32_t t = 0; t < R->Texts; ++t) FirstLex[t] = 0xFFFF;
+    for (uint32_t t = 0; t < R->Texts; ++t) {
+        const uint16_t Key = R->SortedTexts[t];
+        if (R->Lex[Key] < FirstLex[R->Core[Key]]) FirstLex[R->Core[Key]] = R->Lex[Key];
+    }
+}
+
+/* Whether text Key, met going down the lexicographic order, ends a cluster below the texts
+   met before it: no core of those (Low being the least first Lex of their cores) has a text
+   at or below Key's. */
+inline bool ClusterEndsAbove(const SortRanking* R, uint16_t Key, uint16_t Low) { return Low > R->Lex[Key]; }
+
+/* The most work a call's clusters of several cores may cost the replay, Count keys: the
+   squares of their sizes at most ClusterWorkPerKey a key (the replay of a cluster of k
+   texts makes at most k^2 tests and moves). Larger clusters go to the scan. */
+constexpr uint64_t ClusterWorkPerKey = 64;
+
+/* Whether every cluster of several cores is small: the sum of the squares of their sizes
+   (keys, equal texts counted each) at most ClusterWorkPerKey * Count. Needs RankTexts
+   done; FirstLex is room for every core id (KeyAt, free until the order is found). */
+inline bool ClustersAreSmall(const SortRanking* R, uint16_t* FirstLex) {
+    FindFirstLexOfCores(R, FirstLex);
+    uint64_t Work = 0;
+    uint32_t Size = 0;
+    bool Cores = false; /* the cluster being counted holds two cores */
+    uint16_t Low = 0xFFFF;
+    for (uint32_t t = R->Texts; t-- > 0;) { /* down the lexicographic order */
+        const uint16_t Key = R->SortedTexts[t];
+        if (Size && ClusterEndsAbove(R, Key, Low)) {
+            if (Cores) Work += static_cast<uint64_t>(Size) * Size;
+            Size = 0;
+            Cores = false;
+        }
+        if (Size && R->Core[Key] != R->Core[R->SortedTexts[t + 1]]) Cores = true;
+        ++Size;
+        if (FirstLex[R->Core[Key]] < Low) Low = FirstLex[R->Core[Key]];
+    }
+    if (Cores) Work += static_cast<uint64_t>(Size) * Size;
+    return Work <= ClusterWorkPerKey * R->Count;
+}
+
+/* The facts that only the ranked texts tell (RankTexts done where there are texts). Uses
+   KeyAt as room. */
+inline void NoteRankedTexts(SortRanking* R, KeyFacts* Facts) {
     Facts->TextsInTotalPreorder = R->TextsInTotalPreorder;
     Facts->TextsAgreeWithValues =
         Facts->Long && Facts->NumericText && R->TextsInTotalPreorder && TextsAgreeWithValues(R);
+    Facts->TextsInSmallClusters = R->Texts && !R->TextsInTotalPreorder && ClustersAreSmall(R, R->KeyAt);
 }
 
 /* The ordered bit pattern of a double (not a NaN): unsigned order is numeric order, and -0
@@ -472,19 +531,28 @@ inline void ReverseClasses(SortRanking* R) {
     }
 }
 
-/* The fast path's Order and Joins, when the keys are a total preorder: the keys without
-   value, then the numbers by value (numeric texts among them where longs are present),
-   then the other texts in lexicographic order (whose cores are
-   then contiguous), equal keys together in position order; for a descending sort the
-   classes in reverse. Sorts the numbers itself (Numbers: longs or floats are present); the
-   texts must be ranked already. */
+/* The fast path's Order and Joins, when the keys are a total preorder or their texts lie
+   in clusters (TextsInSmallClusters): the keys without value, then the numbers by value
+   (numeric texts among them where longs are present), then the other texts in
+   lexicographic order, equal keys together in position order, Joins 1 for a key of the
+   class before it and JoinsInCluster for a text of another core of the cluster before it
+   (no text is numeric beside longs then); for a descending sort the classes in reverse.
+   Sorts the numbers itself (Numbers: longs or floats are present); the texts must be
+   ranked already. Uses KeyAt as room. */
 inline void OrderClasses(SortRanking* R, int32_t Descending, bool Numbers, bool Doubles) {
     uint32_t TextsFrom = R->Count;
+    uint16_t* FirstLex = R->KeyAt;
+    uint16_t Low = 0xFFFF;
+    if (!R->TextsInTotalPreorder) FindFirstLexOfCores(R, FirstLex);
     for (uint32_t t = R->Texts; t-- > 0;) {
         const uint16_t Key = R->SortedTexts[t];
         int32_t Number;
         if (Numbers && ReadNumericText(R->Text[Key], &Number)) continue; /* on the line of values */
-        if (TextsFrom < R->Count) R->Joins[TextsFrom] = R->Core[Key] == R->Core[R->Order[TextsFrom]];
+        if (TextsFrom < R->Count)
+            R->Joins[TextsFrom] = R->Core[Key] == R->Core[R->Order[TextsFrom]] ? 1
+                                  : !R->TextsInTotalPreorder && !ClusterEndsAbove(R, Key, Low) ? JoinsInCluster
+                                                                                              : 0;
+        if (!R->TextsInTotalPreorder && FirstLex[R->Core[Key]] < Low) Low = FirstLex[R->Core[Key]];
         R->Order[--TextsFrom] = Key;
     }
     if (TextsFrom < R->Count) R->Joins[TextsFrom] = 0;

@@ -112,12 +112,6 @@ inline void MarkSplitCores(ScanKeys* Keys, const SortRanking* R) {
         if (R->Kind[k] == KEY_STRING && Marks[R->Core[k]] == 3) Keys->Class[k] |= SCAN_IS_SPLIT;
 }
 
-/* Key k's Lex in the sort's direction: the ranking's ascending, mirrored descending, so
-   that the greater it is, the later the text goes. */
-inline uint16_t DirectedLex(const SortRanking* R, uint32_t k, int32_t Descending) {
-    return Descending ? static_cast<uint16_t>(R->DistinctTexts - 1 - R->Lex[k]) : R->Lex[k];
-}
-
 /* Fills the scan's keys (bound by BindScanViews) from the ranks, position k holding key k:
    after it, ScanReplaces(c, k) holds exactly when the selection sort's candidate c is
    replaced by k. Lex is the ranking's in the sort's direction, 0xFFFF where no text; the
