@@ -242,6 +242,7 @@ TEST_F(ScanRecipeThroughLibrary, PlanAndExchangesAreTheLibrarys) {
         "mix=4 cores=0 order=0 n=1000 values=1000 seed=23 desc=1 nc=0 case=0",  /* numeric texts */
         "mix=8 cores=2 order=5 n=1000 values=333 seed=24 desc=0 nc=0 case=10",  /* every kind */
         "mix=0 cores=0 order=2 n=1000 values=20 seed=25 desc=1 nc=0 case=0 set:500=3/7/01/0/0",
+        "mix=2 cores=1 order=2 n=1000 values=1000 seed=26 desc=1 nc=0 case=0 set:500=2/400/00/0/1", /* one split */
     };
     for (const char* Text : Texts) {
         Recipe R;
