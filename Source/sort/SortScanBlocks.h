@@ -287,17 +287,18 @@ inline uint32_t ScanFirstOfMask(int Mask, uint32_t U, uint32_t Limit) {
     return Hit < Limit ? Hit : Limit;
 }
 
-/* The same, eight summaries at a time (reading up to seven entries past Limit). Unsigned
-   16-bit comparisons are made signed by flipping the top bits. The interpreter may call in
-   with the stack aligned to 4 bytes only, so this function aligns it itself for whatever
-   the compiler keeps there. */
-__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVector(const ScanSummary* Summary,
-                                                                  const ScanCandidate C,
-                                                                  uint32_t U, uint32_t Limit) {
+/* The same, eight summaries at a time (reading up to seven entries past Limit), for a
+   candidate of kind Kind and threshold Own, and as a text of Lex and Core: its fields by
+   value, so that a caller can keep them in registers. Unsigned 16-bit comparisons are made
+   signed by flipping the top bits. The interpreter may call in with the stack aligned to 4
+   bytes only, so this function aligns it itself for whatever the compiler keeps there. */
+__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVectorOf(
+    const ScanSummary* Summary, uint32_t Kind, uint32_t OwnOf, uint32_t LexOf, uint32_t CoreOf, uint32_t U,
+    uint32_t Limit) {
     const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i Own = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(C.Own)), Flip);
-    const uint16_t* MinRank = Summary->MinRank[C.Kind];
-    if (C.Kind != SCAN_TEXT) {
+    const __m128i Own = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(OwnOf)), Flip);
+    const uint16_t* MinRank = Summary->MinRank[Kind];
+    if (Kind != SCAN_TEXT) {
         for (; U < Limit; U += 8) {
             const __m128i Ranks = _mm_xor_si128(ScanLoad(MinRank + U), Flip);
             const int Mask = _mm_movemask_epi8(_mm_cmplt_epi16(Ranks, Own));
@@ -305,8 +306,8 @@ __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNex
         }
         return Limit;
     }
-    const __m128i Lex = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(C.Lex)), Flip);
-    const __m128i Core = _mm_set1_epi16(static_cast<short>(C.Core));
+    const __m128i Lex = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(LexOf)), Flip);
+    const __m128i Core = _mm_set1_epi16(static_cast<short>(CoreOf));
     for (; U < Limit; U += 8) {
         const __m128i Same = _mm_cmpeq_epi16(ScanLoad(Summary->MinCore + U), Core);
         const __m128i Lowest = _mm_or_si128(_mm_and_si128(Same, ScanLoad(Summary->OtherLex + U)),
@@ -318,6 +319,11 @@ __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNex
         if (Mask) return ScanFirstOfMask(Mask, U, Limit);
     }
     return Limit;
+}
+
+inline uint32_t ScanNextHitVector(const ScanSummary* Summary, const ScanCandidate& C, uint32_t U,
+                                  uint32_t Limit) {
+    return ScanNextHitVectorOf(Summary, C.Kind, C.Own, C.Lex, C.Core, U, Limit);
 }
 #endif
 
