@@ -321,6 +321,7 @@ __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNex
     return Limit;
 }
 
+/* The same for a candidate as unpacked (the bounded scan's searches). */
 inline uint32_t ScanNextHitVector(const ScanSummary* Summary, const ScanCandidate& C, uint32_t U,
                                   uint32_t Limit) {
     return ScanNextHitVectorOf(Summary, C.Kind, C.Own, C.Lex, C.Core, U, Limit);
@@ -724,14 +725,18 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
     uint32_t G = FirstGroup;
     uint32_t Counted = 0;
     for (++G; !ScanIsFinal(C); ++G) {
+        /* The next group that holds a replacer, by the group summaries. */
         G = ScanNextHit(Work, &Work->Group, C, G, Groups);
         if (G >= Groups) break;
+        /* Its first block that holds one, and the first such key in it: both are there. */
         const uint32_t First = G << GroupShift;
         uint32_t B = First;
         while (!ScanUnitHit(&Work->Block, C, B)) ++B;
         const uint32_t BlockStart = B << Shift;
         const uint32_t K = ScanHeldReplacer(Keys, C, BlockStart);
         Counted += ((B - First + 1) << 16) + (K - BlockStart + 1);
+        /* The candidate moves to the end of K's chain in the group (ScanReachOf, from the
+           starts known here). */
         const uint32_t GroupStart = G << GroupBits;
         C = ScanCandidateAt(Keys, GroupStart + Work->Reach[BlockStart + Work->End[K]]);
     }
