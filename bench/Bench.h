@@ -37,6 +37,8 @@ struct Options {
     std::string Only; /* run only the area of this name, if set */
     std::string ScalingFile; /* --scaling FILE: write the sort's scaling CSV there, nothing else */
     bool KeepHeap = false;   /* --keep-heap: the sort's buffer stays in the heap between calls */
+    std::string Family, Order; /* --family NAME, --order NAME: only the sort rows of these (a profile's) */
+    uint32_t Size = 0;         /* --size N: the sort rows at N keys only (any N from 2 to 65,535) */
 };
 
 /* Keeps freed blocks in the heap for the next call: without this every block of 1.3 MB

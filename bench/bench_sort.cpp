@@ -373,7 +373,9 @@ void PrintTargets(const std::vector<Measured>& Rows, uint32_t Largest) {
 }  // namespace
 
 void RunSortBenchmarks(const Options& Opt) {
-    const std::vector<uint32_t> Sizes = Opt.Quick ? std::vector<uint32_t>{2000} : std::vector<uint32_t>{10000, 65535};
+    const std::vector<uint32_t> Sizes = Opt.Size      ? std::vector<uint32_t>{Opt.Size}
+                                        : Opt.Quick ? std::vector<uint32_t>{2000}
+                                                    : std::vector<uint32_t>{10000, 65535};
     std::printf(
         "ArraySort through the export, medians. index sort: std::sort of key numbers on the pre-fetched\n"
         "keys with the library's comparison, moving no records (* std::stable_sort, the keys being no\n"
@@ -390,6 +392,9 @@ void RunSortBenchmarks(const Options& Opt) {
     for (int F = 0; F < Families; ++F)
         for (uint32_t N : Sizes)
             for (int How = 0; How < static_cast<int>(Arrangement::Arrangements); ++How) {
+                if ((!Opt.Family.empty() && Opt.Family != FamilyNames[F]) ||
+                    (!Opt.Order.empty() && Opt.Order != ArrangementNames[How]))
+                    continue;
                 const Measured M = MeasureOne(static_cast<Family>(F), static_cast<Arrangement>(How), N,
                                               N <= 10000);
                 PrintRow(M);

@@ -287,17 +287,18 @@ inline uint32_t ScanFirstOfMask(int Mask, uint32_t U, uint32_t Limit) {
     return Hit < Limit ? Hit : Limit;
 }
 
-/* The same, eight summaries at a time (reading up to seven entries past Limit). Unsigned
-   16-bit comparisons are made signed by flipping the top bits. The interpreter may call in
-   with the stack aligned to 4 bytes only, so this function aligns it itself for whatever
-   the compiler keeps there. */
-__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVector(const ScanSummary* Summary,
-                                                                  const ScanCandidate& C,
-                                                                  uint32_t U, uint32_t Limit) {
+/* The same, eight summaries at a time (reading up to seven entries past Limit), for a
+   candidate of kind Kind and threshold Own, and as a text of Lex and Core: its fields by
+   value, so that a caller can keep them in registers. Unsigned 16-bit comparisons are made
+   signed by flipping the top bits. The interpreter may call in with the stack aligned to 4
+   bytes only, so this function aligns it itself for whatever the compiler keeps there. */
+__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVectorOf(
+    const ScanSummary* Summary, uint32_t Kind, uint32_t OwnOf, uint32_t LexOf, uint32_t CoreOf, uint32_t U,
+    uint32_t Limit) {
     const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i Own = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(C.Own)), Flip);
-    const uint16_t* MinRank = Summary->MinRank[C.Kind];
-    if (C.Kind != SCAN_TEXT) {
+    const __m128i Own = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(OwnOf)), Flip);
+    const uint16_t* MinRank = Summary->MinRank[Kind];
+    if (Kind != SCAN_TEXT) {
         for (; U < Limit; U += 8) {
             const __m128i Ranks = _mm_xor_si128(ScanLoad(MinRank + U), Flip);
             const int Mask = _mm_movemask_epi8(_mm_cmplt_epi16(Ranks, Own));
@@ -305,8 +306,8 @@ __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNex
         }
         return Limit;
     }
-    const __m128i Lex = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(C.Lex)), Flip);
-    const __m128i Core = _mm_set1_epi16(static_cast<short>(C.Core));
+    const __m128i Lex = _mm_xor_si128(_mm_set1_epi16(static_cast<short>(LexOf)), Flip);
+    const __m128i Core = _mm_set1_epi16(static_cast<short>(CoreOf));
     for (; U < Limit; U += 8) {
         const __m128i Same = _mm_cmpeq_epi16(ScanLoad(Summary->MinCore + U), Core);
         const __m128i Lowest = _mm_or_si128(_mm_and_si128(Same, ScanLoad(Summary->OtherLex + U)),
@@ -318,6 +319,12 @@ __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNex
         if (Mask) return ScanFirstOfMask(Mask, U, Limit);
     }
     return Limit;
+}
+
+/* The same for a candidate as unpacked (the bounded scan's searches). */
+inline uint32_t ScanNextHitVector(const ScanSummary* Summary, const ScanCandidate& C, uint32_t U,
+                                  uint32_t Limit) {
+    return ScanNextHitVectorOf(Summary, C.Kind, C.Own, C.Lex, C.Core, U, Limit);
 }
 #endif
 
@@ -683,17 +690,33 @@ inline void ScanSwapKeys(ScanKeys* Keys, uint32_t I, uint32_t P) {
     }
 }
 
+/* The first position from K on whose key replaces the candidate, where a summary has shown
+   that K's block holds one: the search needs no bound, as the summary is its keys' least. */
+__attribute__((always_inline)) inline uint32_t ScanHeldReplacer(const ScanKeys* Keys, const ScanCandidate& C,
+                                                                uint32_t K) {
+    const uint16_t* Rank = C.Rank;
+    if (C.Kind != SCAN_TEXT) {
+        while (Rank[K] >= C.Own) ++K;
+        return K;
+    }
+    for (;; ++K) {
+        if (Rank[K] < C.Own) return K;
+        if (Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core) return K;
+    }
+}
+
 /* Where the scan of position I leaves its candidate: the end of I's chain in its group,
    then, group by group, for each group whose summary holds a replacing key, the first block
    that does, the first such key in it, and that key's chain in its group.
-   Its tests are counted in one register, as a count kept beside the searches spills them
-   on a 32-bit processor: a group's summary is its blocks' summaries folded, so a group that
-   holds a replacer has a block that does, and that block a key that does, and each search
-   in a group tests up to its hit. Per group entered, Counted adds B - First + 1 block
-   summaries in its upper half (at most the blocks, 2,048, over a step) and K - BlockStart +
-   1 keys in its lower half (at most 32 a group, 256 groups); the group summaries tested are
-   the groups passed from I's group on, G - (I's group) - 1, and one more for each group
-   entered, counted with its blocks. */
+   The summaries of the groups after I's are exact (the repair keeps them so): a group's
+   summary is its blocks' summaries folded, so a group that holds a replacer has a block
+   that does, and that block a key that does; neither search in a group entered needs a
+   bound, and each tests up to its hit. So the replacer K found in group G tells what the
+   group cost: K's block's offset in G plus 1 block summaries, K's offset in its block plus 1
+   keys. Counted adds them, block summaries in its upper half (at most the blocks, 2,048,
+   over a step), keys in its lower half (at most 32 a group, 256 groups); the group
+   summaries tested are the groups passed from I's group on, G - (I's group) - 1, and one
+   more for each group entered, counted with its blocks. */
 inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_t I) {
     const uint32_t Shift = Work->Shift, GroupShift = Work->GroupShift, Groups = Work->Groups;
     const uint32_t GroupBits = Shift + GroupShift;
@@ -702,14 +725,20 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
     uint32_t G = FirstGroup;
     uint32_t Counted = 0;
     for (++G; !ScanIsFinal(C); ++G) {
+        /* The next group that holds a replacer, by the group summaries. */
         G = ScanNextHit(Work, &Work->Group, C, G, Groups);
         if (G >= Groups) break;
+        /* Its first block that holds one, and the first such key in it: both are there. */
         const uint32_t First = G << GroupShift;
-        const uint32_t B = ScanNextHit(Work, &Work->Block, C, First, ScanGroupEndBlock(Work, G));
+        uint32_t B = First;
+        while (!ScanUnitHit(&Work->Block, C, B)) ++B;
         const uint32_t BlockStart = B << Shift;
-        const uint32_t K = ScanFirstReplacer(Keys, C, BlockStart, ScanBlockEnd(Work, B));
+        const uint32_t K = ScanHeldReplacer(Keys, C, BlockStart);
         Counted += ((B - First + 1) << 16) + (K - BlockStart + 1);
-        C = ScanCandidateAt(Keys, ScanReachOf(Work, K));
+        /* The candidate moves to the end of K's chain in the group (ScanReachOf, from the
+           starts known here). */
+        const uint32_t GroupStart = G << GroupBits;
+        C = ScanCandidateAt(Keys, GroupStart + Work->Reach[BlockStart + Work->End[K]]);
     }
     Work->Counted->SummaryTests += G - FirstGroup - 1 + (Counted >> 16);
     Work->Counted->KeyTests += Counted & 0xFFFF;
