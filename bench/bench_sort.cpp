@@ -370,6 +370,39 @@ void PrintTargets(const std::vector<Measured>& Rows, uint32_t Largest) {
     std::printf("  order = the earlier scan's on every row run:     %s\n", Orders ? "met" : "NOT MET");
 }
 
+/* Per family at the largest n: the path, the highest lib/idx of its orders and which, and
+   that order's growth from the smallest n as a power of n; then the target, every family
+   within 30 x the index sort (std::stable_sort wherever the keys are no total preorder). */
+void PrintFamilies(const std::vector<Measured>& Rows, uint32_t Smallest, uint32_t Largest) {
+    if (Smallest == Largest) return;
+    std::printf("\nper family at n = %u: the highest lib/idx of its orders, and that order's growth from n = %u\n",
+                Largest, Smallest);
+    std::printf("%-18s %-6s %8s %-12s %8s\n", "family", "method", "lib/idx", "order", "growth");
+    double Worst = 0;
+    std::string WorstName;
+    for (int F = 0; F < static_cast<int>(Family::Families); ++F) {
+        const Measured* High = nullptr;
+        for (const Measured& M : Rows)
+            if (static_cast<int>(M.F) == F && M.N == Largest && (!High || M.Library / M.Baseline > High->Library / High->Baseline))
+                High = &M;
+        if (!High) continue;
+        const Measured* Small = nullptr;
+        for (const Measured& M : Rows)
+            if (M.F == High->F && M.How == High->How && M.N == Smallest) Small = &M;
+        const double Ratio = High->Library / High->Baseline;
+        char Growth[32] = "-";
+        if (Small) std::snprintf(Growth, sizeof Growth, "%.2f", std::log(High->Library / Small->Library) / std::log(double(Largest) / Smallest));
+        std::printf("%-18s %-6s %8.2f %-12s %8s\n", FamilyNames[F], High->Fast ? "fast" : "scan", Ratio,
+                    ArrangementNames[static_cast<int>(High->How)], Growth);
+        if (Ratio > Worst) {
+            Worst = Ratio;
+            WorstName = std::string(FamilyNames[F]) + ", " + ArrangementNames[static_cast<int>(High->How)];
+        }
+    }
+    std::printf("target: every family within 30 x the index sort at n = %u: worst %.1f x (%s)   %s\n", Largest, Worst,
+                WorstName.c_str(), Worst <= 30 ? "met" : "NOT MET");
+}
+
 }  // namespace
 
 void RunSortBenchmarks(const Options& Opt) {
@@ -402,6 +435,7 @@ void RunSortBenchmarks(const Options& Opt) {
                 Rows.push_back(M);
             }
     PrintTargets(Rows, Sizes.back());
+    PrintFamilies(Rows, Sizes.front(), Sizes.back());
     if (Opt.KeepHeap) RestoreAllocator();
 }
 
