@@ -98,6 +98,7 @@ const Case Cases[] = {
     {"texts in falling rising runs, 3 intransitive last", -11, Cores::Distinct, Order::Sawtooth, 1},
     {"found: longs, few values, reversed, one float", -20, Cores::Distinct, Order::Reversed, 1},
     {"found: texts of 3 cores, interleaved reversed", -21, Cores::Distinct, Order::Reversed, 1},
+    {"found: floats with NaN and two texts, descending", -22, Cores::Distinct, Order::Reversed, 1},
 };
 
 
