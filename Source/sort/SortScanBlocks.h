@@ -343,9 +343,22 @@ __attribute__((always_inline)) inline uint32_t ScanNextHit(const ScanWork* Work,
                             const ScanCandidate& C, uint32_t U, uint32_t Limit) {
     if (U >= Limit || ScanUnitHit(Summary, C, U)) return U < Limit ? U : Limit;
 #ifdef ZORBEL_SCAN_SSE2
-    if (Work->Vector) return ScanNextHitVectorOf(Summary, C.Kind, C.Own, C.Lex, C.Core, U + 1, Limit);
+    if (Work->Vector) return ScanNextHitVector(Summary, C, U + 1, Limit);
 #endif
     return ScanNextHitScalar(Summary, C, U + 1, Limit);
+}
+
+/* The same over the groups from G, for the step: the vector search is given the candidate's
+   fields as values, which the step keeps in registers (the searches of the build and the
+   repair have the candidate in memory already). */
+__attribute__((always_inline)) inline uint32_t ScanNextGroupHit(const ScanWork* Work, const ScanCandidate& C,
+                                                                uint32_t G) {
+    const uint32_t Limit = Work->Groups;
+    if (G >= Limit || ScanUnitHit(&Work->Group, C, G)) return G < Limit ? G : Limit;
+#ifdef ZORBEL_SCAN_SSE2
+    if (Work->Vector) return ScanNextHitVectorOf(&Work->Group, C.Kind, C.Own, C.Lex, C.Core, G + 1, Limit);
+#endif
+    return ScanNextHitScalar(&Work->Group, C, G + 1, Limit);
 }
 
 /* First and one-past-last position of block B; first block and one-past-last block of
@@ -734,7 +747,7 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
     uint32_t Counted = 0;
     for (++G; !ScanIsFinal(C); ++G) {
         /* The next group that holds a replacer, by the group summaries. */
-        G = ScanNextHit(Work, &Work->Group, C, G, Groups);
+        G = ScanNextGroupHit(Work, C, G);
         if (G >= Groups) break;
         /* Its first block that holds one, and the first such key in it: both are there. */
         const uint32_t First = G << GroupShift;
