@@ -254,7 +254,9 @@ __attribute__((always_inline)) inline uint32_t ScanFirstReplacer(const ScanKeys*
     return K;
 }
 
-/* Whether unit U's summary holds a key that replaces the candidate. */
+/* Whether unit U's summary holds a key that replaces the candidate. Always inlined: left to
+   the compiler, the step's loop of block tests made it keep the bounded scan's searches out
+   of line. */
 __attribute__((always_inline)) inline bool ScanUnitHit(const ScanSummary* Summary, const ScanCandidate& C,
                                                        uint32_t U) {
     if (Summary->MinRank[C.Kind][U] < C.Own) return true;
@@ -322,7 +324,7 @@ __attribute__((target("sse2"), always_inline)) inline uint32_t ScanNextHitVector
 
 /* The search for the candidate's fields as values, so that the blocked scan's step can keep
    them in registers; and for a candidate as unpacked, in memory already where the bounded
-   scan calls it. The interpreter may call in with the stack aligned to 4 bytes only, so
+   scan and the blocked scan's build and repair call it. The interpreter may call in with the stack aligned to 4 bytes only, so
    these functions align it themselves for whatever the compiler keeps there. */
 __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVectorOf(
     const ScanSummary* Summary, uint32_t Kind, uint32_t Own, uint32_t Lex, uint32_t Core, uint32_t U,
