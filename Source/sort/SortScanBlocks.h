@@ -254,8 +254,11 @@ __attribute__((always_inline)) inline uint32_t ScanFirstReplacer(const ScanKeys*
     return K;
 }
 
-/* Whether unit U's summary holds a key that replaces the candidate. */
-inline bool ScanUnitHit(const ScanSummary* Summary, const ScanCandidate& C, uint32_t U) {
+/* Whether unit U's summary holds a key that replaces the candidate. Always inlined: left to
+   the compiler, the step's loop of block tests made it keep the bounded scan's searches out
+   of line. */
+__attribute__((always_inline)) inline bool ScanUnitHit(const ScanSummary* Summary, const ScanCandidate& C,
+                                                       uint32_t U) {
     if (Summary->MinRank[C.Kind][U] < C.Own) return true;
     if (C.Kind != SCAN_TEXT) return false;
     const uint16_t Lowest =
@@ -288,11 +291,9 @@ inline uint32_t ScanFirstOfMask(int Mask, uint32_t U, uint32_t Limit) {
 }
 
 /* The same, eight summaries at a time (reading up to seven entries past Limit), for a
-   candidate of kind Kind and threshold Own, and as a text of Lex and Core: its fields by
-   value, so that a caller can keep them in registers. Unsigned 16-bit comparisons are made
-   signed by flipping the top bits. The interpreter may call in with the stack aligned to 4
-   bytes only, so this function aligns it itself for whatever the compiler keeps there. */
-__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVectorOf(
+   candidate of kind Kind and threshold Own, and as a text of Lex and Core. Unsigned 16-bit
+   comparisons are made signed by flipping the top bits. Inlined into the two entries below. */
+__attribute__((target("sse2"), always_inline)) inline uint32_t ScanNextHitVectorFor(
     const ScanSummary* Summary, uint32_t Kind, uint32_t OwnOf, uint32_t LexOf, uint32_t CoreOf, uint32_t U,
     uint32_t Limit) {
     const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
@@ -321,10 +322,19 @@ __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNex
     return Limit;
 }
 
-/* The same for a candidate as unpacked (the bounded scan's searches). */
-inline uint32_t ScanNextHitVector(const ScanSummary* Summary, const ScanCandidate& C, uint32_t U,
-                                  uint32_t Limit) {
-    return ScanNextHitVectorOf(Summary, C.Kind, C.Own, C.Lex, C.Core, U, Limit);
+/* The search for the candidate's fields as values, so that the blocked scan's step can keep
+   them in registers; and for a candidate as unpacked, in memory already where the bounded
+   scan and the blocked scan's build and repair call it. The interpreter may call in with the stack aligned to 4 bytes only, so
+   these functions align it themselves for whatever the compiler keeps there. */
+__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVectorOf(
+    const ScanSummary* Summary, uint32_t Kind, uint32_t Own, uint32_t Lex, uint32_t Core, uint32_t U,
+    uint32_t Limit) {
+    return ScanNextHitVectorFor(Summary, Kind, Own, Lex, Core, U, Limit);
+}
+
+__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNextHitVector(
+    const ScanSummary* Summary, const ScanCandidate& C, uint32_t U, uint32_t Limit) {
+    return ScanNextHitVectorFor(Summary, C.Kind, C.Own, C.Lex, C.Core, U, Limit);
 }
 #endif
 
@@ -338,6 +348,19 @@ __attribute__((always_inline)) inline uint32_t ScanNextHit(const ScanWork* Work,
     if (Work->Vector) return ScanNextHitVector(Summary, C, U + 1, Limit);
 #endif
     return ScanNextHitScalar(Summary, C, U + 1, Limit);
+}
+
+/* The same over the groups from G, for the step: the vector search is given the candidate's
+   fields as values, which the step keeps in registers (the searches of the build and the
+   repair have the candidate in memory already). */
+__attribute__((always_inline)) inline uint32_t ScanNextGroupHit(const ScanWork* Work, const ScanCandidate& C,
+                                                                uint32_t G) {
+    const uint32_t Limit = Work->Groups;
+    if (G >= Limit || ScanUnitHit(&Work->Group, C, G)) return G < Limit ? G : Limit;
+#ifdef ZORBEL_SCAN_SSE2
+    if (Work->Vector) return ScanNextHitVectorOf(&Work->Group, C.Kind, C.Own, C.Lex, C.Core, G + 1, Limit);
+#endif
+    return ScanNextHitScalar(&Work->Group, C, G + 1, Limit);
 }
 
 /* First and one-past-last position of block B; first block and one-past-last block of
@@ -726,7 +749,7 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
     uint32_t Counted = 0;
     for (++G; !ScanIsFinal(C); ++G) {
         /* The next group that holds a replacer, by the group summaries. */
-        G = ScanNextHit(Work, &Work->Group, C, G, Groups);
+        G = ScanNextGroupHit(Work, C, G);
         if (G >= Groups) break;
         /* Its first block that holds one, and the first such key in it: both are there. */
         const uint32_t First = G << GroupShift;
