@@ -235,9 +235,7 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
     Classes.KeyAt = R->KeyAt;
-    ReplayClasses(&Classes, [R, Descending](uint16_t C, uint16_t J) { /* two texts of a cluster */
-        return R->Core[C] != R->Core[J] && DirectedLex(R, J, Descending) < DirectedLex(R, C, Descending);
-    });
+    ReplayClasses(&Classes, [R, Descending](uint16_t C, uint16_t J) { return TextReplaces(R, C, J, Descending); });
 }
 
 /* The keys not yet placed, counted by what they are: what tells whether the rest of a scan
@@ -295,11 +293,7 @@ bool RestInTotalPreorder(const Disturbers* D, bool WithoutNaN) {
    for W = 2 sqrt(n) + 16: about 2 n. */
 constexpr uint32_t FewSplitTexts = 64;
 
-uint32_t WorstTextsMost(uint32_t Count) {
-    uint32_t Root = 1;
-    while (Root * Root < Count) ++Root;
-    return 2 * Root + 16;
-}
+uint32_t WorstTextsMost(uint32_t Count) { return 2 * CeilRoot(Count) + 16; }
 
 /* Whether every key left that is not a text is strictly better than every text left:
    ascending, keys without value and longs beside texts none of which is numeric; no float
@@ -415,9 +409,7 @@ void SortTextsByLoop(SortRanking* R, uint32_t First, int32_t Descending) {
     for (uint32_t I = First; I + 1 < R->Count; ++I) {
         uint32_t Low = I;
         for (uint32_t J = I + 1; J < R->Count; ++J)
-            if (R->Core[KeyAt[J]] != R->Core[KeyAt[Low]] &&
-                DirectedLex(R, KeyAt[J], Descending) < DirectedLex(R, KeyAt[Low], Descending))
-                Low = J;
+            if (TextReplaces(R, KeyAt[Low], KeyAt[J], Descending)) Low = J;
         std::swap(KeyAt[I], KeyAt[Low]);
     }
 }

@@ -374,6 +374,12 @@ inline uint16_t DirectedLex(const SortRanking* R, uint32_t k, int32_t Descending
     return Descending ? static_cast<uint16_t>(R->DistinctTexts - 1 - R->Lex[k]) : R->Lex[k];
 }
 
+/* Whether text J replaces text C as the selection sort's candidate: their cores differ and
+   J goes earlier in the sort's direction. */
+inline bool TextReplaces(const SortRanking* R, uint16_t C, uint16_t J, int32_t Descending) {
+    return R->Core[C] != R->Core[J] && DirectedLex(R, J, Descending) < DirectedLex(R, C, Descending);
+}
+
 /* Clusters. A core's span is the range of Lex from its first text to its last; spans that
    overlap, chained, make a cluster: a range of Lex that no core crosses at either end. A
    cluster of one core is a class of equal texts. Of two texts of different clusters the

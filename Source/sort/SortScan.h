@@ -23,14 +23,20 @@
 constexpr uint32_t ScanBudgetRate = 16;
 constexpr uint32_t ScanBudgetUnlimited = UINT32_MAX;
 
+/* The least integer whose square is at least Count. */
+inline uint32_t CeilRoot(uint32_t Count) {
+    uint32_t Root = 1;
+    while (Root * Root < Count) ++Root;
+    return Root;
+}
+
 /* The budget's tests a step for Count keys (its budget after step I is that times
    I + 1 + Count / 8); 0 for Rate 0, UINT64_MAX for ScanBudgetUnlimited. */
 inline uint64_t ScanBudgetAStep(uint32_t Count, uint32_t Rate) {
     if (Rate == ScanBudgetUnlimited) return UINT64_MAX;
-    uint32_t Root = 1, Bits = 1;
-    while (Root * Root < Count) ++Root;
+    uint32_t Bits = 1;
     while ((1u << Bits) < Count) ++Bits;
-    return static_cast<uint64_t>(Rate) * Root * Bits / 4;
+    return static_cast<uint64_t>(Rate) * CeilRoot(Count) * Bits / 4;
 }
 
 /* The sizes the scans work with: the blocked scan's blocks and groups (as shifts), the

@@ -237,6 +237,12 @@ inline uint32_t ScanTested(uint32_t From, uint32_t Found, uint32_t To) {
     return From >= To ? 0 : (Found < To ? Found + 1 : To) - From;
 }
 
+/* Whether the key at K, ranked no lower than the text candidate's threshold, replaces it
+   all the same: a text of another core before it in the sort's direction. */
+__attribute__((always_inline)) inline bool ScanTextBefore(const ScanKeys* Keys, const ScanCandidate& C, uint32_t K) {
+    return Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core;
+}
+
 /* The first position from From up to To (excluded) whose key replaces the candidate, or To;
    the caller counts the keys tested (ScanTested). */
 __attribute__((always_inline)) inline uint32_t ScanFirstReplacer(const ScanKeys* Keys, const ScanCandidate& C,
@@ -247,8 +253,7 @@ __attribute__((always_inline)) inline uint32_t ScanFirstReplacer(const ScanKeys*
         while (K < To && Rank[K] >= C.Own) ++K;
     } else {
         for (; K < To; ++K) {
-            if (Rank[K] < C.Own) break;
-            if (Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core) break;
+            if (Rank[K] < C.Own || ScanTextBefore(Keys, C, K)) break;
         }
     }
     return K;
@@ -546,10 +551,15 @@ inline uint32_t ScanEndOf(const ScanWork* Work, uint32_t P) {
 /* Whether nothing later in P's block replaces the key at P. */
 inline bool ScanIsChainEnd(const ScanWork* Work, uint32_t P) { return ScanEndOf(Work, P) == P; }
 
-/* Where the chain from P ends inside its group, as a position. */
+/* Where the chain from P ends inside its group, as a position: ScanReachIn for the starts
+   of P's group and block where the caller knows them, ScanReachOf from P alone. */
+inline uint32_t ScanReachIn(const ScanWork* Work, uint32_t GroupStart, uint32_t BlockStart, uint32_t P) {
+    return GroupStart + Work->Reach[BlockStart + Work->End[P]];
+}
+
 inline uint32_t ScanReachOf(const ScanWork* Work, uint32_t P) {
     const uint32_t Start = P & ~((1u << (Work->Shift + Work->GroupShift)) - 1);
-    return Start + Work->Reach[ScanEndOf(Work, P)];
+    return ScanReachIn(Work, Start, P & ~((1u << Work->Shift) - 1), P);
 }
 
 /* Sets Reach[E] for a block chain's end E: where E's key is replaced in a later block of
@@ -722,10 +732,8 @@ __attribute__((always_inline)) inline uint32_t ScanHeldReplacer(const ScanKeys* 
         while (Rank[K] >= C.Own) ++K;
         return K;
     }
-    for (;; ++K) {
-        if (Rank[K] < C.Own) return K;
-        if (Keys->Kind[K] == SCAN_TEXT && Keys->Lex[K] < C.Lex && Keys->Core[K] != C.Core) return K;
-    }
+    for (;; ++K)
+        if (Rank[K] < C.Own || ScanTextBefore(Keys, C, K)) return K;
 }
 
 /* Where the scan of position I leaves its candidate: the end of I's chain in its group,
@@ -758,10 +766,8 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
         const uint32_t BlockStart = B << Shift;
         const uint32_t K = ScanHeldReplacer(Keys, C, BlockStart);
         Counted += ((B - First + 1) << 16) + (K - BlockStart + 1);
-        /* The candidate moves to the end of K's chain in the group (ScanReachOf, from the
-           starts known here). */
-        const uint32_t GroupStart = G << GroupBits;
-        C = ScanCandidateAt(Keys, GroupStart + Work->Reach[BlockStart + Work->End[K]]);
+        /* The candidate moves to the end of K's chain in the group, from the starts known here. */
+        C = ScanCandidateAt(Keys, ScanReachIn(Work, G << GroupBits, BlockStart, K));
     }
     Work->Counted->SummaryTests += G - FirstGroup - 1 + (Counted >> 16);
     Work->Counted->KeyTests += Counted & 0xFFFF;
