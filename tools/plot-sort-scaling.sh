@@ -2,7 +2,7 @@
 # Draws the sort's scaling: builds zorbelbench natively, runs `zorbelbench --scaling`, and
 # plots time against n on log-log axes with gnuplot into PNG (default
 # BUILD/sort-scaling.png; give docs/sort-scaling.png to replace the picture that
-# docs/sort.md shows, a tracked file, and commit it with the figures it goes with): the library
+# docs/figures.md shows, a tracked file, and commit it with the figures it goes with): the library
 # on random strings and longs (the fast path) and on the mixes that take the scan, the
 # selection sort's scan over the fetched keys that the library ran before (measured up to
 # 4,000 keys, extrapolated as n^2 beyond), and an n log n reference line. The plot names the
