@@ -12,6 +12,7 @@
 #include "Common.h"
 #include "Compare.h"
 #include "SortKeys.h"
+#include "SortLayout.h"
 #include "SortOrder.h"
 #include "SortRadix.h"
 
@@ -50,32 +51,41 @@ struct SortRanking {
     bool TextsInTotalPreorder;
 };
 
-/* Bytes of the ranking's own areas for Count keys, a multiple of 8: the texts (4), their
-   lengths (8), five arrays of 16-bit numbers (10), the kinds and the joins (2), 24 a key.
-   Numbers are read from the element records where needed, so an array of numbers touches
-   none of the text areas. */
-inline uint32_t RankAreasBytes(uint32_t Count) {
-    return (Count * (sizeof(const char*) + 2 * sizeof(uint32_t) + 5 * sizeof(uint16_t) + 2) + 7u) & ~7u;
+/* Lays the ranking's own areas for Count keys over L, widest first: the texts (4), their
+   lengths (8), five arrays of 16-bit numbers (10), the kinds and the joins (2), 24 bytes a
+   key. Numbers are read from the element records where needed, so an array of numbers
+   touches none of the text areas. */
+inline void LayRankAreas(SortRanking* R, AreaLayout* L, uint32_t Count) {
+    R->Text = LayArray<const char*>(L, Count);
+    R->Length = LayArray<uint32_t>(L, Count);
+    R->CoreLength = LayArray<uint32_t>(L, Count);
+    R->ValueRank = LayArray<uint16_t>(L, Count);
+    R->Lex = LayArray<uint16_t>(L, Count);
+    R->Core = LayArray<uint16_t>(L, Count);
+    R->Order = LayArray<uint16_t>(L, Count);
+    R->KeyAt = LayArray<uint16_t>(L, Count);
+    R->Kind = LayArray<uint8_t>(L, Count);
+    R->Joins = LayArray<uint8_t>(L, Count);
 }
 
-/* Places those areas in Buffer (8-byte aligned, RankAreasBytes(Count) bytes), widest first,
-   for the keys of Count slices Stride bytes apart from Storage. */
+/* Bytes of those areas, a multiple of 8. */
+inline uint32_t RankAreasBytes(uint32_t Count) {
+    SortRanking Unbound;
+    AreaLayout L = LayOut(nullptr);
+    LayRankAreas(&Unbound, &L, Count);
+    return LayEnd(&L);
+}
+
+/* Places those areas in Buffer (8-byte aligned, RankAreasBytes(Count) bytes) for the keys of
+   Count slices Stride bytes apart from Storage. */
 inline void BindRankAreas(SortRanking* R, void* Buffer, uint32_t Count, const void* Storage,
                           uint32_t Stride) {
     std::memset(R, 0, sizeof *R);
     R->Count = Count;
     R->Storage = static_cast<const unsigned char*>(Storage);
     R->Stride = Stride;
-    R->Text = static_cast<const char**>(Buffer);
-    R->Length = reinterpret_cast<uint32_t*>(R->Text + Count);
-    R->CoreLength = R->Length + Count;
-    R->ValueRank = reinterpret_cast<uint16_t*>(R->CoreLength + Count);
-    R->Lex = R->ValueRank + Count;
-    R->Core = R->Lex + Count;
-    R->Order = R->Core + Count;
-    R->KeyAt = R->Order + Count;
-    R->Kind = reinterpret_cast<uint8_t*>(R->KeyAt + Count);
-    R->Joins = R->Kind + Count;
+    AreaLayout L = LayOut(Buffer);
+    LayRankAreas(R, &L, Count);
 }
 
 /* Bytes of the radix sorts' work for Count keys, and its binding: two sets of pairs. This
