@@ -200,13 +200,16 @@ uint8_t KeyKindOf(const arrayvariable* Item) {
 }
 
 /* Reads the key of every slice, fetching each string key's text once and noting its prefix
-   and lengths as it is read, and gathers the facts. Moves nothing, so a failed fetch
-   (error 103 recorded) leaves the array as it was. */
+   and lengths as it is read, and gathers the facts; while no text has been met, the
+   numbers' keys on the line of values too (GatherNumber), so that a call without texts
+   reads its records once. Moves nothing, so a failed fetch (error 103 recorded) leaves the
+   array as it was. */
 bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
     SortRanking* R = &Work->Ranking;
     /* Invariant at each Key: the keys before it have their Kind, and as texts their Text,
        Length and CoreLength and their prefix words in Pairs[0] in position order (Texts of
-       them); *Facts holds exactly their facts. */
+       them); if none of them is a text, their numbers' packed keys in Pairs[1] in position
+       order (NumbersGathered of them); *Facts holds exactly their facts. */
     for (uint32_t Key = 0; Key < Work->Count; ++Key) {
         const arrayvariable* Item =
             reinterpret_cast<const arrayvariable*>(Work->Storage + Key * Work->Stride);
@@ -218,10 +221,13 @@ bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
             if (!(Value.Text = GetArrayString(Common, Item))) return false;
             R->Text[Key] = Value.Text;
             GatherText(R, Key, Value.Text);
+        } else if (!R->Texts) {
+            GatherNumber(R, Key, Kind, Item);
         }
         R->Kind[Key] = Kind;
         NoteKey(Facts, Kind, Value);
     }
+    R->NumbersGatheredWhole = R->Texts == 0;
     return true;
 }
 

@@ -39,7 +39,8 @@ struct SortRanking {
     uint16_t* Core;        /* texts: id of the folded core; equal ids, equal cores */
     uint16_t* Order;       /* the fast path's keys, the best class first; while the texts are
                               ranked, the lengths neighbours share (NoShared) */
-    uint16_t* KeyAt;       /* the key the selection sort puts at each position */
+    uint16_t* KeyAt;       /* the key the selection sort puts at each position; until the order
+                              is found, room (the cores' first Lex, the doubles' low bits) */
     uint8_t* Joins;        /* the fast path: Joins[i] 1 when Order[i] equals Order[i - 1] */
     RadixPairs Pairs[2];   /* the radix sorts' work, in the call's scratch region */
     uint32_t Texts;        /* text keys; their prefixes are gathered in Pairs[0] as read */
@@ -49,6 +50,8 @@ struct SortRanking {
     const uint16_t* SortedValues; /* Values keys by value, in Pairs until they are reused */
     const uint16_t* SortedTexts;  /* Texts keys in lexicographic order, likewise */
     bool TextsInTotalPreorder;
+    uint32_t NumbersGathered;  /* the fetch's packed keys of numbers, in Pairs[1] (GatherNumber) */
+    bool NumbersGatheredWhole; /* they are every value's and still there: no text was met */
 };
 
 /* Lays the ranking's own areas for Count keys over L, widest first: the texts (4), their
@@ -451,12 +454,17 @@ inline void NoteRankedTexts(SortRanking* R, KeyFacts* Facts) {
 }
 
 /* The ordered bit pattern of a double (not a NaN): unsigned order is numeric order, and -0
-   has the pattern of +0. */
+   has the pattern of +0. Without a branch on the sign, which random signs mispredict: a
+   negative double has every bit flipped, any other its sign bit set; on 32-bit halves (no
+   64-bit shifts on i686). */
 inline uint64_t DoubleKey(double D) {
     uint64_t Bits;
     std::memcpy(&Bits, &D, sizeof Bits);
-    if ((Bits << 1) == 0) Bits = 0;
-    return (Bits >> 63) ? ~Bits : Bits | (1ull << 63);
+    uint32_t High = static_cast<uint32_t>(Bits >> 32);
+    const uint32_t Low = static_cast<uint32_t>(Bits);
+    High &= 0u - static_cast<uint32_t>(((High << 1) | Low) != 0); /* -0 becomes +0 */
+    const uint32_t Flip = static_cast<uint32_t>(static_cast<int32_t>(High) >> 31);
+    return (static_cast<uint64_t>(High ^ (Flip | 0x80000000u)) << 32) | (Low ^ Flip);
 }
 
 inline bool IsNotANumber(double D) {
@@ -492,20 +500,79 @@ inline bool ValueKeyOf(const SortRanking* R, uint32_t k, bool Doubles, uint64_t*
     }
 }
 
-/* Gathers the keys with a place on the line of values into Pairs[0], in position order,
-   and sorts them by value; returns the pairs that hold them sorted. Values counts them.
-   Without floats the keys leave 16 bits free and go packed with their numbers. */
-inline const RadixPairs* SortValues(SortRanking* R, bool Doubles) {
-    R->Values = 0;
-    RadixPairs* Pairs = &R->Pairs[0];
-    for (uint32_t k = 0; k < R->Count; ++k) {
-        if (!ValueKeyOf(R, k, Doubles, &Pairs->Key[R->Values])) continue;
-        if (Doubles) Pairs->Item[R->Values] = static_cast<uint16_t>(k);
-        else Pairs->Key[R->Values] |= k;
-        ++R->Values;
+/* Doubles go through the packed radix sort as longs do: the high 48 bits of the ordered
+   pattern above the key's number, the low 16 bits set aside per key (LowBits[k]); the ties
+   of equal high bits are then ordered by them (OrderLowBitTies). Returns the packed word. */
+inline uint64_t PackDouble(uint64_t Ordered, uint32_t Key, uint16_t* LowBits) {
+    LowBits[Key] = static_cast<uint16_t>(Ordered);
+    return (Ordered & ~0xFFFFull) | Key;
+}
+
+/* The keys on the line of values read during the fetch, while no text has been met (the
+   texts' radix sort reuses these pairs): each long's packed key, its biased 32-bit value,
+   and each float's that is a number, packed (PackDouble, its low bits in KeyAt), into
+   Pairs[1] in position order. Count of them in NumbersGathered. SortValues takes them in
+   place of a second read of the records, once. */
+inline void GatherNumber(SortRanking* R, uint32_t Key, uint8_t Kind, const arrayvariable* Item) {
+    if (Kind == KEY_LONG) R->Pairs[1].Key[R->NumbersGathered++] = LongKey(Item->Ax, false) | Key;
+    if (Kind == KEY_FLOAT && !IsNotANumber(Item->Aflt))
+        R->Pairs[1].Key[R->NumbersGathered++] = PackDouble(DoubleKey(Item->Aflt), Key, R->KeyAt);
+}
+
+/* The words GatherNumber left, for a line that holds doubles: each long's word (its biased
+   value above its number) made its ordered double's, packed. */
+inline void WidenGatheredLongs(SortRanking* R, uint64_t* Words, uint32_t Count) {
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint32_t Key = static_cast<uint16_t>(Words[i]);
+        if (R->Kind[Key] != KEY_LONG) continue;
+        const int32_t Long = static_cast<int32_t>(static_cast<uint32_t>(Words[i] >> 16) ^ 0x80000000u);
+        Words[i] = PackDouble(DoubleKey(static_cast<double>(Long)), Key, R->KeyAt);
     }
-    if (Doubles) return RadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
-    return PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
+}
+
+/* Orders each run of Sorted (Count pairs sorted by their high 48 bits, equal ones by key
+   number) whose keys agree on those bits by the low bits set aside (LowBits, stable, with
+   Spare as room), and puts the low bits back into the keys: the pairs then stand as a
+   stable sort of the whole 64-bit keys leaves them. A run of m keys costs O(m log m). */
+inline void OrderLowBitTies(RadixPairs* Sorted, uint16_t* Spare, uint32_t Count, const uint16_t* LowBits) {
+    uint16_t* Item = Sorted->Item;
+    const uint64_t* Key = Sorted->Key;
+    for (uint32_t First = 0, End; First < Count; First = End) {
+        for (End = First + 1; End < Count && Key[End] == Key[First]; ++End) {
+        }
+        if (End - First > 1)
+            MergeSortItems(Item + First, Spare, End - First,
+                           [LowBits](uint16_t A, uint16_t B) { return LowBits[A] < LowBits[B]; });
+    }
+    for (uint32_t i = 0; i < Count; ++i) Sorted->Key[i] |= LowBits[Item[i]];
+}
+
+/* Sorts the keys with a place on the line of values by value, stable: Values counts them;
+   returns the pairs that hold them sorted, each with its whole key. Doubles: a float is
+   among the keys, and every value goes as its ordered double. The keys are those the fetch
+   gathered (GatherNumber) where it could, else read again from the records and texts.
+   Packed either way, 48 bits a key in at most five passes; doubles' low bits aside in
+   KeyAt, which must be free. */
+inline const RadixPairs* SortValues(SortRanking* R, bool Doubles) {
+    RadixPairs* Words = &R->Pairs[0];
+    RadixPairs* Spare = &R->Pairs[1];
+    if (R->NumbersGatheredWhole) { /* gathered by the fetch, no text having used the pairs since */
+        R->NumbersGatheredWhole = false;
+        Words = &R->Pairs[1];
+        Spare = &R->Pairs[0];
+        R->Values = R->NumbersGathered;
+        if (Doubles) WidenGatheredLongs(R, Words->Key, R->Values);
+    } else {
+        R->Values = 0;
+        for (uint32_t k = 0; k < R->Count; ++k) {
+            uint64_t Key;
+            if (!ValueKeyOf(R, k, Doubles, &Key)) continue;
+            Words->Key[R->Values++] = Doubles ? PackDouble(Key, k, R->KeyAt) : Key | k;
+        }
+    }
+    RadixPairs* Sorted = PackedRadixSort(Words, Spare, R->Values);
+    if (Doubles) OrderLowBitTies(Sorted, (Sorted == Words ? Spare : Words)->Item, R->Values, R->KeyAt);
+    return Sorted;
 }
 
 /* Ranks the keys on the line of values: ValueRank[k] the dense rank of k's value (equal
