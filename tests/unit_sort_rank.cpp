@@ -2,8 +2,10 @@
    random key sets of every kind, both directions and both case modes, the scan's question
    ScanReplaces(c, k) must be Replace[CompareKeys(c, k)] for every pair; the exact test of
    the texts must agree with a brute-force transitivity check of CompareStrings; ranks stay
-   below NoRank at 65,535 distinct values; the radix sorts are stable sorts; and the call's
-   one buffer stays within 48 bytes a key and one slice. */
+   below NoRank at 65,535 distinct values; the radix sorts and the merge sort of items are
+   stable sorts; numbers (doubles packed, longs beside them) sort through the call as the
+   literal selection sort leaves them; and the call's one buffer stays within 48 bytes a key
+   and one slice. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -555,6 +557,42 @@ TEST_F(SortNumbers, DoublesAndLongsSortAsTheSelectionSortLeavesThem) {
             EXPECT_EQ(C.Path, Out.Trace.Path) << Label;
             EXPECT_EQ("", sortkit::StorageDifference(Host, A.Elements, Want, oracle::ShapeOf(A.WDim, A.CDims))) << Label;
         }
+}
+
+/* The merge sort of items against std::stable_sort, on entries whose order compares only
+   their high half, so that equal entries (the low half their first position) show whether
+   they kept their order: every size around the insertion runs and the merges' widths, few
+   distinct values, all equal, and already sorted and reversed input. */
+TEST(SortRank, TheMergeSortOfItemsIsStable) {
+    const struct {
+        const char* Label;
+        uint32_t Count, Values;
+        int Shape; /* 0 random, 1 ascending, 2 descending */
+    } Cases[] = {
+        {"none", 0, 1, 0},         {"one", 1, 1, 0},           {"seven, two values", 7, 2, 0},
+        {"eight, all equal", 8, 1, 0}, {"nine, two values", 9, 2, 0}, {"seventeen, three values", 17, 3, 0},
+        {"100, five values", 100, 5, 0}, {"1,000 random", 1000, 1000, 0}, {"4,097, all equal", 4097, 1, 0},
+        {"3,000 ascending with repeats", 3000, 40, 1}, {"3,000 descending with repeats", 3000, 40, 2},
+    };
+    for (const auto& C : Cases) {
+        Random R{0x5AB1Eu + C.Count};
+        std::vector<uint32_t> Items(C.Count + 1, 0xA5A5A5A5u), Spare(C.Count + 1, 0xA5A5A5A5u);
+        for (uint32_t i = 0; i < C.Count; ++i) {
+            uint32_t Value = R.Below(C.Values);
+            if (C.Shape) Value = static_cast<uint32_t>(static_cast<uint64_t>(i) * C.Values / C.Count);
+            if (C.Shape == 2) Value = C.Values - 1 - Value;
+            Items[i] = Value << 16 | i;
+        }
+        std::vector<uint32_t> Want(Items.begin(), Items.begin() + C.Count);
+        auto Before = [](uint32_t A, uint32_t B) { return (A >> 16) < (B >> 16); };
+        std::stable_sort(Want.begin(), Want.end(), Before);
+        MergeSortItems(Items.data(), Spare.data(), C.Count, Before);
+        for (uint32_t i = 0; i < C.Count; ++i)
+            ASSERT_EQ(Want[i], Items[i]) << C.Label << " at " << i << ": value " << (Items[i] >> 16) << " from "
+                                         << (Items[i] & 0xFFFF) << ", the stable sort has it from " << (Want[i] & 0xFFFF);
+        EXPECT_EQ(0xA5A5A5A5u, Items[C.Count]) << C.Label << ": written past the items";
+        EXPECT_EQ(0xA5A5A5A5u, Spare[C.Count]) << C.Label << ": written past the spare";
+    }
 }
 
 /* The folded form of a text, as the ranking orders texts. */
