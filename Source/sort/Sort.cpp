@@ -80,19 +80,23 @@ uint32_t ScanWorkAreaBytes(uint32_t Count) { return ScanWorkInTextAreas(Count) ?
    positions (4), the keys the replay puts at each and the keys standing there (4). */
 uint32_t FinishRegionBytes(uint32_t Count) { return ScanRoundUp8(14 * Count); }
 
-/* The copy of the element records of one-record slices. */
-uint32_t CopyRegionBytes(uint32_t Count) {
-    return ScanRoundUp8(Count * static_cast<uint32_t>(sizeof(arrayvariable)));
-}
+/* The copy of the element records of one-record slices lies from the start of the
+   ranking's tail (Order, the kinds and the joins, which nothing reads once the exchanges
+   are counted) on into the region, so that on numbers it touches no page the call has not
+   touched already; its area is that tail and the whole region, and the copy (20 bytes a
+   key) fits in the region alone (the ranking's use is 20 a key). */
+uint32_t RegionBytes(uint32_t Count);
+
+uint32_t CopyAreaBytes(uint32_t Count) { return RankTailBytes(Count) + RegionBytes(Count); }
 
 using RegionBytesFn = uint32_t (*)(uint32_t Count);
 
 /* Each use's bytes, and the paths that make it, by RegionUse. */
 constexpr RegionBytesFn RegionUseBytes[REGION_USES] = {
-    RankingRegionBytes, ClassesRegionBytes, ScanRegionBytes, FinishRegionBytes, CopyRegionBytes, ScanWorkAreaBytes};
+    RankingRegionBytes, ClassesRegionBytes, ScanRegionBytes, FinishRegionBytes, CopyAreaBytes, ScanWorkAreaBytes};
 constexpr uint8_t Both = (1u << SORT_PATH_CLASSES) | (1u << SORT_PATH_SCAN);
 constexpr uint8_t RegionUsePaths[REGION_USES] = {Both, 1u << SORT_PATH_CLASSES, 1u << SORT_PATH_SCAN,
-                                                 1u << SORT_PATH_SCAN, Both, 0};
+                                                 1u << SORT_PATH_SCAN, 0, 0};
 
 constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
 
@@ -101,8 +105,9 @@ constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
 uint32_t PathRegionBytes(uint32_t Path, uint32_t Count) {
     uint32_t Bytes = 0;
     for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
+        if (!(RegionUsePaths[Use] >> Path & 1u)) continue; /* a use elsewhere, maybe sized by the region */
         const uint32_t Need = RegionUseBytes[Use](Count);
-        if ((RegionUsePaths[Use] >> Path & 1u) && Need > Bytes) Bytes = Need;
+        if (Need > Bytes) Bytes = Need;
     }
     return Bytes;
 }
@@ -498,17 +503,19 @@ unsigned char* SliceAt(const SortWork* Work, uint32_t Position) {
 }
 
 /* Moves every slice once to where KeyAt says: one-record slices from a copy of the storage
-   in the region, larger ones by the cycles of the permutation through the one slice.
-   KeyAt is used up. */
+   laid from the ranking's tail on (CopyAreaBytes), each to its place in position order;
+   larger ones by the cycles of the permutation through the one slice, the slice a few
+   steps ahead on the cycle fetched early, as the cycle is known from KeyAt alone. KeyAt is
+   used up. */
 void MoveSlices(SortWork* Work) {
     uint16_t* KeyAt = Work->Ranking.KeyAt;
     if (Work->Stride == sizeof(arrayvariable)) {
-        std::memcpy(Work->Region, Work->Storage, Work->Count * sizeof(arrayvariable));
-        NoteRegionEnd(Work, REGION_COPY, Work->Region + Work->Count * sizeof(arrayvariable));
+        unsigned char* Copy = reinterpret_cast<unsigned char*>(Work->Ranking.Order);
+        std::memcpy(Copy, Work->Storage, Work->Count * sizeof(arrayvariable));
+        NoteAreaEnd(Work, REGION_COPY, Copy, Copy + Work->Count * sizeof(arrayvariable));
         for (uint32_t p = 0; p < Work->Count; ++p)
             if (KeyAt[p] != p)
-                std::memcpy(SliceAt(Work, p), Work->Region + KeyAt[p] * sizeof(arrayvariable),
-                            sizeof(arrayvariable));
+                std::memcpy(SliceAt(Work, p), Copy + KeyAt[p] * sizeof(arrayvariable), sizeof(arrayvariable));
         return;
     }
     for (uint32_t Start = 0; Start < Work->Count; ++Start) {
@@ -521,6 +528,10 @@ void MoveSlices(SortWork* Work) {
                 std::memcpy(SliceAt(Work, To), Work->Slice, Work->Stride);
                 break;
             }
+            /* three steps ahead: any position is a slice of the storage, so a step past
+               the cycle's end only fetches a slice early for nothing */
+            const unsigned char* Ahead = SliceAt(Work, KeyAt[KeyAt[KeyAt[From]]]);
+            for (uint32_t Byte = 0; Byte < Work->Stride; Byte += 64) __builtin_prefetch(Ahead + Byte);
             std::memcpy(SliceAt(Work, To), SliceAt(Work, From), Work->Stride);
             To = From;
         }

@@ -47,7 +47,6 @@ struct SortRanking {
     uint32_t Nones;        /* keys without value */
     uint32_t Values;       /* keys on the line of values */
     uint32_t DistinctValues, DistinctTexts;
-    const uint16_t* SortedValues; /* Values keys by value, in Pairs until they are reused */
     const uint16_t* SortedTexts;  /* Texts keys in lexicographic order, likewise */
     bool TextsInTotalPreorder;
     uint32_t NumbersGathered;  /* the fetch's packed keys of numbers, in Pairs[1] (GatherNumber) */
@@ -55,18 +54,23 @@ struct SortRanking {
 };
 
 /* Lays the ranking's own areas for Count keys over L, widest first: the texts (4), their
-   lengths (8), five arrays of 16-bit numbers (10), the kinds and the joins (2), 24 bytes a
-   key. Numbers are read from the element records where needed, so an array of numbers
-   touches none of the text areas. */
-inline void LayRankAreas(SortRanking* R, AreaLayout* L, uint32_t Count) {
+   lengths (8), four arrays of 16-bit numbers (8), then its tail: Order (2), the kinds and
+   the joins (2); 24 bytes a key. Numbers are read from the element records where needed,
+   so an array of numbers touches none of the text areas. The tail comes last, next to the
+   region after it, so that the copy of the storage that one-record slices move through can
+   lie over it and on into the region once the order is found (Sort.cpp): nothing reads
+   Order, the kinds or the joins then, while KeyAt, before the tail, is read to the end.
+   TailStart, where given, receives the tail's offset. */
+inline void LayRankAreas(SortRanking* R, AreaLayout* L, uint32_t Count, uint32_t* TailStart = nullptr) {
     R->Text = LayArray<const char*>(L, Count);
     R->Length = LayArray<uint32_t>(L, Count);
     R->CoreLength = LayArray<uint32_t>(L, Count);
     R->ValueRank = LayArray<uint16_t>(L, Count);
     R->Lex = LayArray<uint16_t>(L, Count);
     R->Core = LayArray<uint16_t>(L, Count);
-    R->Order = LayArray<uint16_t>(L, Count);
     R->KeyAt = LayArray<uint16_t>(L, Count);
+    if (TailStart) *TailStart = L->Bytes;
+    R->Order = LayArray<uint16_t>(L, Count);
     R->Kind = LayArray<uint8_t>(L, Count);
     R->Joins = LayArray<uint8_t>(L, Count);
 }
@@ -77,6 +81,15 @@ inline uint32_t RankAreasBytes(uint32_t Count) {
     AreaLayout L = LayOut(nullptr);
     LayRankAreas(&Unbound, &L, Count);
     return LayEnd(&L);
+}
+
+/* Bytes of their tail, from Order's start to their end (RankAreasBytes). */
+inline uint32_t RankTailBytes(uint32_t Count) {
+    SortRanking Unbound;
+    AreaLayout L = LayOut(nullptr);
+    uint32_t TailStart = 0;
+    LayRankAreas(&Unbound, &L, Count, &TailStart);
+    return LayEnd(&L) - TailStart;
 }
 
 /* Places those areas in Buffer (8-byte aligned, RankAreasBytes(Count) bytes) for the keys of
@@ -530,48 +543,57 @@ inline void WidenGatheredLongs(SortRanking* R, uint64_t* Words, uint32_t Count) 
     }
 }
 
-/* Orders each run of Sorted (Count pairs sorted by their high 48 bits, equal ones by key
-   number) whose keys agree on those bits by the low bits set aside (LowBits, stable, with
-   Spare as room), and puts the low bits back into the keys: the pairs then stand as a
-   stable sort of the whole 64-bit keys leaves them. A run of m keys costs O(m log m). */
-inline void OrderLowBitTies(RadixPairs* Sorted, uint16_t* Spare, uint32_t Count, const uint16_t* LowBits) {
-    uint16_t* Item = Sorted->Item;
-    const uint64_t* Key = Sorted->Key;
+/* The key number a packed word carries. */
+inline uint16_t WordKey(uint64_t Word) { return static_cast<uint16_t>(Word); }
+
+/* Orders each run of Sorted (Count packed words sorted by their high 48 bits, equal ones by
+   key number) that agree on those bits by the low bits set aside (LowBits), stable, with
+   Spare as room: the words then stand as a stable sort of the whole 64-bit keys leaves
+   them. A run of m words costs O(m log m) comparisons. */
+inline void OrderLowBitTies(uint64_t* Sorted, uint64_t* Spare, uint32_t Count, const uint16_t* LowBits) {
     for (uint32_t First = 0, End; First < Count; First = End) {
-        for (End = First + 1; End < Count && Key[End] == Key[First]; ++End) {
+        const uint64_t High = Sorted[First] & ~0xFFFFull;
+        for (End = First + 1; End < Count && (Sorted[End] & ~0xFFFFull) == High; ++End) {
         }
         if (End - First > 1)
-            MergeSortItems(Item + First, Spare, End - First,
-                           [LowBits](uint16_t A, uint16_t B) { return LowBits[A] < LowBits[B]; });
+            MergeSortItems(Sorted + First, Spare, End - First, [LowBits](uint64_t A, uint64_t B) {
+                return LowBits[WordKey(A)] < LowBits[WordKey(B)];
+            });
     }
-    for (uint32_t i = 0; i < Count; ++i) Sorted->Key[i] |= LowBits[Item[i]];
+}
+
+/* Whether the neighbouring sorted words A and B (SortValues) hold one value: the same high
+   bits and, for doubles, the same low bits set aside. */
+inline bool SameValue(const SortRanking* R, uint64_t A, uint64_t B, bool Doubles) {
+    return ((A ^ B) & ~0xFFFFull) == 0 && (!Doubles || R->KeyAt[WordKey(A)] == R->KeyAt[WordKey(B)]);
 }
 
 /* Sorts the keys with a place on the line of values by value, stable: Values counts them;
-   returns the pairs that hold them sorted, each with its whole key. Doubles: a float is
-   among the keys, and every value goes as its ordered double. The keys are those the fetch
-   gathered (GatherNumber) where it could, else read again from the records and texts.
-   Packed either way, 48 bits a key in at most five passes; doubles' low bits aside in
-   KeyAt, which must be free. */
-inline const RadixPairs* SortValues(SortRanking* R, bool Doubles) {
-    RadixPairs* Words = &R->Pairs[0];
-    RadixPairs* Spare = &R->Pairs[1];
+   returns their packed words in that order (the key's number in the low 16 bits, WordKey;
+   equal values by SameValue). Doubles: a float is among the keys, and every value goes as
+   its ordered double. The keys are those the fetch gathered (GatherNumber) where it could,
+   else read again from the records and texts. 48 bits a key in at most five passes; the
+   doubles' low bits set aside in KeyAt, which must be free, and read there until the order
+   is found. Only the word arrays of the pairs are touched. */
+inline const uint64_t* SortValues(SortRanking* R, bool Doubles) {
+    uint64_t* Words = R->Pairs[0].Key;
+    uint64_t* Spare = R->Pairs[1].Key;
     if (R->NumbersGatheredWhole) { /* gathered by the fetch, no text having used the pairs since */
         R->NumbersGatheredWhole = false;
-        Words = &R->Pairs[1];
-        Spare = &R->Pairs[0];
+        Words = R->Pairs[1].Key;
+        Spare = R->Pairs[0].Key;
         R->Values = R->NumbersGathered;
-        if (Doubles) WidenGatheredLongs(R, Words->Key, R->Values);
+        if (Doubles) WidenGatheredLongs(R, Words, R->Values);
     } else {
         R->Values = 0;
         for (uint32_t k = 0; k < R->Count; ++k) {
             uint64_t Key;
             if (!ValueKeyOf(R, k, Doubles, &Key)) continue;
-            Words->Key[R->Values++] = Doubles ? PackDouble(Key, k, R->KeyAt) : Key | k;
+            Words[R->Values++] = Doubles ? PackDouble(Key, k, R->KeyAt) : Key | k;
         }
     }
-    RadixPairs* Sorted = PackedRadixSort(Words, Spare, R->Values);
-    if (Doubles) OrderLowBitTies(Sorted, (Sorted == Words ? Spare : Words)->Item, R->Values, R->KeyAt);
+    uint64_t* Sorted = SortPackedWords(Words, Spare, R->Values);
+    if (Doubles) OrderLowBitTies(Sorted, Sorted == Words ? Spare : Words, R->Values, R->KeyAt);
     return Sorted;
 }
 
@@ -580,11 +602,11 @@ inline const RadixPairs* SortValues(SortRanking* R, bool Doubles) {
    keys. */
 inline void RankValues(SortRanking* R, bool Doubles) {
     for (uint32_t k = 0; k < R->Count; ++k) R->ValueRank[k] = NoRank;
-    const RadixPairs* Sorted = SortValues(R, Doubles);
+    const uint64_t* Sorted = SortValues(R, Doubles);
     uint16_t Rank = 0;
     for (uint32_t i = 0; i < R->Values; ++i) {
-        if (i && Sorted->Key[i] != Sorted->Key[i - 1]) ++Rank;
-        R->ValueRank[Sorted->Item[i]] = Rank;
+        if (i && !SameValue(R, Sorted[i - 1], Sorted[i], Doubles)) ++Rank;
+        R->ValueRank[WordKey(Sorted[i])] = Rank;
     }
     R->DistinctValues = R->Values ? Rank + 1u : 0u;
 }
@@ -646,10 +668,10 @@ inline void OrderClasses(SortRanking* R, int32_t Descending, bool Numbers, bool 
             R->Order[Nones++] = static_cast<uint16_t>(k);
         }
     if (Numbers) {
-        const RadixPairs* Sorted = SortValues(R, Doubles);
+        const uint64_t* Sorted = SortValues(R, Doubles);
         for (uint32_t i = 0; i < R->Values; ++i) {
-            R->Order[Nones + i] = Sorted->Item[i];
-            R->Joins[Nones + i] = i && Sorted->Key[i] == Sorted->Key[i - 1];
+            R->Order[Nones + i] = WordKey(Sorted[i]);
+            R->Joins[Nones + i] = i && SameValue(R, Sorted[i - 1], Sorted[i], Doubles);
         }
     }
     if (Descending) ReverseClasses(R);
