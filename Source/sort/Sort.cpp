@@ -51,7 +51,7 @@ struct SortWork {
    its end from that area's start (NoteAreaEnd); its bytes function gives that area's
    bytes and its paths entry is 0, so that RegionBytes leaves it out. */
 
-/* The radix sorts' two sets of pairs (20 bytes a key). */
+/* The radix sorts' two sets of pairs (20 bytes a key: both sets' keys, then their items). */
 uint32_t RankingRegionBytes(uint32_t Count) { return RankScratchBytes(Count); }
 
 /* The replay's spare entries and positions (4 bytes a key). */
