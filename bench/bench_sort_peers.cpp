@@ -703,7 +703,7 @@ int RunPeerBenchmarks(const Options& Opt) {
         int Rounds;
     };
     const std::vector<Size> Sizes = Opt.Quick ? std::vector<Size>{{65535, true, false, 3}, {4096, false, true, 5}}
-                                              : std::vector<Size>{{65535, true, true, 11}, {4096, false, true, 31}};
+                                              : std::vector<Size>{{65535, true, true, 15}, {4096, false, true, 31}};
     std::vector<PeerRow> Rows;
     for (const Size& S : Sizes)
         for (int Wi = 0; Wi < static_cast<int>(Workload::Workloads); ++Wi) {
