@@ -524,23 +524,23 @@ struct Turns {
     }
 };
 
-/* The faster of two choices for a method, by the median of three timed calls each taken
-   in turn. */
+/* Whether the second of two choices for method M is to be taken: by the medians of Calls
+   timed calls each, taken in turn, the second's within (1 + Slack) of the first's. */
 template <class Set>
-bool SecondIsFaster(Turns& T, int M, Set&& Choose) {
+bool TakeSecond(Turns& T, int M, Set&& Choose, int Calls, double Slack) {
     std::vector<double> First, Second;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < Calls; ++i) {
         Choose(false);
         First.push_back(T.Timed(M).Seconds);
         Choose(true);
         Second.push_back(T.Timed(M).Seconds);
     }
-    return Median(Second) < Median(First);
+    return Median(Second) < Median(First) * (1 + Slack);
 }
 
-/* Rounds of every method in turn on the pages asked for. Before them, each peer's faster
-   way for this row: strcmp or memcmp on texts (warm, once for the row's keys), and the move
-   (through a copy or by cycles, pdqsort's run on these pages deciding for every peer). */
+/* Rounds of every method in turn on the pages asked for. Before them, the peers' move for
+   this row (through a copy or by cycles), pdqsort's calls on these pages deciding for every
+   peer; Compare holds each peer's way of comparing texts (ChooseTextCompare). */
 PeerRow MeasureRow(Bench& B, Workload W, bool Fresh, int Rounds, const TextCompare* Compare) {
     PeerRow Row{};
     Row.W = W;
@@ -548,9 +548,11 @@ PeerRow MeasureRow(Bench& B, Workload W, bool Fresh, int Rounds, const TextCompa
     Row.Fresh = Fresh;
     Turns T{B, Fresh};
     std::copy(Compare, Compare + Peers, T.Compare);
-    T.MoveBy = SecondIsFaster(T, PEER0 + PDQSORT, [&](bool Second) { T.MoveBy = Second ? BY_CYCLES : THROUGH_COPY; })
-                   ? BY_CYCLES
-                   : THROUGH_COPY;
+    /* Cycles unless the copy is faster by more than 3 %: where the two are within the noise
+       the one that needs no copy of the storage. */
+    const bool Cycles =
+        TakeSecond(T, PEER0 + PDQSORT, [&](bool Second) { T.MoveBy = Second ? BY_CYCLES : THROUGH_COPY; }, 5, 0.03);
+    T.MoveBy = Cycles ? BY_CYCLES : THROUGH_COPY;
     Row.MoveBy = T.MoveBy;
     std::copy(T.Compare, T.Compare + Peers, Row.Compare);
     /* The warm scratch holds only what the chosen ways use, so that its bytes are theirs. */
@@ -588,7 +590,8 @@ void ChooseTextCompare(Bench& B, TextCompare* Compare) {
     Turns T{B, false};
     for (int P = 0; P < Peers; ++P) {
         if (P == SPREADSORT) continue;
-        const bool Strcmp = SecondIsFaster(T, PEER0 + P, [&](bool Second) { T.Compare[P] = Second ? BY_STRCMP : BY_MEMCMP; });
+        const bool Strcmp =
+            TakeSecond(T, PEER0 + P, [&](bool Second) { T.Compare[P] = Second ? BY_STRCMP : BY_MEMCMP; }, 3, 0);
         Compare[P] = T.Compare[P] = Strcmp ? BY_STRCMP : BY_MEMCMP;
     }
     PinAllocator();
