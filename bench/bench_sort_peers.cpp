@@ -695,8 +695,8 @@ int RunPeerBenchmarks(const Options& Opt) {
         "meets it on Windows above 512 KB), for the library and the peers alike; warm: the method run once\n"
         "untimed before, its blocks kept in the heap. Peers: typed (key, index) pairs built from the\n"
         "pre-fetched keys (under NC from the texts folded by the library's case table), sorted, the records\n"
-        "moved into that order (move: through a copy of the storage or by cycles, whichever was faster for\n"
-        "the row); texts by memcmp and length (m) or strcmp (s), whichever was faster for the peer.\n"
+        "moved into that order (move: by cycles, or through a copy of the storage where that was more than\n"
+        "3 %% faster); texts by memcmp and length (m) or strcmp (s), whichever was faster for the peer.\n"
         "limit: one read of every key, the host's one fetch per text, one copy of the storage (warm).\n"
         "check: every order in ascending order and a permutation of the records; fresh calls took faults.\n\n");
     PrintTimesHeader();
