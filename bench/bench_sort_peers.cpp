@@ -290,6 +290,10 @@ struct Bench {
                                                                   static_cast<uint16_t>(Info(Which).Stride)}
                                           : std::vector<uint16_t>{static_cast<uint16_t>(Count)}),
           W(Info(Which)), Stride(Info(Which).Stride), N(Count), Warm(Methods) {
+        if (Stride > MaxStride) {
+            std::fprintf(stderr, "zorbelbench: %s: slices of %zu records, more than %zu\n", W.Name, Stride, MaxStride);
+            std::exit(1);
+        }
         FillWorkload(A, Which, N);
         Original = LimitCopy = A.Elements;
         OriginalSlices = SlicesNow();
