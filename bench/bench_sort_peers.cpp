@@ -202,8 +202,13 @@ struct TextLess {
 struct ZeroEndedLess {
     bool operator()(const ZeroEndedPair& A, const ZeroEndedPair& B) const { return std::strcmp(A.Text, B.Text) < 0; }
 };
+/* The key with its sign bit flipped, unsigned: the same order, and integer_sort's range
+   (its largest key less its smallest) cannot overflow as it does on signed keys spanning
+   the whole range. */
 struct LongShift {
-    int32_t operator()(const LongPair& X, unsigned Offset) const { return X.Key >> Offset; }
+    uint32_t operator()(const LongPair& X, unsigned Offset) const {
+        return (static_cast<uint32_t>(X.Key) ^ 0x80000000u) >> Offset;
+    }
 };
 struct FloatShift {
     int64_t operator()(const FloatPair& X, unsigned Offset) const {
