@@ -202,8 +202,13 @@ struct TextLess {
 struct ZeroEndedLess {
     bool operator()(const ZeroEndedPair& A, const ZeroEndedPair& B) const { return std::strcmp(A.Text, B.Text) < 0; }
 };
+/* The key with its sign bit flipped, unsigned: the same order, and integer_sort's range
+   (its largest key less its smallest) cannot overflow as it does on signed keys spanning
+   the whole range. */
 struct LongShift {
-    int32_t operator()(const LongPair& X, unsigned Offset) const { return X.Key >> Offset; }
+    uint32_t operator()(const LongPair& X, unsigned Offset) const {
+        return (static_cast<uint32_t>(X.Key) ^ 0x80000000u) >> Offset;
+    }
 };
 struct FloatShift {
     int64_t operator()(const FloatPair& X, unsigned Offset) const {
@@ -290,6 +295,10 @@ struct Bench {
                                                                   static_cast<uint16_t>(Info(Which).Stride)}
                                           : std::vector<uint16_t>{static_cast<uint16_t>(Count)}),
           W(Info(Which)), Stride(Info(Which).Stride), N(Count), Warm(Methods) {
+        if (Stride > MaxStride) {
+            std::fprintf(stderr, "zorbelbench: %s: slices of %zu records, more than %zu\n", W.Name, Stride, MaxStride);
+            std::exit(1);
+        }
         FillWorkload(A, Which, N);
         Original = LimitCopy = A.Elements;
         OriginalSlices = SlicesNow();
@@ -695,8 +704,8 @@ int RunPeerBenchmarks(const Options& Opt) {
         "meets it on Windows above 512 KB), for the library and the peers alike; warm: the method run once\n"
         "untimed before, its blocks kept in the heap. Peers: typed (key, index) pairs built from the\n"
         "pre-fetched keys (under NC from the texts folded by the library's case table), sorted, the records\n"
-        "moved into that order (move: through a copy of the storage or by cycles, whichever was faster for\n"
-        "the row); texts by memcmp and length (m) or strcmp (s), whichever was faster for the peer.\n"
+        "moved into that order (move: by cycles, or through a copy of the storage where that was more than\n"
+        "3 %% faster); texts by memcmp and length (m) or strcmp (s), whichever was faster for the peer.\n"
         "limit: one read of every key, the host's one fetch per text, one copy of the storage (warm).\n"
         "check: every order in ascending order and a permutation of the records; fresh calls took faults.\n\n");
     PrintTimesHeader();
