@@ -504,9 +504,7 @@ unsigned char* SliceAt(const SortWork* Work, uint32_t Position) {
 
 /* Moves every slice once to where KeyAt says: one-record slices from a copy of the storage
    laid from the ranking's tail on (CopyAreaBytes), each to its place in position order;
-   larger ones by the cycles of the permutation through the one slice, the slice a few
-   steps ahead on the cycle fetched early, as the cycle is known from KeyAt alone. KeyAt is
-   used up. */
+   larger ones by the cycles of the permutation through the one slice. KeyAt is used up. */
 void MoveSlices(SortWork* Work) {
     uint16_t* KeyAt = Work->Ranking.KeyAt;
     if (Work->Stride == sizeof(arrayvariable)) {
@@ -528,10 +526,6 @@ void MoveSlices(SortWork* Work) {
                 std::memcpy(SliceAt(Work, To), Work->Slice, Work->Stride);
                 break;
             }
-            /* three steps ahead: any position is a slice of the storage, so a step past
-               the cycle's end only fetches a slice early for nothing */
-            const unsigned char* Ahead = SliceAt(Work, KeyAt[KeyAt[KeyAt[From]]]);
-            for (uint32_t Byte = 0; Byte < Work->Stride; Byte += 64) __builtin_prefetch(Ahead + Byte);
             std::memcpy(SliceAt(Work, To), SliceAt(Work, From), Work->Stride);
             To = From;
         }

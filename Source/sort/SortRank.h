@@ -47,7 +47,8 @@ struct SortRanking {
     uint32_t Nones;        /* keys without value */
     uint32_t Values;       /* keys on the line of values */
     uint32_t DistinctValues, DistinctTexts;
-    const uint16_t* SortedTexts;  /* Texts keys in lexicographic order, likewise */
+    const uint16_t* SortedTexts;  /* Texts keys in lexicographic order, in Pairs until they are
+                                     reused */
     bool TextsInTotalPreorder;
     uint32_t NumbersGathered;  /* the fetch's packed keys of numbers, in Pairs[1] (GatherNumber) */
     bool NumbersGatheredWhole; /* they are every value's and still there: no text was met */
