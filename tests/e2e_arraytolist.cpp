@@ -99,6 +99,9 @@ TEST_F(ArrayToList, JoinsTheItemsWithTheFirstByteOfTheDelimiter) {
              A.SetFloat(2, 0.5); A[2].Ainittype = 0x120;
              A.SetString(3, "all"); A[3].Ainittype = -1;
          }, ",", "s,7,0.5,all", 2},
+        {"three of the longest float texts: the estimate's spare byte used", {3},
+         [](host::HostArray& A) { for (size_t i = 0; i < 3; ++i) A.SetFloat(i, -1.7976931348623157e308); }, ",",
+         "-1.79769e+308,-1.79769e+308,-1.79769e+308", 0},
         {"no value: the decimal text of Ax", {3},
          [](host::HostArray& A) { A.SetNone(0); A[0].Ax = -42; A.SetNone(1); A[1].Ainittype = WIL_ARRAY; A[1].Ax = 8;
                                   A.SetNone(2); A[2].Ax = 0; A[2].Aflt = 3.25; }, ",", "-42,8,0", 0},
