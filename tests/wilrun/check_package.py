@@ -147,7 +147,7 @@ def reference_problems(name, text, held, project):
             problems.append("%s links to %s, which the package does not hold" % (name, target))
         elif not path and fragment not in anchors:
             problems.append("%s links to #%s, a heading it does not have" % (name, fragment))
-    for path in FOLDER_PATH.findall(text):
+    for path in (p.rstrip(".") for p in FOLDER_PATH.findall(text)):
         if re.split(r"[/\\]", path)[0] in top:
             problems.append("%s refers to %s, a file of the project the package does not hold" % (name, path))
     for file in FILE_NAME.findall(text):
