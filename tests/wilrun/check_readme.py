@@ -2,15 +2,17 @@
 commands: every build a line runs from (build/PRESET/PROGRAM) must be made by each command
 (the presets and targets the command's script builds), every other file it names must be in
 the project, and the lines of this build run from the project's folder, with this build's
-folder in place of build/PRESET and the emulator in place of wine: each must exit with 0 and
-print nothing on standard error, and a script with a .out file beside it must print that.
+folder as build/PRESET and the emulator as wine (stage()): each must exit with 0 and print
+nothing on standard error, and a script with a .out file beside it must print that.
 Usage: check_readme.py README.md BUILD-DIR PRESET -- [EMULATOR]"""
 import os
 import re
 import shlex
+import subprocess
 import sys
+import tempfile
 
-from wilrun_driver import run, split_command
+from wilrun_driver import as_lf_text, split_command
 
 # A program of a build, as the README names it, and the target that makes it.
 BUILT = re.compile(r"^build/([\w-]+)/(.+)$")
@@ -81,28 +83,51 @@ def line_problems(line, root, commands):
     return problems
 
 
+def stage(root, build, preset, emulator, work):
+    """A folder that looks like the project after the commands: each of its entries linked,
+    build/PRESET linked to this build, and a wine on the PATH that is the build's emulator.
+    The lines run there, so what they write stays out of the project."""
+    for name in os.listdir(root):
+        if name != "build":
+            os.symlink(os.path.join(root, name), os.path.join(work, name))
+    os.makedirs(os.path.join(work, "build"))
+    os.symlink(build, os.path.join(work, "build", preset))
+    tools = os.path.join(work, ".bin")
+    os.makedirs(tools)
+    with open(os.path.join(tools, "wine"), "w") as f:
+        f.write("#!/bin/sh\nPATH=%s exec %s \"$@\"\n" % (shlex.quote(os.environ.get("PATH", "")),
+                                                      shlex.join(emulator or ["false"])))
+    os.chmod(os.path.join(tools, "wine"), 0o755)
+    return dict(os.environ, PATH=tools + os.pathsep + os.environ.get("PATH", ""))
+
+
 def run_problem(line, root, build, preset, emulator):
-    """Runs the line if it is one of this build's; None when it does what it should."""
+    """Runs the line as a shell runs it if it is one of this build's; None when it exits
+    with 0, prints nothing on standard error and, unless its output is redirected, prints
+    the .out beside the script it runs."""
     words = shlex.split(line, comments=True)
-    if words[0] == "wine":
-        words = emulator + words[1:]
-    at = next((i for i, w in enumerate(words) if BUILT.match(w)), None)
-    if at is None or BUILT.match(words[at]).group(1) != preset:
+    made = [BUILT.match(w) for w in words if BUILT.match(w)]
+    if not made or made[0].group(1) != preset:
         return None
-    words[at] = os.path.join(build, BUILT.match(words[at]).group(2))
-    result = run(words[:at + 1], words[at + 1:], cwd=root)
+    windows = made[0].group(2).endswith(".exe")
+    with tempfile.TemporaryDirectory(prefix="readme-try-") as work:
+        env = stage(root, build, preset, emulator, work)
+        with open(os.path.join(work, ".out"), "wb") as o, open(os.path.join(work, ".err"), "wb") as e:
+            status = subprocess.call(["sh", "-c", line], stdin=subprocess.DEVNULL, stdout=o, stderr=e,
+                                     cwd=work, env=env, timeout=300)
+        out, out_problem = as_lf_text(open(os.path.join(work, ".out"), "rb").read(), windows)
+        err = open(os.path.join(work, ".err"), "rb").read().decode("latin-1")
     expected = None
-    for word in words[at + 1:]:
-        out = os.path.join(root, re.sub(r"\.wil$", ".out", word))
-        if word.endswith(".wil") and os.path.exists(out):
-            with open(out, encoding="latin-1", newline="") as f:
+    for word in words:
+        script_out = os.path.join(root, re.sub(r"\.wil$", ".out", word))
+        if word.endswith(".wil") and os.path.exists(script_out) and not any(w.startswith((">", "|")) for w in words):
+            with open(script_out, encoding="latin-1", newline="") as f:
                 expected = f.read()
-    if (result.status == 0 and not result.err and not result.line_end_problem
-            and (expected is None or result.out == expected)):
+    if status == 0 and not err and not out_problem and (expected is None or out == expected):
         return None
-    return "%r exits with %d%s\n%s" % (line, result.status,
-                                       "" if expected is None or result.out == expected else ", not printing its .out",
-                                       result.describe())
+    return "%r: status %d%s%s\n--- stdout ---\n%s--- stderr ---\n%s" % (
+        line, status, "; " + out_problem if out_problem else "",
+        "" if expected is None or out == expected else "; not what its .out holds", out, err)
 
 
 def main():
