@@ -187,6 +187,7 @@ def text_problems(unpacked, source_root):
     the byte order mark of a MARKED one."""
     with open(os.path.join(unpacked, "INSTALL.txt"), encoding="ascii", errors="replace") as f:
         problems = install_problems(f.read(), os.path.join(source_root, "Source", "GuestImports.txt"))
+    project = project_files(source_root)
     for name, source in sorted(TEXTS.items()):
         with open(os.path.join(unpacked, name), "rb") as f:
             packaged = f.read()
@@ -200,8 +201,7 @@ def text_problems(unpacked, source_root):
             original = renderer(source_root)(markdown).encode("utf-8")
             text = packaged[len(UTF8_MARK):].decode("utf-8", "replace").replace("\r\n", "\n")
             problems += plain_text_problems(name, text, markdown)
-        problems += reference_problems(name, packaged.decode("utf-8", "replace"), CONTENTS,
-                                       project_files(source_root))
+        problems += reference_problems(name, packaged.decode("utf-8", "replace"), CONTENTS, project)
         bare = packaged.replace(b"\r\n", b"").count(b"\n")
         if bare:
             problems.append("%s: %d line feeds without CR" % (name, bare))
