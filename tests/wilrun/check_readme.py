@@ -1,9 +1,10 @@
-"""The README's lines for trying the functions, which it says work after either of its two
-commands: every build a line runs from (build/PRESET/PROGRAM) must be made by each command
-(the presets and targets the command's script builds), every other file it names must be in
-the project, and the lines of this build run from the project's folder, with this build's
-folder as build/PRESET and the emulator as wine (stage()): each must exit with 0 and print
-nothing on standard error, and a script with a .out file beside it must print that.
+"""The README's links, each to a file of the project, and its lines for trying the
+functions, which it says work after either of its two commands: every build a line runs
+from (build/PRESET/PROGRAM) must be made by each command (the presets and targets the
+command's script builds), every other file it names must be in the project, and the lines
+of this build run as a shell runs them in a folder that mirrors the project, with this
+build's folder as build/PRESET and the emulator as wine (stage()): each must exit with 0 and
+print nothing on standard error, and a script with a .out file beside it must print that.
 Usage: check_readme.py README.md BUILD-DIR PRESET -- [EMULATOR]"""
 import os
 import re
@@ -139,7 +140,9 @@ def main():
     commands = {m.group(1): builds_of(os.path.join(root, m.group(1).split()[1]))
                 for m in (COMMAND.match(l) for l in section(text, "The two commands")) if m}
     lines = try_lines(text)
-    problems = []
+    problems = ["the README links to %s, which the project does not hold" % target
+                for target in sorted(set(re.findall(r"\]\(([^)#\s]+)[^)]*\)", text)))
+                if not re.match(r"[A-Za-z][A-Za-z0-9+.-]*:", target) and not os.path.exists(os.path.join(root, target))]
     if len(commands) != 2:
         problems.append("the README's section on its two commands names %s" % sorted(commands))
     if not lines:
