@@ -21,8 +21,9 @@ add_test(NAME wilrun_demo
   COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_script.py ${CMAKE_SOURCE_DIR}/examples/demo.wil
           ${CMAKE_SOURCE_DIR}/examples/demo.out -- ${WILRUN_COMMAND})
 
-# The README's lines for trying the functions: made by each of its two commands, and those
-# of this build (natively also under the sanitizers) run as a user runs them.
+# The README: its links lead to files of the project; what its lines for trying the
+# functions run is made by each of its two commands, and the lines of this build (natively
+# also under the sanitizers) run as a user runs them.
 if(WIN32)
   set(README_PRESET win32)
 else()
