@@ -1,6 +1,7 @@
 /* Function calls: the host's own ArrDimension, and the extender's functions, found by name
    in the table the enumeration delivered, their arguments checked against the table's
    description and passed as value records (arrays as the script's own storage). */
+#include <chrono>
 #include <cstring>
 
 #include "ArgumentMask.h"
@@ -51,6 +52,7 @@ vipervariable ArrayRecord(const Expr& E, size_t Index, const Value& V) {
 /* A string, or a long or float as its printed text. */
 vipervariable StringRecord(host::Interpreter& Host, const Expr& E, size_t Index, const Value& V) {
     if (V.Type == Kind::Array) RuntimeError(Position(E, Index) + " must be a string, not an array");
+    if (V.Type == Kind::String && V.Stored) return Host.StoredString(V.Handle);
     return Host.String(V.Type == Kind::String ? V.Text : PrintedText(Host, V));
 }
 
@@ -67,7 +69,7 @@ vipervariable AnyRecord(host::Interpreter& Host, const Value& V) {
     case Kind::Long: return host::Interpreter::Long(V.Long);
     case Kind::Float: return host::Interpreter::Float(V.Float);
     case Kind::Array: return V.Array->Record();
-    default: return Host.String(V.Text);
+    default: return V.Stored ? Host.StoredString(V.Handle) : Host.String(V.Text);
     }
 }
 
@@ -96,8 +98,20 @@ std::string SignatureText(const host::FunctionInfo& F) {
     return Out + (Total > Required ? "])" : ")");
 }
 
+std::string HelpText(const Session& S) {
+    std::string Text = "functions of the extender:\n";
+    for (const host::FunctionInfo& F : S.Functions()) Text += "  " + SignatureText(F) + "\n";
+    return Text + "the host's own: ArrDimension(size1 [, ... size5]), ReadLines(path), WriteLines(array, path), "
+                  "AddExtender(file); Exit leaves\n";
+}
+
+/* The host's own functions come first: an extender cannot replace them. */
 Value Session::Call(const Expr& E) {
-    if (Lowered(E.Name) == "arrdimension") return ArrDimension(E);
+    const std::string Lower = Lowered(E.Name);
+    if (Lower == "arrdimension") return ArrDimension(E);
+    if (Lower == "readlines") return ReadLines(E);
+    if (Lower == "writelines") return WriteLines(E);
+    if (Lower == "addextender") return AddExtender(E);
     const host::FunctionInfo* F = FindFunction(E.Name);
     if (!F) RuntimeError("unknown function " + E.Name);
     return CallExtender(*F, E);
@@ -129,8 +143,20 @@ const host::FunctionInfo* Session::FindFunction(const std::string& Name) const {
     return nullptr;
 }
 
-/* Evaluates the arguments, calls the function once and takes the result that the callback
-   copied. The argument values stay alive until the call has returned. */
+namespace {
+
+/* A call's time as the trace prints it: " in 0.012 ms", to the microsecond. */
+std::string CallTime(std::chrono::steady_clock::duration Took) {
+    const long long Micro = std::chrono::duration_cast<std::chrono::microseconds>(Took).count();
+    const std::string Fraction = std::to_string(1000 + Micro % 1000).substr(1);
+    return " in " + std::to_string(Micro / 1000) + "." + Fraction + " ms";
+}
+
+}  // namespace
+
+/* Evaluates the arguments, calls the function once, in the extender that listed it, and
+   takes the result that the callback copied. The argument values stay alive until the call
+   has returned. */
 Value Session::CallExtender(const host::FunctionInfo& F, const Expr& E) {
     CheckArgumentCount(F, E);
     std::vector<Value> Values;
@@ -141,8 +167,11 @@ Value Session::CallExtender(const host::FunctionInfo& F, const Expr& E) {
         Out << "trace: call " << F.Name << " (function " << F.Ident << ") with "
             << Arguments(static_cast<int>(Records.size())) << '\n';
     SortCallCopy SortCopy = Tracing ? CopySortCall(F, Records) : SortCallCopy();
+    Host.Library = Libraries[Owners[static_cast<size_t>(&F - Table.data())]];
+    const auto Start = std::chrono::steady_clock::now();
     const host::Result R = Host.Call(F.Ident, Records);
-    if (Tracing) Out << "trace: WILExtender2 returned " << R.Returned << '\n';
+    const auto Took = std::chrono::steady_clock::now() - Start;
+    if (Tracing) Out << "trace: WILExtender2 returned " << R.Returned << CallTime(Took) << '\n';
     if (Tracing) Out << SortTraceLine(Host, SortCopy, Records);
     if (!R.Refused.empty()) RuntimeError(E.Name + ": the host refused the result: " + R.Refused);
     return ResultValue(R);
@@ -178,7 +207,7 @@ Value Session::ResultValue(const host::Result& R) {
     switch (R.Type()) {
     case WIL_LONG: return Value::OfLong(R.Record.x);
     case WIL_FLOAT: return Value::OfFloat(R.Record.flt);
-    case WIL_STRING: return Value::OfString(R.Text);
+    case WIL_STRING: return Value::OfStored(Host.StringOf(R.TextHandle), R.TextHandle);
     case WIL_ARRAY: return ArrayResult(R);
     default: RuntimeError("the extender returned a value of unknown type " + std::to_string(R.Type()));
     }
