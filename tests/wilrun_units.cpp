@@ -867,9 +867,10 @@ TEST(WilrunLines, WriteLinesWritesEachItemAsArrayToListDoes) {
          "5\nx y|-7|2.5|1e+06|0\n", "x y|-7|2.5|1e+06|0|"},
         {"a float that reads as a long", "a = ArrDimension(2)\na[0] = 3.0\na[1] = -0.0\nWriteLines(a, 'wilrun_units_out.txt')",
          "2\n", "3|-0|"},
-        {"a table in the order of its storage",
-         "t = ArrDimension(2, 2)\nt[0, 0] = 1\nt[0, 1] = 'b'\nt[1, 0] = 2\nt[1, 1] = 'd'\nWriteLines(t, 'wilrun_units_out.txt')",
-         "4\n", "1|b|2|d|"},
+        {"a table: the first element of each row, as ArrayToList takes it",
+         "t = ArrDimension(2, 2)\nt[0, 0] = 1\nt[0, 1] = 'b'\nt[1, 0] = 2\nt[1, 1] = 'd'\nWriteLines(t, 'wilrun_units_out.txt')\n"
+         "ArrayToList(t, '|')",
+         "2\n1|2\n", "1|2|"},
         {"no elements, an empty file", "WriteLines(ArrDimension(0), 'wilrun_units_out.txt')", "0\n", ""},
         {"lines read are written back", "WriteLines(ArrayizeBytes('ab'), 'wilrun_units_out.txt')\n"
                                         "x = ReadLines('wilrun_units_out.txt')\nWriteLines(x, 'wilrun_units_out.txt')\nx",

@@ -191,8 +191,9 @@ void CheckHandles(const host::Interpreter& Host, const host::HostArray& A) {
 
 }  // namespace
 
-/* WriteLines(array, path): every element of the array, in the order of its storage, as a
-   line of the file, which is made anew; returns the number of lines. A file that cannot be
+/* WriteLines(array, path): the array's items as ArrayToList takes them (the elements along
+   its first dimension: every element of a one-dimensional array, the first of each row of a
+   table), each a line of the file, which is made anew; returns the number of lines. A file that cannot be
    written whole is removed (when it is a file: a device such as /dev/full stays), and the
    call fails with the reason. */
 Value Session::WriteLines(const Expr& E) {
@@ -207,16 +208,18 @@ Value Session::WriteLines(const Expr& E) {
     std::FILE* To = OpenNamedFile(Path, "wb");
     if (!To) RuntimeError("WriteLines: cannot write " + Path + ": " + std::strerror(errno));
     const size_t EndBytes = std::strlen(LineEnd);
+    const size_t Items = A.Count() ? A.WDim[0] : 0;
+    const size_t Stride = SliceSize(A, 0);
     int Error = 0;
-    for (size_t i = 0; i < A.Count() && !Error; ++i) {
-        const std::string Line = ItemText(Host, A[i]);
+    for (size_t i = 0; i < Items && !Error; ++i) {
+        const std::string Line = ItemText(Host, A[i * Stride]);
         errno = 0;
         if (std::fwrite(Line.data(), 1, Line.size(), To) != Line.size() || std::fwrite(LineEnd, 1, EndBytes, To) != EndBytes)
             Error = errno ? errno : EIO;
     }
     errno = 0;
     if (std::fclose(To) != 0 && !Error) Error = errno ? errno : EIO;
-    if (!Error) return Value::OfLong(static_cast<int32_t>(A.Count()));
+    if (!Error) return Value::OfLong(static_cast<int32_t>(Items));
     const bool Removed = RemoveNamedFile(Path);
     RuntimeError("WriteLines: cannot write " + Path + ": " + std::strerror(Error) + (Removed ? "; the file is removed" : ""));
 }
