@@ -217,6 +217,10 @@ Value Session::WriteLines(const Expr& E) {
         if (std::fwrite(Line.data(), 1, Line.size(), To) != Line.size() || std::fwrite(LineEnd, 1, EndBytes, To) != EndBytes)
             Error = errno ? errno : EIO;
     }
+    /* The last bytes reach the file at the flush: its error is the write's (the Windows C
+       runtime's fclose does not report it). */
+    errno = 0;
+    if (!Error && (std::fflush(To) != 0 || std::ferror(To))) Error = errno ? errno : EIO;
     errno = 0;
     if (std::fclose(To) != 0 && !Error) Error = errno ? errno : EIO;
     if (!Error) return Value::OfLong(static_cast<int32_t>(Items));
