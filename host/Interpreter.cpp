@@ -275,6 +275,7 @@ void Interpreter::CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Vip
     Say([&] {
         return "result code " + std::to_string(Code) + ", type " + std::to_string(Return->inittype) +
                (Return->inittype == WIL_STRING ? ", " + Quoted(Return->lpstr) : std::string()) +
+               (R.TextHandle ? " (kept as handle " + std::to_string(R.TextHandle) + ")" : std::string()) +
                (R.Refused.empty() ? std::string() : " (refused: " + R.Refused + ")");
     });
 }
