@@ -1,6 +1,7 @@
 /* wilrun's parts: number texts, tokens, statements, and sessions run against the real
    library (both builds), with printed output and failures checked exactly; the host's
    limits and refusals, the command line, script encodings and the prompt. */
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -763,13 +764,15 @@ namespace {
 class InNewFolder {
 public:
     InNewFolder() : Before(std::filesystem::current_path()) {
-        Folder = std::filesystem::temp_directory_path() / ("wilrun-units-" + std::to_string(std::rand()));
+        const auto Tick = std::chrono::steady_clock::now().time_since_epoch().count();
+        Folder = std::filesystem::temp_directory_path() / ("wilrun-units-" + std::to_string(Tick));
         std::filesystem::create_directory(Folder);
         std::filesystem::current_path(Folder);
     }
     ~InNewFolder() {
-        std::filesystem::current_path(Before);
-        std::filesystem::remove_all(Folder);
+        std::error_code Ignored;
+        std::filesystem::current_path(Before, Ignored);
+        std::filesystem::remove_all(Folder, Ignored);
     }
 
 private:

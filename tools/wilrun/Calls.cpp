@@ -4,6 +4,10 @@
 #include <chrono>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "ArgumentMask.h"
 #include "Elements.h"
 #include "Errors.h"
@@ -145,9 +149,23 @@ const host::FunctionInfo* Session::FindFunction(const std::string& Name) const {
 
 namespace {
 
+/* Microseconds on a clock that only goes forward: the performance counter on Windows (the
+   C++ runtime's steady clock follows the time of day there), the steady clock elsewhere. */
+long long MicrosecondsNow() {
+#if defined(_WIN32)
+    LARGE_INTEGER Count, Frequency;
+    QueryPerformanceCounter(&Count);
+    QueryPerformanceFrequency(&Frequency);
+    return static_cast<long long>(Count.QuadPart / Frequency.QuadPart * 1000000 +
+                                  Count.QuadPart % Frequency.QuadPart * 1000000 / Frequency.QuadPart);
+#else
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
+}
+
 /* A call's time as the trace prints it: " in 0.012 ms", to the microsecond. */
-std::string CallTime(std::chrono::steady_clock::duration Took) {
-    const long long Micro = std::chrono::duration_cast<std::chrono::microseconds>(Took).count();
+std::string CallTime(long long Micro) {
     const std::string Fraction = std::to_string(1000 + Micro % 1000).substr(1);
     return " in " + std::to_string(Micro / 1000) + "." + Fraction + " ms";
 }
@@ -168,9 +186,9 @@ Value Session::CallExtender(const host::FunctionInfo& F, const Expr& E) {
             << Arguments(static_cast<int>(Records.size())) << '\n';
     SortCallCopy SortCopy = Tracing ? CopySortCall(F, Records) : SortCallCopy();
     Host.Library = Libraries[Owners[static_cast<size_t>(&F - Table.data())]];
-    const auto Start = std::chrono::steady_clock::now();
+    const long long Start = MicrosecondsNow();
     const host::Result R = Host.Call(F.Ident, Records);
-    const auto Took = std::chrono::steady_clock::now() - Start;
+    const long long Took = MicrosecondsNow() - Start;
     if (Tracing) Out << "trace: WILExtender2 returned " << R.Returned << CallTime(Took) << '\n';
     if (Tracing) Out << SortTraceLine(Host, SortCopy, Records);
     if (!R.Refused.empty()) RuntimeError(E.Name + ": the host refused the result: " + R.Refused);

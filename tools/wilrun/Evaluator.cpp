@@ -19,6 +19,10 @@ std::string Lowered(const std::string& Name) {
 Session::Session(const host::Extender& Library, std::ostream& OutIn)
     : Host(Library), Out(OutIn), Table(Host.Functions()), Libraries{Library}, Owners(Table.size(), 0) {}
 
+Session::~Session() {
+    for (size_t i = 1; i < Libraries.size(); ++i) host::UnloadExtender(&Libraries[i]);
+}
+
 void Session::SetTrace(bool On) {
     Tracing = On;
     if (On) Host.Trace = [this](const std::string& Line) { Out << "trace: " << Line << '\n'; };

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #if defined(_WIN32)
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -75,9 +76,8 @@ namespace {
 /* Runs on a thread of its own that the system starts for Ctrl+C or Ctrl+Break. */
 BOOL WINAPI OnConsoleControl(DWORD Event) {
     if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT) return FALSE;
-    const std::string Line = std::string(InterruptedText) + "\r\n";
-    DWORD Written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
+    const std::string Line = std::string(InterruptedText) + "\n"; /* text mode: CR LF */
+    _write(2, Line.data(), static_cast<unsigned>(Line.size()));
     ExitProcess(InterruptedStatus);
     return TRUE;
 }

@@ -19,6 +19,8 @@ class Session {
 public:
     /* Out receives printed values and, when tracing, the trace lines. */
     Session(const host::Extender& Library, std::ostream& Out);
+    /* Unloads the extenders the script added (not the one it was given). */
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
