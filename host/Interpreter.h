@@ -107,6 +107,9 @@ class Interpreter;
    array result, which the result callback refuses when it is larger. */
 constexpr size_t MaxArrayElements = size_t(1) << 22;
 
+/* The largest size of one dimension: the descriptor holds each size in 16 bits. */
+constexpr size_t MaxDimensionSize = 65535;
+
 /* True when an array with these sizes has at most MaxArrayElements elements. */
 bool ArrayFits(const uint16_t WDim[5], uint8_t CDims);
 

@@ -131,7 +131,8 @@ Value Session::ArrDimension(const Expr& E) {
         int32_t Size = 0;
         const Value V = Evaluate(E.Parts[i]);
         if (!AsLong(V, &Size)) RuntimeError(Position(E, i) + " must be a long, not " + KindName(V.Type));
-        if (Size < 0 || Size > 65535) RuntimeError(Position(E, i) + " must be a size from 0 to 65535");
+        if (Size < 0 || static_cast<size_t>(Size) > host::MaxDimensionSize)
+            RuntimeError(Position(E, i) + " must be a size from 0 to " + std::to_string(host::MaxDimensionSize));
         Sizes[i] = static_cast<uint16_t>(Size);
     }
     if (!host::ArrayFits(Sizes, static_cast<uint8_t>(E.Parts.size())))

@@ -137,7 +137,7 @@ void ReadEachLine(const std::string& Path, size_t MaxLine, const std::function<b
 Value Session::ReadLines(const Expr& E) {
     CheckCount(E, 1, "ReadLines(path)");
     const std::string Path = TextArgument(E, 0);
-    constexpr size_t MaxLines = 65535;
+    constexpr size_t MaxLines = host::MaxDimensionSize;
     const size_t Left = Host.StoreLeft();
     LinesCost Cost;
     ReadEachLine(Path, Host.StoreRoom(), [&](const std::string& Line) {
