@@ -817,6 +817,33 @@ TEST(WilrunLines, ReadLinesSplitsAtLineEndsAndKeepsNone) {
     std::remove(Name.c_str());
 }
 
+/* The file is read 64 KB at a time: line ends that the reads' boundary splits. */
+TEST(WilrunLines, LineEndsAcrossTheReadsAreTheSame) {
+    const std::string Name = "wilrun_units_chunks.txt";
+    const std::string A(65535, 'a'), B(65536, 'b');
+    const struct {
+        const char* Label;
+        std::string Bytes;
+        std::string Joined; /* the lines joined with '|' */
+    } Cases[] = {
+        {"CR LF split by the boundary", A + "\r\nz", A + "|z"},
+        {"a CR at the boundary that is the line's", A + "\rz\n", A + "\rz"},
+        {"a CR at the boundary and the end", A + "\r", A + "\r"},
+        {"an LF that begins the second read", B + "\nz\n", B + "|z"},
+        {"a line over several reads", "\xEF\xBB\xBF" + B + B + B + "\r\n", B + B + B},
+    };
+    for (const auto& C : Cases) {
+        WriteFileBytes(Name, C.Bytes);
+        ExpectRun(C.Label, ("ArrayToList(ReadLines('" + Name + "'), '|')").c_str(), (C.Joined + "\n").c_str(), "");
+    }
+    /* a line longer than the store has left is refused before it is held */
+    WriteFileBytes(Name, "short\n" + B + B + "\n");
+    ExpectRun("a line beyond the store", ("'ok'\nx = ReadLines('" + Name + "')").c_str(), "ok\n",
+              "line 2: ReadLines: " + Name + ": the string store is full: its lines need more than the 100000 bytes left",
+              100000);
+    std::remove(Name.c_str());
+}
+
 TEST(WilrunLines, ReadLinesRefusesWhatTheHostCannotHold) {
     const std::string Name = "wilrun_units_refused.txt";
     std::string Many, TooMany;

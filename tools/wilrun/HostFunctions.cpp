@@ -117,15 +117,37 @@ struct LinesCost {
     size_t NulLine = 0; /* the first line holding a NUL byte, 0 for none */
 };
 
-/* Reads Path through with Each, failing as ReadLines fails. */
-void ReadEachLine(const std::string& Path, size_t MaxLine, const std::function<bool(const std::string&)>& Each) {
+/* Opens Path for ReadLines, failing as it fails. */
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> OpenForLines(const std::string& Path) {
     if (IsFolderNamed(Path)) ReadFailure(Path, "it is a folder");
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> In(OpenNamedFile(Path, "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> In(OpenNamedFile(Path, "rb"), &std::fclose);
     if (!In) ReadFailure(Path, std::strerror(errno));
-    bool TooLong = false;
+    return In;
+}
+
+/* What the lines of Path cost, counted up to the first line beyond MaxLines or beyond Left
+   bytes or holding a NUL byte; no line is held whole. */
+LinesCost CountLines(const std::string& Path, size_t MaxLines, size_t Left) {
+    const auto In = OpenForLines(Path);
+    LinesCost Cost;
+    size_t Line = 0; /* the bytes of the line being counted */
     std::string Why;
-    if (!ForEachLine(In.get(), MaxLine, Each, &TooLong, &Why)) ReadFailure(Path, Why);
-    if (TooLong) RuntimeError("ReadLines: " + Path + ": the string store is full: a line is longer than it takes");
+    const bool Read = ForEachLinePiece(
+        In.get(),
+        [&](const char* Bytes, size_t Size, bool Ends) {
+            Line += Size;
+            if (Size > 0 && std::memchr(Bytes, 0, Size)) Cost.NulLine = Cost.Lines + 1;
+            if (Ends) {
+                ++Cost.Lines;
+                Cost.Bytes += Line + 1 + host::StringOverhead;
+                Line = 0;
+            }
+            return Cost.Lines <= MaxLines && Cost.Bytes + Line <= Left && !Cost.NulLine;
+        },
+        &Why);
+    if (!Read) ReadFailure(Path, Why);
+    if (Line > 0) Cost.Bytes += Line; /* a line stopped in its middle: beyond Left */
+    return Cost;
 }
 
 }  // namespace
@@ -139,13 +161,7 @@ Value Session::ReadLines(const Expr& E) {
     const std::string Path = TextArgument(E, 0);
     constexpr size_t MaxLines = host::MaxDimensionSize;
     const size_t Left = Host.StoreLeft();
-    LinesCost Cost;
-    ReadEachLine(Path, Host.StoreRoom(), [&](const std::string& Line) {
-        ++Cost.Lines;
-        Cost.Bytes += Line.size() + 1 + host::StringOverhead;
-        if (!Cost.NulLine && Line.find('\0') != std::string::npos) Cost.NulLine = Cost.Lines;
-        return Cost.Lines <= MaxLines && Cost.Bytes <= Left && !Cost.NulLine;
-    });
+    const LinesCost Cost = CountLines(Path, MaxLines, Left);
     if (Cost.NulLine)
         RuntimeError("ReadLines: " + Path + ": line " + std::to_string(Cost.NulLine) +
                      " holds a NUL byte: the interpreter's strings end at NUL");
@@ -157,13 +173,17 @@ Value Session::ReadLines(const Expr& E) {
                      std::to_string(Left) + " bytes left");
     std::vector<uint32_t> Handles;
     Handles.reserve(Cost.Lines);
-    ReadEachLine(Path, Host.StoreRoom(), [&](const std::string& Line) {
+    const auto In = OpenForLines(Path);
+    bool TooLong = false;
+    std::string Why;
+    const bool Read = ForEachLine(In.get(), Host.StoreRoom(), [&](const std::string& Line) {
         const uint32_t Handle = Handles.size() < Cost.Lines ? Host.MakeString(Line) : 0;
         if (Handle == 0) RuntimeError("ReadLines: " + Path + ": the file changed while it was read");
         Handles.push_back(Handle);
         return true;
-    });
-    if (Handles.size() != Cost.Lines) RuntimeError("ReadLines: " + Path + ": the file changed while it was read");
+    }, &TooLong, &Why);
+    if (!Read) ReadFailure(Path, Why);
+    if (TooLong || Handles.size() != Cost.Lines) RuntimeError("ReadLines: " + Path + ": the file changed while it was read");
     auto A = std::make_shared<host::HostArray>(Host, std::vector<uint16_t>{static_cast<uint16_t>(Handles.size())});
     for (size_t i = 0; i < Handles.size(); ++i) A->SetStored(i, Handles[i]);
     return Value::OfArray(A);

@@ -65,12 +65,11 @@ bool IsFolderNamed(const std::string& Name) {
 }
 #endif
 
-bool ForEachLine(std::FILE* In, size_t MaxLine, const std::function<bool(const std::string&)>& Each,
-                 bool* TooLong, std::string* Why) {
+bool ForEachLinePiece(std::FILE* In, const std::function<bool(const char*, size_t, bool)>& Each, std::string* Why) {
     char Chunk[65536];
-    std::string Line;
     bool First = true;
-    *TooLong = false;
+    bool InLine = false;    /* bytes of the current line were given, or a CR is held back */
+    bool PendingCr = false; /* the last byte given so far was a CR, held back: it may end the line */
     size_t Got = 0;
     while ((Got = std::fread(Chunk, 1, sizeof Chunk, In)) > 0) {
         size_t At = 0;
@@ -79,15 +78,16 @@ bool ForEachLine(std::FILE* In, size_t MaxLine, const std::function<bool(const s
         while (At < Got) {
             const char* Feed = static_cast<const char*>(std::memchr(Chunk + At, '\n', Got - At));
             const size_t End = Feed ? static_cast<size_t>(Feed - Chunk) : Got;
-            if (End - At > MaxLine - Line.size()) {
-                *TooLong = true;
-                return true;
-            }
-            Line.append(Chunk + At, End - At);
-            if (!Feed) break;
-            if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-            if (!Each(Line)) return true;
-            Line.clear();
+            size_t Size = End - At;
+            /* A held CR is the line's own unless the line ends right here. */
+            if (PendingCr && (Size > 0 || !Feed) && !Each("\r", 1, false)) return true;
+            PendingCr = false;
+            const bool CrLast = Size > 0 && Chunk[End - 1] == '\r';
+            if (CrLast) --Size; /* before the LF it is the line end's; at a chunk's end, held */
+            PendingCr = CrLast && !Feed;
+            InLine = InLine || Size > 0 || PendingCr;
+            if ((Size > 0 || Feed) && !Each(Chunk + At, Size, Feed != nullptr)) return true;
+            if (Feed) InLine = false;
             At = End + 1;
         }
     }
@@ -95,8 +95,29 @@ bool ForEachLine(std::FILE* In, size_t MaxLine, const std::function<bool(const s
         *Why = std::strerror(errno);
         return false;
     }
-    if (!Line.empty()) Each(Line);
+    if (PendingCr && !Each("\r", 1, false)) return true;
+    if (InLine) Each(nullptr, 0, true);
     return true;
+}
+
+bool ForEachLine(std::FILE* In, size_t MaxLine, const std::function<bool(const std::string&)>& Each,
+                 bool* TooLong, std::string* Why) {
+    std::string Line;
+    *TooLong = false;
+    return ForEachLinePiece(
+        In,
+        [&](const char* Bytes, size_t Size, bool Ends) {
+            if (Size > MaxLine - Line.size()) {
+                *TooLong = true;
+                return false;
+            }
+            Line.append(Bytes ? Bytes : "", Size);
+            if (!Ends) return true;
+            const bool More = Each(Line);
+            Line.clear();
+            return More;
+        },
+        Why);
 }
 
 }  // namespace wilrun

@@ -26,12 +26,18 @@ bool RemoveNamedFile(const std::string& Name);
 /* True when Name is an existing folder. */
 bool IsFolderNamed(const std::string& Name);
 
-/* Calls Each with every line of In, in order, until it returns false: a line ends at LF,
-   and a CR just before that LF belongs to the line end; a last line without a line end is
-   a line; after a final line end there is no further, empty, line; a UTF-8 byte order mark
-   at the start is dropped. A line longer than MaxLine bytes stops the reading: *TooLong is
-   set and Each is not called for it. Returns false, with errno's text in *Why, on a read
-   error; true otherwise (also when Each or MaxLine stopped it). */
+/* Calls Each(Bytes, Size, Ends) with the bytes of every line of In in pieces, in order, until
+   it returns false: a line's pieces, the last with Ends true. A line ends at LF, and a CR
+   just before that LF belongs to the line end; a last line without a line end is a line;
+   after a final line end there is no further, empty, line; a UTF-8 byte order mark at the
+   start is dropped. A line's bytes are never held whole, so a line of any length costs 64 KB.
+   Returns false, with errno's text in *Why, on a read error; true otherwise (also when Each
+   stopped it). */
+bool ForEachLinePiece(std::FILE* In, const std::function<bool(const char*, size_t, bool)>& Each, std::string* Why);
+
+/* Calls Each with every line of In whole, as ForEachLinePiece splits them, until it returns
+   false. A line longer than MaxLine bytes stops the reading: *TooLong is set and Each is
+   not called for it. Returns as ForEachLinePiece. */
 bool ForEachLine(std::FILE* In, size_t MaxLine, const std::function<bool(const std::string&)>& Each,
                  bool* TooLong, std::string* Why);
 
