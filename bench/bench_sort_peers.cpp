@@ -753,16 +753,19 @@ int RunPeerBenchmarks(const Options& Opt) {
     PrintPeerTargets(Rows);
     RestoreAllocator();
     int Failed = 0;
-    for (const PeerRow& R : Rows) {
-        if (!RowOk(R))
-            std::fprintf(stderr, "zorbelbench: %s, %u keys, %s pages: a method left the keys out of order, "
-                                 "lost a record or failed\n", Info(R.W).Name, R.N, Pages(R));
-        else if (!FreshPagesTaken(R))
-            std::fprintf(stderr, "zorbelbench: %s, %u keys, fresh pages: a method took no page fault, so its "
-                                 "memory was not fresh\n", Info(R.W).Name, R.N);
-        else continue;
-        Failed = 1;
-    }
+    for (const PeerRow& R : Rows)
+        for (int M = 0; M < Methods; ++M) {
+            if (M == LIMIT) continue;
+            const char* Name = M == LIBRARY ? (Info(R.W).NoCase ? "ArraySortNC" : "ArraySort") : PeerNames[M - PEER0];
+            if (!R.Ok[M])
+                std::fprintf(stderr, "zorbelbench: %s, %u keys, %s pages: %s left the keys out of order, lost a "
+                                     "record or failed\n", Info(R.W).Name, R.N, Pages(R), Name);
+            else if (R.Fresh && R.Faults[M] <= 0)
+                std::fprintf(stderr, "zorbelbench: %s, %u keys, fresh pages: %s took no page fault, so its "
+                                     "memory was not fresh\n", Info(R.W).Name, R.N, Name);
+            else continue;
+            Failed = 1;
+        }
     return Failed;
 }
 
