@@ -1,8 +1,9 @@
 /* The radix sorts under the sort's ranking and its fast path: 16-bit item numbers by 64-bit
    keys, least significant digit first, stable. Keys that leave their low 16 bits free (longs,
-   text prefixes) travel packed with their items, eleven bits a pass; others (doubles) eight
-   bits a pass beside their items. A pass whose digit is the same in every key is skipped.
-   No allocation: the caller gives both arrays. */
+   text prefixes, the high 48 bits of doubles) travel packed with their items, eleven bits a
+   pass; keys of all 64 bits would go eight bits a pass beside their items (RadixSort, which
+   the ranking no longer needs: doubles go packed, SortRank.h). A pass whose digit is the
+   same in every key is skipped. No allocation: the caller gives both arrays. */
 #ifndef ZORBEL_SORT_RADIX_H
 #define ZORBEL_SORT_RADIX_H
 
@@ -13,17 +14,6 @@ struct RadixPairs {
     uint64_t* Key;
     uint16_t* Item;
 };
-
-/* Bytes of one set of pairs for Count items, a multiple of 8. */
-inline uint32_t RadixPairsBytes(uint32_t Count) {
-    return (Count * (sizeof(uint64_t) + sizeof(uint16_t)) + 7u) & ~7u;
-}
-
-/* Places the pairs in Buffer (8-byte aligned, RadixPairsBytes(Count) bytes), keys first. */
-inline void BindRadixPairs(RadixPairs* Pairs, void* Buffer, uint32_t Count) {
-    Pairs->Key = static_cast<uint64_t*>(Buffer);
-    Pairs->Item = reinterpret_cast<uint16_t*>(Pairs->Key + Count);
-}
 
 /* Byte Place (0 the lowest) of Key, from its two 32-bit halves (no 64-bit shift on i686). */
 inline uint32_t KeyByte(uint64_t Key, uint32_t Place) {
