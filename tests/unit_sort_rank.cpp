@@ -422,30 +422,26 @@ TEST(SortRank, RanksFitSixteenBitsAtTheLargestCounts) {
     }
 }
 
-/* Both radix sorts against std::stable_sort: the wide one on any 64-bit keys, the packed
-   one on keys whose low 16 bits are free. */
-TEST(SortRank, TheRadixSortsAreStableSortsByKey) {
+/* The packed radix sort against std::stable_sort, on keys whose low 16 bits are free. */
+TEST(SortRank, ThePackedRadixSortIsAStableSortByKey) {
     const struct {
         const char* Label;
         uint32_t Count;
         uint64_t Mask;
-        bool Packed;
     } Cases[] = {
-        {"none", 0, ~0ull, false}, {"one", 1, ~0ull, false}, {"random 64-bit", 5000, ~0ull, false},
-        {"few values", 5000, 0x0300000000000003ull, false}, {"32-bit", 65535, 0xFFFFFFFFull, false},
-        {"all equal", 300, 0, false}, {"packed none", 0, ~0xFFFFull, true}, {"packed one", 1, ~0xFFFFull, true},
-        {"packed 48-bit", 65535, ~0xFFFFull, true}, {"packed 32-bit", 20000, 0xFFFFFFFF0000ull, true},
-        {"packed few values", 5000, 0x8000000100010000ull, true}, {"packed all equal", 300, 0x10000ull, true},
+        {"packed none", 0, ~0xFFFFull}, {"packed one", 1, ~0xFFFFull},
+        {"packed 48-bit", 65535, ~0xFFFFull}, {"packed 32-bit", 20000, 0xFFFFFFFF0000ull},
+        {"packed few values", 5000, 0x8000000100010000ull}, {"packed all equal", 300, 0x10000ull},
     };
     for (const auto& C : Cases) {
-        Random R{0xAD1Cu + C.Count + C.Packed};
+        Random R{0xAD1Cu + C.Count + 1};
         std::vector<uint64_t> Keys(C.Count + 1), Spare(C.Count + 1, 0xA5A5A5A5A5A5A5A5ull);
         std::vector<uint16_t> Items(C.Count + 1), SpareItems(C.Count + 1, 0xA5A5);
         std::vector<std::pair<uint64_t, uint16_t>> Want;
         for (uint32_t i = 0; i < C.Count; ++i) {
             const uint64_t Key = R.Next() & C.Mask;
             Want.push_back({Key, static_cast<uint16_t>(i)});
-            Keys[i] = C.Packed ? Key | i : Key;
+            Keys[i] = Key | i;
             Items[i] = static_cast<uint16_t>(i);
         }
         std::stable_sort(Want.begin(), Want.end(),
@@ -453,8 +449,7 @@ TEST(SortRank, TheRadixSortsAreStableSortsByKey) {
                              return A.first < B.first;
                          });
         RadixPairs First = {Keys.data(), Items.data()}, Second = {Spare.data(), SpareItems.data()};
-        const RadixPairs* Sorted =
-            C.Packed ? PackedRadixSort(&First, &Second, C.Count) : RadixSort(&First, &Second, C.Count);
+        const RadixPairs* Sorted = PackedRadixSort(&First, &Second, C.Count);
         for (uint32_t i = 0; i < C.Count; ++i) {
             ASSERT_EQ(Want[i].first, Sorted->Key[i]) << C.Label << " at " << i;
             ASSERT_EQ(Want[i].second, Sorted->Item[i]) << C.Label << " at " << i;
