@@ -143,6 +143,39 @@ TEST(ScanReplaces, Table) {
     }
 }
 
+/* A group's summary after one of its blocks changed: the new least and the summary tests
+   counted for it. Group 0 of four blocks; block 1 held the group's least, 5. */
+TEST(ScanUpdateGroup, CountsEveryBlockItReads) {
+    struct Case {
+        const char* Name;
+        uint32_t Block;
+        uint16_t NewLeast;
+        uint16_t WantLeast;
+        uint64_t WantTests;
+    };
+    const Case Cases[] = {
+        {"the least's block rises and stays the least", 1, 7, 7, 4},
+        {"the least's block rises past another", 1, 9, 8, 4},
+        {"another block falls below the least", 2, 3, 3, 1},
+        {"another block falls to the least", 0, 5, 5, 1},
+        {"the least's block falls", 1, 2, 2, 1},
+    };
+    for (const Case& C : Cases) {
+        const uint32_t Count = 64, Shift = 2, GroupShift = 2;
+        std::vector<uint64_t> Area(ScanWorkBytesFor(Count, Shift, GroupShift) / 8 + 1);
+        ScanCounters Counted = {};
+        ScanWork Work;
+        BindScanWorkFor(&Work, Area.data(), Count, Shift, GroupShift, &Counted);
+        const uint16_t Before[4] = {9, 5, 10, 8};
+        for (uint32_t B = 0; B < 4; ++B) Work.Block.MinRank[SCAN_LONG][B] = Before[B];
+        Work.Group.MinRank[SCAN_LONG][0] = 5;
+        Work.Block.MinRank[SCAN_LONG][C.Block] = C.NewLeast;
+        ScanUpdateGroup(&Work, 0, C.Block, 1u << SCAN_LONG);
+        EXPECT_EQ(C.WantLeast, Work.Group.MinRank[SCAN_LONG][0]) << C.Name;
+        EXPECT_EQ(C.WantTests, Counted.SummaryTests) << C.Name;
+    }
+}
+
 /* Every mix, core layout and order at a few sizes, values few and many, both skips. */
 TEST(BlockScanSort, MatchesLiteralScanOnFamilies) {
     const uint32_t Sizes[] = {2, 3, 37, 300, 1500};

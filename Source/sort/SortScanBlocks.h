@@ -488,8 +488,11 @@ inline void ScanUpdateGroup(ScanWork* Work, uint32_t G, uint32_t B, uint32_t Cha
         if (!(Changed & (1u << Kind))) continue;
         const uint16_t Block = Work->Block.MinRank[Kind][B];
         uint16_t& Least = Work->Group.MinRank[Kind][G];
-        Least = Block <= Least ? Block : ScanLeast(Work->Block.MinRank[Kind] + From, To - From);
-        Work->Counted->SummaryTests += Block <= Least ? 1 : To - From;
+        /* The block's new least at or below the group's: it is the group's, one test; above
+           it, the block may have held the group's least, so every block is read again. */
+        const bool Below = Block <= Least;
+        Least = Below ? Block : ScanLeast(Work->Block.MinRank[Kind] + From, To - From);
+        Work->Counted->SummaryTests += Below ? 1 : To - From;
     }
     if (Changed & ScanTextsChanged) {
         Work->Counted->SummaryTests += To - From;
