@@ -5,8 +5,8 @@
    is shared: waiting for a processor would be counted in elapsed time). With --search, a
    random search for the real keys (either direction and case mode) the scan finds hardest
    against stable_sort, printed as a recipe (ScanRecipes.h).
-   Usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]]
-   [--recipe TEXT] (--plain: summaries searched without SSE2; --scanned: the search counts only keys
+   Usage: scanbench [--quick] [--plain] [--bounded | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]]
+   [--recipe TEXT] [--only TEXT] (--only: the families whose name holds TEXT; --plain: summaries searched without SSE2; --scanned: the search counts only keys
    the library would scan, not those it orders by classes; --recipe: time the keys a search printed) */
 #include <algorithm>
 #include <cmath>
@@ -96,6 +96,7 @@ const Case Cases[] = {
     {"one numeric text among longs, random", -2, Cores::Trailing, Order::Random, 1},
     {"floats in falling rising runs, NaN last", -10, Cores::Distinct, Order::Sawtooth, 1},
     {"texts in falling rising runs, 3 intransitive last", -11, Cores::Distinct, Order::Sawtooth, 1},
+    {"trap for the group repair: numbers, then texts", -12, Cores::Distinct, Order::Ascending, 1},
     {"found: longs, few values, reversed, one float", -20, Cores::Distinct, Order::Reversed, 1},
     {"found: texts of 3 cores, interleaved reversed", -21, Cores::Distinct, Order::Reversed, 1},
     {"found: floats with NaN and two texts, descending", -22, Cores::Distinct, Order::Reversed, 1},
@@ -119,12 +120,12 @@ double TimeStableSort(const KeySet& Set, int Repeats) {
    scan's counters of the last run. */
 int ForcedLevel = 0; /* --level: blocks at this level instead of the scan's choice */
 
-uint32_t Rate = ScanBudgetRate; /* --rate: the blocked scan's budget (0: the bounded scan
-                                  alone; --blocked: the blocked scan alone) */
+ScanMode Mode = SCAN_RACE; /* --bounded, --blocked: that scan alone */
 
 double TimeBlockScan(const KeySet& Set, bool Vector, int Repeats, ScanReport* Report = nullptr) {
     ScanShape Shape = ScanShapeOf(Set.Count());
     if (ForcedLevel) Shape.UnitLevel = uint32_t(ForcedLevel);
+    Shape.Mode = Mode;
     std::vector<uint64_t> Buffer(ScanAreaBytesFor(Set.Count(), Shape) / 8 + 1);
     KeySet Copy = Set;
     ScanKeys Keys;
@@ -133,7 +134,7 @@ double TimeBlockScan(const KeySet& Set, bool Vector, int Repeats, ScanReport* Re
     const double Seconds = MedianSeconds(Repeats, [&] {
         Copy = Set;
         Keys = Copy.View();
-    }, [&] { BlockScanSort(&Keys, Buffer.data(), Shape, Vector, Rate, &Own, [&](uint32_t, uint32_t) { ++Moves; }); });
+    }, [&] { BlockScanSort(&Keys, Buffer.data(), Shape, Vector, &Own, [&](uint32_t, uint32_t) { ++Moves; }); });
     if (Report) *Report = Own;
     return Seconds;
 }
@@ -291,50 +292,76 @@ int TimeRecipe(const std::string& Text, bool Vector) {
     return 0;
 }
 
+/* --counters: each family at 65,535 keys by each scan alone, its time and its counters, one
+   line each (for measuring what a counted unit costs). */
+int PrintCounters(bool Vector, const std::string& Only) {
+    std::printf("scan,family,ms,key,summary,chain,folds,exits,exchanges\n");
+    for (const Case& C : Cases) {
+        if (!Only.empty() && !std::strstr(C.Name, Only.c_str())) continue;
+        const KeySet Large = Make(C, 65535);
+        for (ScanMode Each : {SCAN_BOUNDED_ALONE, SCAN_BLOCKED_ALONE}) {
+            Mode = Each;
+            ScanReport Report;
+            const double Seconds = TimeBlockScan(Large, Vector, 3, &Report);
+            const ScanCounters& N = Report.Counted;
+            std::printf("%s,%s,%.3f,%llu,%llu,%llu,%llu,%llu,%llu\n", Each == SCAN_BLOCKED_ALONE ? "blocked" : "bounded", C.Name, Seconds * 1e3,
+                        (unsigned long long)N.KeyTests, (unsigned long long)N.SummaryTests,
+                        (unsigned long long)N.ChainEntries, (unsigned long long)N.Folds, (unsigned long long)N.Exits,
+                        (unsigned long long)N.Exchanges);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool Quick = false, Vector = ScanCpuHasSse2();
+    bool Quick = false, Counters = false, Vector = ScanCpuHasSse2();
     double SearchSeconds = 0;
     uint32_t Seed = 1;
-    std::string RecipeArgument;
+    std::string RecipeArgument, Only;
     for (int A = 1; A < argc; ++A) {
         if (!std::strcmp(argv[A], "--quick")) Quick = true;
         else if (!std::strcmp(argv[A], "--plain")) Vector = false;
         else if (!std::strcmp(argv[A], "--search") && A + 1 < argc) SearchSeconds = std::atof(argv[++A]);
         else if (!std::strcmp(argv[A], "--level") && A + 1 < argc) ForcedLevel = std::atoi(argv[++A]);
-        else if (!std::strcmp(argv[A], "--rate") && A + 1 < argc) Rate = uint32_t(std::atol(argv[++A]));
-        else if (!std::strcmp(argv[A], "--blocked")) Rate = ScanBudgetUnlimited;
+        else if (!std::strcmp(argv[A], "--bounded")) Mode = SCAN_BOUNDED_ALONE;
+        else if (!std::strcmp(argv[A], "--blocked")) Mode = SCAN_BLOCKED_ALONE;
         else if (!std::strcmp(argv[A], "--seed") && A + 1 < argc) Seed = uint32_t(std::atol(argv[++A]));
         else if (!std::strcmp(argv[A], "--recipe") && A + 1 < argc) RecipeArgument = argv[++A];
         else if (!std::strcmp(argv[A], "--scanned")) ScannedOnly = true;
+        else if (!std::strcmp(argv[A], "--only") && A + 1 < argc) Only = argv[++A];
+        else if (!std::strcmp(argv[A], "--counters")) Counters = true;
         else {
-            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]] [--recipe TEXT]\n");
+            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--bounded | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]] [--recipe TEXT] [--only TEXT]\n");
             return 2;
         }
     }
     if (SearchSeconds > 0) return Search(SearchSeconds, Seed, Vector);
+    if (Counters) return PrintCounters(Vector, Only);
     if (!RecipeArgument.empty()) return TimeRecipe(RecipeArgument, Vector);
     const int Repeats = Quick ? 3 : 7;
-    std::printf("summaries: %s; budget rate %d; bounded scan's blocks of %u positions at 4,096 keys, %u at"
+    std::printf("summaries: %s; %s; bounded scan's blocks of %u positions at 4,096 keys, %u at"
                 " 65,535; work area %u bytes at 65,535 keys\n\n", Vector ? "SSE2" : "plain",
-                Rate == ScanBudgetUnlimited ? -1 : int(Rate), 1u << (3 * UnitBlockLevel(4096)),
+                Mode == SCAN_RACE ? "the race" : Mode == SCAN_BLOCKED_ALONE ? "the blocked scan alone" : "the bounded scan alone",
+                1u << (3 * UnitBlockLevel(4096)),
                 1u << (3 * UnitBlockLevel(65535)), ScanAreaBytes(65535));
     std::printf("%-50s %10s %10s %12s %8s %7s %14s %9s\n", "family", "scan 4k", "scan 64k", "stable 64k", "ratio",
-                "growth", "tests 64k / n", "bounded");
+                "growth", "units 64k / n", "bounded");
     double WorstRatio = 0;
     for (const Case& C : Cases) {
+        if (!Only.empty() && !std::strstr(C.Name, Only.c_str())) continue;
         const KeySet Small = Make(C, 4096), Large = Make(C, 65535);
         ScanReport Report;
         const double ScanSmall = TimeBlockScan(Small, Vector, Repeats);
         const double ScanLarge = TimeBlockScan(Large, Vector, Repeats, &Report);
-        const ScanCounters& Counted = Report.Counted;
         const double Stable = TimeStableSort(Large, Repeats);
         const double Growth = std::log(ScanLarge / ScanSmall) / std::log(65535.0 / 4096.0);
         WorstRatio = std::max(WorstRatio, ScanLarge / Stable);
         std::printf("%-50s %8.2fms %8.2fms %10.3fms %7.1fx %7.2f %14.0f %9s\n", C.Name, ScanSmall * 1e3, ScanLarge * 1e3,
                     Stable * 1e3, ScanLarge / Stable, Growth,
-                    double(Counted.KeyTests + Counted.SummaryTests) / 65535.0,
+                    double(Report.Units) / 65535.0,
                     Report.HandedOver < 65535 ? std::to_string(Report.HandedOver).c_str() : "-");
         std::fflush(stdout);
     }

@@ -182,7 +182,7 @@ Exchanges ScanOf(KeySet Set) {
     std::vector<uint64_t> Area(ScanAreaBytesFor(Keys.Count, Shape) / 8 + 1);
     ScanReport Report;
     Exchanges Done;
-    BlockScanSort(&Keys, Area.data(), Shape, ScanCpuHasSse2(), ScanBudgetRate, &Report,
+    BlockScanSort(&Keys, Area.data(), Shape, ScanCpuHasSse2(), &Report,
                   [&](uint32_t I, uint32_t P) { Done.emplace_back(I, P); });
     return Done;
 }

@@ -37,10 +37,10 @@ struct Sizes {
 };
 constexpr Sizes OwnSizes = {-1, -1};
 
-/* Which scan runs: the blocked scan alone, the bounded scan alone, or the blocked scan for
-   the first third of the steps and the bounded scan for the rest. */
+/* Which scan runs: the blocked scan alone, the bounded scan alone, or the race with probes
+   of a few units a key, so that on most inputs the scans take turns. */
 enum class Mode { Blocked, Bounded, HandOver };
-const char* const ModeNames[] = {"blocked", "bounded", "handed over"};
+const char* const ModeNames[] = {"blocked", "bounded", "raced"};
 
 ScanShape ShapeFor(uint32_t Count, Sizes Size, Mode How) {
     ScanShape Shape = ScanShapeOf(Count);
@@ -51,7 +51,8 @@ ScanShape ShapeFor(uint32_t Count, Sizes Size, Mode How) {
         Shape.GroupShift = uint32_t(Size.GroupShift);
         Shape.UnitLevel = 1 + uint32_t(Size.Shift) % Most;
     }
-    Shape.HandOverAt = How == Mode::Blocked ? Count : How == Mode::Bounded ? 0 : Count / 3;
+    Shape.Mode = How == Mode::Blocked ? SCAN_BLOCKED_ALONE : How == Mode::Bounded ? SCAN_BOUNDED_ALONE : SCAN_RACE;
+    if (How == Mode::HandOver) Shape.Probe = 4 * Count;
     return Shape;
 }
 
@@ -69,7 +70,7 @@ Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Nam
     KeySet Shadow = *Set; /* the keys as they stood before each exchange */
     ScanKeys Seen = Shadow.View();
     ScanReport Own;
-    BlockScanSort(&Keys, Raw + Guard, Shape, Vector && ScanCpuHasSse2(), ScanBudgetUnlimited, Report ? Report : &Own,
+    BlockScanSort(&Keys, Raw + Guard, Shape, Vector && ScanCpuHasSse2(), Report ? Report : &Own,
                   [&](uint32_t I, uint32_t P) {
         /* Called once a step, in order, after the keys at I and P were exchanged. */
         EXPECT_TRUE(I < P && P < Keys.Count && (Done.empty() || Done.back().first < I))
@@ -355,20 +356,13 @@ TEST(BlockScanSort, StaysWithinItsBound) {
             KeySet Set = Named.second;
             ScanKeys Keys = Set.View();
             ScanShape Shape = ScanShapeOf(Count);
-            if (How == Mode::Bounded) Shape.HandOverAt = 0;
+            if (How == Mode::Bounded) Shape.Mode = SCAN_BOUNDED_ALONE;
             std::vector<uint64_t> Area(ScanAreaBytesFor(Count, Shape) / 8 + 1);
             ScanReport Report;
-            BlockScanSort(&Keys, Area.data(), Shape, true, ScanBudgetRate, &Report, [](uint32_t, uint32_t) {});
+            BlockScanSort(&Keys, Area.data(), Shape, true, &Report, [](uint32_t, uint32_t) {});
             const double Tests = double(Report.Counted.KeyTests + Report.Counted.SummaryTests);
             EXPECT_LT(Tests, Bound) << Named.first << ", " << ModeNames[int(How)] << ": " << Tests << " tests";
         }
-    KeySet Set = Adversary(0, 4096, 7);
-    ScanKeys Keys = Set.View();
-    std::vector<uint64_t> Area(ScanAreaBytes(4096) / 8 + 1);
-    ScanReport Report;
-    BlockScanSort(&Keys, Area.data(), ScanShapeOf(4096), true, 1, &Report, [](uint32_t, uint32_t) {});
-    EXPECT_LT(Report.HandedOver, 4096u) << "a budget of a quarter of sqrt(n) log n a step";
-    EXPECT_GT(Report.HandedOver, 0u);
 }
 
 /* The exchanges of distinct, totally ordered keys, worked out without a scan: step I takes

@@ -49,12 +49,13 @@ struct ScanKeys {
     uint16_t* Core;    /* texts: id of the text without its trailing spaces */
 };
 
-/* Counters of the work done, for the budget of the blocked scan, for the tests that hold the
-   scan to its bound and for the trace: key tests (ScanReplaces and its equivalents), summary
-   tests (one unit's summary or facts against a candidate), answers taken from a unit's facts,
-   chain entries computed, exchanges. */
+/* Counters of the work done, for the hand-over between the scans, for the tests that hold
+   the scan to its bound and for the trace: key tests (ScanReplaces and its equivalents),
+   summary tests (one unit's summary or facts against a candidate), the bounded scan's chain
+   entries computed, parts folded into its summaries and facts, units it entered (exits
+   asked of a unit), and exchanges. */
 struct ScanCounters {
-    uint64_t KeyTests, SummaryTests, Resolved, ChainEntries, Exchanges;
+    uint64_t KeyTests, SummaryTests, ChainEntries, Folds, Exits, Exchanges;
 };
 
 /* Whether the key at K replaces the candidate at C: it ranks below the candidate's
@@ -420,9 +421,11 @@ inline bool ScanSummariseBlockTexts(const ScanKeys* Keys, ScanWork* Work, uint32
     return Changed;
 }
 
-/* Recomputes block B's summary from the keys standing in it. */
+/* Recomputes block B's summary from the keys standing in it: a pass over its keys, counted
+   as one test each. */
 inline void ScanSummariseBlock(const ScanKeys* Keys, ScanWork* Work, uint32_t B) {
     const uint32_t From = ScanBlockStart(Work, B), To = ScanBlockEnd(Work, B);
+    Work->Counted->KeyTests += To - From;
     for (uint32_t Kind = 0; Kind < 4; ++Kind)
         Work->Block.MinRank[Kind][B] = ScanLeast(Keys->Rank[Kind] + From, To - From);
     ScanSummariseBlockTexts(Keys, Work, B);
@@ -473,9 +476,10 @@ inline void ScanSummariseGroupTexts(ScanWork* Work, uint32_t G) {
     Work->Group.OtherLex[G] = Other;
 }
 
-/* Recomputes group G's summary from its blocks' summaries. */
+/* Recomputes group G's summary from its blocks' summaries, one test each. */
 inline void ScanSummariseGroup(ScanWork* Work, uint32_t G) {
     const uint32_t From = ScanGroupFirstBlock(Work, G), To = ScanGroupEndBlock(Work, G);
+    Work->Counted->SummaryTests += To - From;
     for (uint32_t Kind = 0; Kind < 4; ++Kind)
         Work->Group.MinRank[Kind][G] = ScanLeast(Work->Block.MinRank[Kind] + From, To - From);
     ScanSummariseGroupTexts(Work, G);
@@ -757,7 +761,7 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
     ScanCandidate C = ScanCandidateAt(Keys, ScanReachOf(Work, I));
     const uint32_t FirstGroup = I >> GroupBits;
     uint32_t G = FirstGroup;
-    uint32_t Counted = 0;
+    uint32_t Counted = 0, Entered = 0;
     for (++G; !ScanIsFinal(C); ++G) {
         /* The next group that holds a replacer, by the group summaries. */
         G = ScanNextGroupHit(Work, C, G);
@@ -769,11 +773,13 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
         const uint32_t BlockStart = B << Shift;
         const uint32_t K = ScanHeldReplacer(Keys, C, BlockStart);
         Counted += ((B - First + 1) << 16) + (K - BlockStart + 1);
+        ++Entered;
         /* The candidate moves to the end of K's chain in the group, from the starts known here. */
         C = ScanCandidateAt(Keys, ScanReachIn(Work, G << GroupBits, BlockStart, K));
     }
     Work->Counted->SummaryTests += G - FirstGroup - 1 + (Counted >> 16);
     Work->Counted->KeyTests += Counted & 0xFFFF;
+    Work->Counted->Exits += Entered;
     return C.Position;
 }
 

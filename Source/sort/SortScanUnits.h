@@ -319,6 +319,7 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
         if (P.OtherLex[Part] < Other) Other = P.OtherLex[Part];
         UnitFoldFacts(&F, Work->Facts[L - 1][Part]);
     }
+    Work->Counted->Folds += (L == 1 ? 1 : 2) * (Last - First); /* a part's facts fold at twice a key's cost */
     bool Changed = std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 || S.MinLex[U] != MinLex ||
                    S.MinCore[U] != MinCore || S.OtherLex[U] != Other;
     for (uint32_t K = 0; K < 4; ++K) {
@@ -330,20 +331,6 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
     S.OtherLex[U] = Other;
     Work->Facts[L][U] = F;
     return Changed;
-}
-
-/* Builds every level's summaries and facts, clears the entries past the last unit and
-   marks every chain entry stale. */
-inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work) {
-    for (uint32_t L = 1; L <= Work->Top; ++L) {
-        ScanSummary& S = Work->Level[L];
-        uint16_t* Arrays[7] = {S.MinRank[0], S.MinRank[1], S.MinRank[2], S.MinRank[3],
-                               S.MinLex,     S.MinCore,    S.OtherLex};
-        for (uint16_t* Array : Arrays)
-            for (uint32_t U = Work->Units[L]; U < ScanStride(Work->Units[L]); ++U) Array[U] = 0xFFFF;
-        for (uint32_t U = 0; U < Work->Units[L]; ++U) UnitSummarise(Keys, Work, L, U);
-    }
-    std::memset(Work->Valid, 0, Work->Count);
 }
 
 /* The summaries and facts of every unit above position P, after the key at P changed: up
@@ -528,12 +515,10 @@ inline uint32_t UnitExit(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint3
    resolve it by one query; any other unit part by part, the part holding Q from Q, each
    later part only where its summary holds a replacer of the candidate of the moment. */
 inline uint32_t UnitExitFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, uint32_t Q) {
+    ++Work->Counted->Exits;
     if (L == Work->BlockLevel) return UnitChainEnd(Keys, Work, Q);
     const uint32_t Answer = UnitResolve(Keys, Work, L, U, Q);
-    if (Answer != UnitNoPosition) {
-        ++Work->Counted->Resolved;
-        return Answer;
-    }
+    if (Answer != UnitNoPosition) return Answer;
     const uint32_t Part = Q >> (3 * (L - 1));
     uint32_t Candidate = UnitExitFrom(Keys, Work, L - 1, Part, Q);
     const uint32_t Limit = (U << 3) + 8 < Work->Units[L - 1] ? (U << 3) + 8 : Work->Units[L - 1];
@@ -571,6 +556,33 @@ inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
         ++L;
     }
     return Candidate;
+}
+
+/* Builds every level's summaries and facts for the keys as they stand, clears the entries
+   past the last unit, and computes the chain entry of every position from From on, each
+   block from its end (a chain ends where its next entry's chain ends): the steps from From
+   would compute each of them at least once (each starts a step), so the build does it at
+   once, and the steps' own cost is what they cost from there. */
+inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work, uint32_t From) {
+    for (uint32_t L = 1; L <= Work->Top; ++L) {
+        ScanSummary& S = Work->Level[L];
+        uint16_t* Arrays[7] = {S.MinRank[0], S.MinRank[1], S.MinRank[2], S.MinRank[3],
+                               S.MinLex,     S.MinCore,    S.OtherLex};
+        for (uint16_t* Array : Arrays)
+            for (uint32_t U = Work->Units[L]; U < ScanStride(Work->Units[L]); ++U) Array[U] = 0xFFFF;
+        for (uint32_t U = 0; U < Work->Units[L]; ++U) UnitSummarise(Keys, Work, L, U);
+    }
+    std::memset(Work->Valid, 0, Work->Count);
+    const uint32_t Shift = 3 * Work->BlockLevel;
+    for (uint32_t X = Work->Count; X-- > From;) {
+        const uint32_t Start = X >> Shift << Shift;
+        const uint32_t BlockEnd = Start + (1u << Shift) < Work->Count ? Start + (1u << Shift) : Work->Count;
+        const uint32_t Y = UnitSearch(Keys, Work, ScanCandidateAt(Keys, X), X + 1, BlockEnd);
+        ++Work->Counted->ChainEntries;
+        Work->Next[X] = static_cast<uint16_t>((Y == BlockEnd ? X : Y) - Start);
+        Work->End[X] = Y == BlockEnd ? static_cast<uint16_t>(X - Start) : Work->End[Y];
+        Work->Valid[X] = 1;
+    }
 }
 
 /* After the keys at I and P (I < P) were exchanged: the summaries and facts above P, and the

@@ -33,11 +33,11 @@ void ScanSort(uint32_t Count, const uint8_t Replace[3], CompareFn&& Compare,
 }
 
 /* The library's scan run to the end, never stopping early, over Area (ScanAreaBytesFor bytes),
-   the bounded scan taking over as Rate says (ScanBudget); Report gets its counters. */
+   in the shape's mode (the race, or one scan alone); Report gets its counters. */
 template <class ExchangeFn>
-void BlockScanSort(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool Vector, uint32_t Rate,
-                   ScanReport* Report, ExchangeFn&& Exchange) {
-    ScanSortUntil(Keys, Area, Shape, Vector, Rate, Report, Exchange, [](uint32_t) { return false; });
+void BlockScanSort(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool Vector, ScanReport* Report,
+                   ExchangeFn&& Exchange) {
+    ScanSortUntil(Keys, Area, Shape, Vector, Report, Exchange, [](uint32_t) { return false; });
 }
 
 #endif
