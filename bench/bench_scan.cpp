@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "Interpreter.h"
 #include "LiteralScan.h"
 #include "ScanFamilies.h"
 #include "ScanRecipes.h"
 #include "SortScan.h"
+#include "TracedSort.h"
 
 namespace {
 
@@ -151,6 +153,57 @@ KeySet Make(const Case& C, uint32_t Count) {
 }
 
 /* ------------------------------------------------------------------------------------ */
+/* Through the library, as a script meets it: ArraySort on element records of the stand-in
+   interpreter (the texts fetched through its services), against std::stable_sort of the
+   same keys, pre-fetched, with the library's comparison. */
+
+const host::Extender& Library() {
+    static host::Extender Loaded;
+    static bool Ok = [] {
+        std::string Why;
+        if (host::LoadExtender(host::DefaultLibraryPath(), &Loaded, &Why)) return true;
+        std::fprintf(stderr, "scanbench: %s\n", Why.c_str());
+        std::exit(1);
+    }();
+    (void)Ok;
+    return Loaded;
+}
+
+struct LibraryTimes {
+    double Library, Stable;
+    SortTrace Trace;
+};
+
+/* The library's sort of a recipe's real keys (in rows of ten where it says so) and
+   stable_sort's, medians of Repeats runs of the thread's processor time. */
+LibraryTimes TimeThroughLibrary(const Recipe& R, int Repeats) {
+    RealKeys Real = RecipeRealKeys(R);
+    std::vector<sortkit::Value> Values(Real.Count());
+    for (uint32_t k = 0; k < Real.Count(); ++k)
+        Values[k] = Real.Kind[k] == KEY_LONG    ? sortkit::Long(Real.Items[k].Ax)
+                    : Real.Kind[k] == KEY_FLOAT ? sortkit::Float(Real.Items[k].Aflt)
+                    : Real.Kind[k] == KEY_STRING ? sortkit::Str(Real.Texts[k])
+                                                 : sortkit::None();
+    host::Interpreter Host(Library());
+    host::HostArray A = sortkit::BuildKeyArray(Host, Values, R.Rows ? 10 : 1);
+    const std::vector<arrayvariable> Original = A.Elements;
+    LibraryTimes Out;
+    Out.Library = MedianSeconds(Repeats, [&] { A.Elements = Original; },
+                                [&] { Out.Trace = sortkit::TracedSort(Host, A, R.Descending, R.NoCase).Trace; });
+    std::vector<KeyValue> Fetched;
+    const SortKeys Keys = Real.Keys(&Fetched, R.NoCase);
+    const int32_t Before = R.Descending ? CMP_GREATER : CMP_LESS;
+    std::vector<uint32_t> Index(Real.Count());
+    Out.Stable = MedianSeconds(Repeats, [&] {
+        for (uint32_t P = 0; P < Real.Count(); ++P) Index[P] = P;
+    }, [&] {
+        std::stable_sort(Index.begin(), Index.end(),
+                         [&](uint32_t X, uint32_t Y) { return CompareKeys(&Keys, X, Y) == Before; });
+    });
+    return Out;
+}
+
+/* ------------------------------------------------------------------------------------ */
 /* The search, over recipes (ScanRecipes.h): real keys, mutated in their family, kinds,
    values, texts, order, direction and case mode. */
 
@@ -159,9 +212,11 @@ bool ScannedOnly = false; /* --scanned: the search counts only keys the library 
 /* The scan's time over stable_sort's on the recipe's keys; 0 under --scanned for keys the
    library would not scan. Plan gets the library's plan for them. */
 double RatioOf(const Recipe& R, bool Vector, int Repeats, SortPlan* Plan) {
-    const KeySet Set = RecipeSet(R, Plan);
+    (void)Vector;
+    const LibraryTimes Times = TimeThroughLibrary(R, Repeats);
+    *Plan = SortPlan{Times.Trace.Path, PLAN_NONE};
     if (ScannedOnly && Plan->Path != SORT_PATH_SCAN) return 0;
-    return TimeBlockScan(Set, Vector, Repeats) / TimeStableSort(Set, Repeats);
+    return Times.Library / Times.Stable;
 }
 
 /* What the library does with the keys of a recipe of that plan. */
@@ -194,7 +249,10 @@ Change TextChange(const Recipe& R, std::mt19937& Random) {
 Recipe Mutate(const Recipe& From, std::mt19937& Random) {
     static const uint32_t CasePercents[] = {0, 10, 50, 100};
     Recipe R = From;
-    switch (Random() % 12) {
+    switch (Random() % 15) {
+        case 12: R.Base = int(Random() % BaseCount); break;
+        case 13: R.Rows = !R.Rows; break;
+        case 14: R.Seed = Random(); R.Changes.clear(); break;
         case 0: R.MixIndex = int(Random() % MixCount); break;
         case 1: R.Layout = int(Random() % LayoutCount); break;
         case 2: R.How = int(Random() % OrderCount); break;
@@ -231,6 +289,8 @@ Recipe StartingRecipe(std::mt19937& Random) {
     R.Descending = Random() % 2;
     R.NoCase = Random() % 2;
     R.CasePercent = Random() % 2 ? 0 : 50;
+    R.Base = Random() % 2 ? int(1 + Random() % (BaseCount - 1)) : 0; /* half of them built against a mechanism */
+    R.Rows = Random() % 4 == 0;
     return R;
 }
 
@@ -274,6 +334,52 @@ int Search(double Seconds, uint32_t Seed, bool Vector) {
     return 0;
 }
 
+/* The inputs built against each mechanism, through the library at 16,384 and 65,535 keys:
+   recipes of real keys (ScanRecipes.h), the search's worst among them. */
+const char* const LibraryRecipes[] = {
+    "base=1 n=65535 values=1 seed=1 desc=0 nc=0 case=0",
+    "base=1 n=65535 values=1 seed=1 desc=1 nc=0 case=0",
+    "base=1 n=65535 values=1 seed=1 desc=0 nc=1 case=0",
+    "base=1 n=65535 values=1 seed=1 desc=0 nc=0 case=0 rows=1",
+    "base=2 n=65535 values=1 seed=1 desc=0 nc=0 case=0",
+    "base=2 n=65535 values=1 seed=1 desc=1 nc=0 case=0",
+    "base=2 n=65535 values=1 seed=1 desc=0 nc=1 case=0",
+    "base=2 n=65535 values=1 seed=1 desc=0 nc=0 case=0 rows=1",
+    "base=3 n=65535 values=1 seed=3 desc=0 nc=0 case=0",
+    "base=3 n=65535 values=1 seed=3 desc=1 nc=0 case=0",
+    "base=4 n=65535 values=1 seed=4 desc=0 nc=0 case=0",
+    "base=4 n=65535 values=1 seed=4 desc=1 nc=1 case=0",
+    "base=5 n=65535 values=1 seed=5 desc=0 nc=0 case=0",
+    "mix=8 cores=3 order=6 n=65535 values=65535 seed=8 desc=0 nc=0 case=0",
+    "mix=8 cores=3 order=2 n=65535 values=65535 seed=8 desc=1 nc=1 case=50",
+    "mix=4 cores=0 order=2 n=65535 values=65535 seed=4 desc=0 nc=0 case=0",
+    "mix=2 cores=2 order=6 n=65535 values=65535 seed=2 desc=0 nc=0 case=0",
+};
+
+/* --library: the table of LibraryRecipes. */
+int LibraryTable(const std::string& Only) {
+    std::printf("%-80s %10s %10s %10s %8s %7s %9s\n", "recipe", "lib 16k", "lib 64k", "stable 64k", "ratio", "growth",
+                "bounded");
+    double Worst = 0;
+    for (const char* Text : LibraryRecipes) {
+        if (!Only.empty() && !std::strstr(Text, Only.c_str())) continue;
+        Recipe R;
+        if (!ParseRecipe(Text, &R)) return 2;
+        const LibraryTimes Small = TimeThroughLibrary(ScaledRecipe(R, 16384), 5);
+        const LibraryTimes Large = TimeThroughLibrary(R, 5);
+        const double Ratio = Large.Library / Large.Stable;
+        Worst = std::max(Worst, Ratio);
+        std::printf("%-80s %8.2fms %8.2fms %8.3fms %7.1fx %7.2f %9s\n", Text, Small.Library * 1e3, Large.Library * 1e3,
+                    Large.Stable * 1e3, Ratio, std::log(Large.Library / Small.Library) / std::log(65535.0 / 16384.0),
+                    Large.Trace.Path != SORT_PATH_SCAN ? "classes"
+                    : Large.Trace.Scan.BoundedFrom < Large.Trace.Keys ? std::to_string(Large.Trace.Scan.BoundedFrom).c_str()
+                                                                        : "-");
+        std::fflush(stdout);
+    }
+    std::printf("\nworst ratio through the library at 65,535 keys: %.1fx\n", Worst);
+    return 0;
+}
+
 int TimeRecipe(const std::string& Text, bool Vector) {
     Recipe R;
     if (!ParseRecipe(Text, &R)) {
@@ -285,10 +391,14 @@ int TimeRecipe(const std::string& Text, bool Vector) {
     ScanReport Report;
     const double Scan = TimeBlockScan(Set, Vector, 7, &Report);
     const double Stable = TimeStableSort(Set, 7);
-    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu key and %llu summary tests; bounded scan from step %u;"
+    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu units; bounded scan from step %u;"
                 " %s\n", RecipeText(R).c_str(), Scan * 1e3, Stable * 1e3, Scan / Stable,
-                (unsigned long long)Report.Counted.KeyTests, (unsigned long long)Report.Counted.SummaryTests,
-                Report.HandedOver, PathName(Plan));
+                (unsigned long long)Report.Units, Report.HandedOver, PathName(Plan));
+    if (R.Real) {
+        const LibraryTimes Times = TimeThroughLibrary(R, 7);
+        std::printf("through the library: %.3f ms, stable_sort %.3f ms, %.1fx\n", Times.Library * 1e3,
+                    Times.Stable * 1e3, Times.Library / Times.Stable);
+    }
     return 0;
 }
 
@@ -317,7 +427,7 @@ int PrintCounters(bool Vector, const std::string& Only) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool Quick = false, Counters = false, Vector = ScanCpuHasSse2();
+    bool Quick = false, Counters = false, LibraryMode = false, Vector = ScanCpuHasSse2();
     double SearchSeconds = 0;
     uint32_t Seed = 1;
     std::string RecipeArgument, Only;
@@ -333,6 +443,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[A], "--scanned")) ScannedOnly = true;
         else if (!std::strcmp(argv[A], "--only") && A + 1 < argc) Only = argv[++A];
         else if (!std::strcmp(argv[A], "--counters")) Counters = true;
+        else if (!std::strcmp(argv[A], "--library")) LibraryMode = true;
         else {
             std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--bounded | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]] [--recipe TEXT] [--only TEXT]\n");
             return 2;
@@ -340,6 +451,7 @@ int main(int argc, char** argv) {
     }
     if (SearchSeconds > 0) return Search(SearchSeconds, Seed, Vector);
     if (Counters) return PrintCounters(Vector, Only);
+    if (LibraryMode) return LibraryTable(Only);
     if (!RecipeArgument.empty()) return TimeRecipe(RecipeArgument, Vector);
     const int Repeats = Quick ? 3 : 7;
     std::printf("summaries: %s; %s; bounded scan's blocks of %u positions at 4,096 keys, %u at"

@@ -123,9 +123,6 @@ inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units) {
     const uint64_t Spent = Units - Race->From;
     const uint64_t Steps = Placed - Race->FromStep;
     const int Blocked = Race->Phase == RACE_PROBE_BLOCKED || Race->Phase == RACE_BLOCKED;
-#ifdef RACEDEBUG
-    if (Spent >= (Race->Phase >= RACE_BLOCKED ? Race->Window : Race->Probe)) fprintf(stderr, "phase %d at %u: %llu units %llu steps rate %.0f (other %.0f)\n", Race->Phase, Placed, (unsigned long long)Spent, (unsigned long long)Steps, double(Spent)/Steps, Race->RateSteps[1-Blocked] ? double(Race->RateUnits[1-Blocked])/Race->RateSteps[1-Blocked] : 0.0);
-#endif
     switch (Race->Phase) {
     case RACE_PROBE_BOUNDED:
     case RACE_PROBE_BLOCKED:
