@@ -391,9 +391,9 @@ int TimeRecipe(const std::string& Text, bool Vector) {
     ScanReport Report;
     const double Scan = TimeBlockScan(Set, Vector, 7, &Report);
     const double Stable = TimeStableSort(Set, 7);
-    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu units; bounded scan from step %u;"
+    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu units; %u builds after the first; bounded scan from step %u;"
                 " %s\n", RecipeText(R).c_str(), Scan * 1e3, Stable * 1e3, Scan / Stable,
-                (unsigned long long)Report.Units, Report.HandedOver, PathName(Plan));
+                (unsigned long long)Report.Units, Report.Switches, Report.HandedOver, PathName(Plan));
     if (R.Real) {
         const LibraryTimes Times = TimeThroughLibrary(R, 7);
         std::printf("through the library: %.3f ms, stable_sort %.3f ms, %.1fx\n", Times.Library * 1e3,

@@ -338,31 +338,75 @@ TEST(BlockScanSort, MatchesLiteralScanOnEveryShortArray) {
     EXPECT_EQ(299584u, Arrays); /* 8^2 + ... + 8^6 */
 }
 
-/* The bound, counted: on the adversaries and the dense mixes the key and summary tests of the
-   whole sort stay below n^1.5 log2 n, for the bounded scan alone and as the library runs it
-   (the blocked scan handing over by its budget); and a small budget hands over early. */
+/* The bound, counted: on the families built against each scan and the dense mixes, the key
+   and summary tests of the whole sort stay below n^1.5 log2 n for the bounded scan alone
+   and for the race, and the units of each scan alone and of the race stay within the
+   worst case docs/sort.md derives (ScanBoundFor): a scan alone within its worst a position
+   and its build, the race within the whole. */
 TEST(BlockScanSort, StaysWithinItsBound) {
     const uint32_t Count = 16384;
     const double Bound = std::pow(double(Count), 1.5) * 14;
+    const ScanBound Units = ScanBoundFor(Count);
     std::vector<std::pair<std::string, KeySet>> Sets;
-    for (int Which = 0; Which < 2; ++Which)
+    for (int Which = 0; Which < 3; ++Which)
         Sets.emplace_back("adversary " + std::to_string(Which), Adversary(Which, Count, 40000 + Which));
     for (int M : {4, 8})
         for (int O : {2, 6})
             Sets.emplace_back(Describe(Mixes[M], Cores::Interleaved, Order(O), Count, Count, 41),
                               Family(Mixes[M], Cores::Interleaved, Order(O), Count, Count, 41));
     for (auto& Named : Sets)
-        for (Mode How : {Mode::Bounded, Mode::Blocked}) {
+        for (Mode How : {Mode::Bounded, Mode::Blocked, Mode::HandOver}) {
             KeySet Set = Named.second;
             ScanKeys Keys = Set.View();
             ScanShape Shape = ScanShapeOf(Count);
             if (How == Mode::Bounded) Shape.Mode = SCAN_BOUNDED_ALONE;
+            if (How == Mode::Blocked) Shape.Mode = SCAN_BLOCKED_ALONE;
             std::vector<uint64_t> Area(ScanAreaBytesFor(Count, Shape) / 8 + 1);
             ScanReport Report;
             BlockScanSort(&Keys, Area.data(), Shape, true, &Report, [](uint32_t, uint32_t) {});
+            const std::string Name = Named.first + ", " + (How == Mode::HandOver ? "the race" : ModeNames[int(How)]);
             const double Tests = double(Report.Counted.KeyTests + Report.Counted.SummaryTests);
-            EXPECT_LT(Tests, Bound) << Named.first << ", " << ModeNames[int(How)] << ": " << Tests << " tests";
+            if (How != Mode::Blocked) EXPECT_LT(Tests, Bound) << Name << ": " << Tests << " tests";
+            const double Worst = How == Mode::HandOver ? Units.Total
+                                 : (How == Mode::Bounded ? Units.BoundedAPosition : Units.BlockedAPosition) * Count +
+                                       Units.Builds;
+            EXPECT_LT(double(Report.Units), Worst) << Name << ": " << Report.Units << " units";
+            EXPECT_GT(double(Report.Units), Tests / 2) << Name << ": every test counted";
         }
+}
+
+/* The race at its own probe sizes: the group repair's trap hands over to the bounded scan
+   after the two probes; the dense mixes keep the blocked scan to the end. */
+TEST(BlockScanSort, TheRaceTakesTheCheaperScan) {
+    const uint32_t Count = 65535;
+    struct Case {
+        const char* Name;
+        KeySet Set;
+        bool Bounded;
+    };
+    const Case Cases[] = {
+        {"the trap for the group repair", Adversary(2, Count, 1), true},
+        {"longs and numeric texts, reversed", Family(Mixes[4], Cores::Distinct, Order::Reversed, Count, Count, 2), false},
+        {"texts, interleaved cores, reversed", Family(Mixes[2], Cores::Interleaved, Order::Reversed, Count, Count, 3),
+         false},
+    };
+    for (const Case& C : Cases) {
+        KeySet Set = C.Set;
+        ScanKeys Keys = Set.View();
+        const ScanShape Shape = ScanShapeOf(Count);
+        std::vector<uint64_t> Area(ScanAreaBytesFor(Count, Shape) / 8 + 1);
+        ScanReport Report;
+        BlockScanSort(&Keys, Area.data(), Shape, true, &Report, [](uint32_t, uint32_t) {});
+        if (C.Bounded) EXPECT_LT(Report.HandedOver, Count / 4) << C.Name << ": handed over at " << Report.HandedOver;
+        else EXPECT_EQ(Count, Report.HandedOver) << C.Name << ": handed over at " << Report.HandedOver;
+    }
+}
+
+/* The least integer whose square is at least the count. */
+TEST(CeilRoot, Table) {
+    const uint32_t Cases[][2] = {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {16383, 128}, {16384, 128},
+                                 {16385, 129}, {65535, 256}, {65536, 256}};
+    for (const auto& C : Cases) EXPECT_EQ(C[1], CeilRoot(C[0])) << C[0];
 }
 
 /* The exchanges of distinct, totally ordered keys, worked out without a scan: step I takes
