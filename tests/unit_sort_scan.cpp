@@ -470,6 +470,9 @@ TEST(BlockScanSort, LargestMixAgainstLiteralScan) {
    blocks of 8 positions up to about 1,000 keys, 64 to about 16,000 and 512 above; the
    blocked scan's block size near the cube root of half the count, groups near its square
    root, within six bytes a key. */
+uint32_t ScanWorkBytes(uint32_t Count) { return ScanWorkBytesFor(Count, ScanBlockShift(Count), ScanGroupShift(Count)); }
+uint32_t UnitWorkBytes(uint32_t Count) { return UnitWorkBytesFor(Count, UnitBlockLevel(Count)); }
+
 TEST(ScanWorkBytes, Table) {
     struct Case {
         uint32_t Count, Shift, GroupShift, Top, UnitLevel;

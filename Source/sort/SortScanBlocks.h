@@ -141,15 +141,11 @@ inline uint32_t ScanUnits(uint32_t Count, uint32_t Shift) {
 }
 
 /* Bytes of the work areas for Count keys with the given block and group sizes (Shift +
-   GroupShift at most ScanMaxGroupBits), and with the sizes the scan chooses itself. */
+   GroupShift at most ScanMaxGroupBits). */
 inline uint32_t ScanWorkBytesFor(uint32_t Count, uint32_t Shift, uint32_t GroupShift) {
     const uint32_t Summaries = ScanStride(ScanUnits(Count, Shift)) +
                                ScanStride(ScanUnits(Count, Shift + GroupShift));
     return 7 * Summaries * sizeof(uint16_t) + 4 * ScanRoundUp8(Count) + ScanEndsBytes(Count);
-}
-
-inline uint32_t ScanWorkBytes(uint32_t Count) {
-    return ScanWorkBytesFor(Count, ScanBlockShift(Count), ScanGroupShift(Count));
 }
 
 /* Whether the processor runs SSE2 instructions. */
@@ -762,8 +758,9 @@ inline uint32_t ScanBestFrom(const ScanKeys* Keys, const ScanWork* Work, uint32_
     const uint32_t FirstGroup = I >> GroupBits;
     uint32_t G = FirstGroup;
     uint32_t Counted = 0, Entered = 0;
+    /* A candidate nothing can replace ends the step: no later key could move it. */
     for (++G; !ScanIsFinal(C); ++G) {
-        /* The next group that holds a replacer, by the group summaries. */
+        /* The next group that holds a replacer, by the group summaries; none: the step ends. */
         G = ScanNextGroupHit(Work, C, G);
         if (G >= Groups) break;
         /* Its first block that holds one, and the first such key in it: both are there. */

@@ -98,12 +98,8 @@ inline uint32_t UnitWorkBytesFor(uint32_t Count, uint32_t BlockLevel) {
     return Bytes + 2 * ScanRoundUp8(Count * 2) + ScanRoundUp8(Count) + ScanRoundUp8(Block * 2);
 }
 
-inline uint32_t UnitWorkBytes(uint32_t Count) {
-    return UnitWorkBytesFor(Count, UnitBlockLevel(Count));
-}
-
 /* Lays the areas for Count keys over Buffer, which holds at least UnitWorkBytesFor(Count,
-   BlockLevel) bytes, 8-byte aligned. Nothing is filled in here. */
+   BlockLevel) bytes, 8-byte aligned. Nothing is filled in here; the caller sets Vector. */
 inline void BindUnitWorkFor(UnitWork* Work, void* Buffer, uint32_t Count, uint32_t BlockLevel,
                             ScanCounters* Counted) {
     std::memset(Work, 0, sizeof *Work);
@@ -129,11 +125,6 @@ inline void BindUnitWorkFor(UnitWork* Work, void* Buffer, uint32_t Count, uint32
     Work->End = Work->Next + ScanRoundUp8(Count * 2) / 2;
     Work->Valid = reinterpret_cast<uint8_t*>(Work->End + ScanRoundUp8(Count * 2) / 2);
     Work->Stack = reinterpret_cast<uint16_t*>(Work->Valid + ScanRoundUp8(Count));
-    Work->Vector = ScanCpuHasSse2();
-}
-
-inline void BindUnitWork(UnitWork* Work, void* Buffer, uint32_t Count, ScanCounters* Counted) {
-    BindUnitWorkFor(Work, Buffer, Count, UnitBlockLevel(Count), Counted);
 }
 
 /* ------------------------------------------------------------------------------------ */
@@ -216,28 +207,6 @@ inline UnitFacts UnitNoFacts() {
     return F;
 }
 
-/* The facts of the key at P alone. */
-inline UnitFacts UnitKeyFacts(const ScanKeys* Keys, uint32_t P) {
-    UnitFacts F = UnitNoFacts();
-    const uint8_t Class = Keys->Class[P];
-    F.Classes = Class;
-    F.Split = (Class & SCAN_IS_SPLIT) ? 1 : 0;
-    if (Class & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC)) {
-        F.ValueRank = Keys->Rank[SCAN_LONG][P];
-        F.ValuePosition = static_cast<uint16_t>(P);
-    }
-    if (Keys->Kind[P] == SCAN_TEXT) {
-        F.TextLex = Keys->Lex[P];
-        F.TextCore = Keys->Core[P];
-        F.TextPosition = static_cast<uint16_t>(P);
-    }
-    if (Class & SCAN_IS_NUMERIC) {
-        F.NumericLow = F.NumericHigh = Keys->Rank[SCAN_LONG][P];
-        F.LexLow = F.LexHigh = Keys->Lex[P];
-    }
-    return F;
-}
-
 /* Whether the numeric texts of A and of B, each agreeing, agree together: one side has none,
    or one side lies wholly below the other by value and by Lex alike, or both are one text. */
 inline bool UnitNumericsAgree(const UnitFacts& A, const UnitFacts& B) {
@@ -281,7 +250,7 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
     uint16_t MinLex = 0xFFFF, MinCore = 0xFFFF, Other = 0xFFFF;
     UnitFacts F = UnitNoFacts();
     for (uint32_t Part = First; Part < Last; ++Part) {
-        if (L == 1) { /* the keys: UnitFoldFacts of UnitKeyFacts, written out */
+        if (L == 1) { /* the keys: UnitFoldFacts of each key's own facts, written out */
             for (uint32_t K = 0; K < 4; ++K)
                 if (Keys->Rank[K][Part] < Least[K]) Least[K] = Keys->Rank[K][Part];
             const uint8_t Class = Keys->Class[Part];
@@ -516,9 +485,13 @@ inline uint32_t UnitExit(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint3
    later part only where its summary holds a replacer of the candidate of the moment. */
 inline uint32_t UnitExitFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, uint32_t Q) {
     ++Work->Counted->Exits;
+    /* A block: its chain entries answer, computed where stale (invariant 3). */
     if (L == Work->BlockLevel) return UnitChainEnd(Keys, Work, Q);
+    /* Facts that put the chain among keys of one strict weak order: one query answers. */
     const uint32_t Answer = UnitResolve(Keys, Work, L, U, Q);
     if (Answer != UnitNoPosition) return Answer;
+    /* Otherwise part by part: Q's part from Q (the lemma), then each later part whose
+       summary holds a replacer of the candidate of the moment; the others keep it. */
     const uint32_t Part = Q >> (3 * (L - 1));
     uint32_t Candidate = UnitExitFrom(Keys, Work, L - 1, Part, Q);
     const uint32_t Limit = (U << 3) + 8 < Work->Units[L - 1] ? (U << 3) + 8 : Work->Units[L - 1];
