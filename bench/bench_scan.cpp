@@ -6,7 +6,7 @@
    random search for the real keys (either direction and case mode) the scan finds hardest
    against stable_sort, printed as a recipe (ScanRecipes.h).
    Usage: scanbench [--quick] [--plain] [--bounded | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]]
-   [--recipe TEXT] [--only TEXT] (--only: the families whose name holds TEXT; --plain: summaries searched without SSE2; --scanned: the search counts only keys
+   [--recipe TEXT [--size N]] [--only TEXT] [--counters] [--library] (--size: the recipe scaled to N keys; --counters: each family's time and counters by each scan alone; --library: the inputs built against each mechanism through the library; --only: the families whose name holds TEXT; --plain: summaries searched without SSE2; --scanned: the search counts only keys
    the library would scan, not those it orders by classes; --recipe: time the keys a search printed) */
 #include <algorithm>
 #include <cmath>
@@ -380,12 +380,13 @@ int LibraryTable(const std::string& Only) {
     return 0;
 }
 
-int TimeRecipe(const std::string& Text, bool Vector) {
+int TimeRecipe(const std::string& Text, bool Vector, uint32_t Size) {
     Recipe R;
     if (!ParseRecipe(Text, &R)) {
         std::fprintf(stderr, "scanbench: not a recipe: %s\n", Text.c_str());
         return 2;
     }
+    if (Size) R = ScaledRecipe(R, Size);
     SortPlan Plan;
     const KeySet Set = RecipeSet(R, &Plan);
     ScanReport Report;
@@ -429,7 +430,7 @@ int PrintCounters(bool Vector, const std::string& Only) {
 int main(int argc, char** argv) {
     bool Quick = false, Counters = false, LibraryMode = false, Vector = ScanCpuHasSse2();
     double SearchSeconds = 0;
-    uint32_t Seed = 1;
+    uint32_t Seed = 1, Size = 0;
     std::string RecipeArgument, Only;
     for (int A = 1; A < argc; ++A) {
         if (!std::strcmp(argv[A], "--quick")) Quick = true;
@@ -444,15 +445,16 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[A], "--only") && A + 1 < argc) Only = argv[++A];
         else if (!std::strcmp(argv[A], "--counters")) Counters = true;
         else if (!std::strcmp(argv[A], "--library")) LibraryMode = true;
+        else if (!std::strcmp(argv[A], "--size") && A + 1 < argc) Size = uint32_t(std::atol(argv[++A]));
         else {
-            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--bounded | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]] [--recipe TEXT] [--only TEXT]\n");
+            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--bounded | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]] [--recipe TEXT [--size N]] [--only TEXT] [--counters] [--library]\n");
             return 2;
         }
     }
     if (SearchSeconds > 0) return Search(SearchSeconds, Seed, Vector);
     if (Counters) return PrintCounters(Vector, Only);
     if (LibraryMode) return LibraryTable(Only);
-    if (!RecipeArgument.empty()) return TimeRecipe(RecipeArgument, Vector);
+    if (!RecipeArgument.empty()) return TimeRecipe(RecipeArgument, Vector, Size);
     const int Repeats = Quick ? 3 : 7;
     std::printf("summaries: %s; %s; bounded scan's blocks of %u positions at 4,096 keys, %u at"
                 " 65,535; work area %u bytes at 65,535 keys\n\n", Vector ? "SSE2" : "plain",

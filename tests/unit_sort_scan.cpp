@@ -146,7 +146,7 @@ TEST(ScanReplaces, Table) {
 
 /* A group's summary after one of its blocks changed: the new least and the summary tests
    counted for it. Group 0 of four blocks; block 1 held the group's least, 5. */
-TEST(ScanUpdateGroup, CountsEveryBlockItReads) {
+TEST(BlockUpdateGroup, CountsEveryBlockItReads) {
     struct Case {
         const char* Name;
         uint32_t Block;
@@ -163,15 +163,15 @@ TEST(ScanUpdateGroup, CountsEveryBlockItReads) {
     };
     for (const Case& C : Cases) {
         const uint32_t Count = 64, Shift = 2, GroupShift = 2;
-        std::vector<uint64_t> Area(ScanWorkBytesFor(Count, Shift, GroupShift) / 8 + 1);
+        std::vector<uint64_t> Area(BlockWorkBytesFor(Count, Shift, GroupShift) / 8 + 1);
         ScanCounters Counted = {};
-        ScanWork Work;
-        BindScanWorkFor(&Work, Area.data(), Count, Shift, GroupShift, &Counted);
+        BlockWork Work;
+        BindBlockWorkFor(&Work, Area.data(), Count, Shift, GroupShift, &Counted);
         const uint16_t Before[4] = {9, 5, 10, 8};
         for (uint32_t B = 0; B < 4; ++B) Work.Block.MinRank[SCAN_LONG][B] = Before[B];
         Work.Group.MinRank[SCAN_LONG][0] = 5;
         Work.Block.MinRank[SCAN_LONG][C.Block] = C.NewLeast;
-        ScanUpdateGroup(&Work, 0, C.Block, 1u << SCAN_LONG);
+        BlockUpdateGroup(&Work, 0, C.Block, 1u << SCAN_LONG);
         EXPECT_EQ(C.WantLeast, Work.Group.MinRank[SCAN_LONG][0]) << C.Name;
         EXPECT_EQ(C.WantTests, Counted.SummaryTests) << C.Name;
     }
@@ -196,7 +196,7 @@ TEST(BlockScanSort, MatchesLiteralScanOnFamilies) {
 /* Sizes on each side of one, two and several powers of two up to 512 (among them the
    units of 8, 64 and 512 positions), for every block level the count allows. */
 TEST(BlockScanSort, MatchesLiteralScanAroundBlockEdges) {
-    constexpr uint32_t EdgeBits = ScanMaxGroupBits;
+    constexpr uint32_t EdgeBits = BlockMaxGroupBits;
     uint32_t Seed = 1000;
     for (uint32_t Shift = 0; Shift <= EdgeBits; ++Shift)
         for (uint32_t GroupShift : {0u, 1u, 2u, 3u, 5u, 8u}) {
@@ -247,7 +247,7 @@ TEST(BlockScanSort, MatchesLiteralScanOnRandomShapes) {
         std::mt19937 Random(Seed * 7919u);
         const uint32_t Count = 2 + Random() % 900;
         const int Shift = int(Random() % 6);
-        const int GroupShift = int(Random() % (ScanMaxGroupBits + 1 - Shift));
+        const int GroupShift = int(Random() % (BlockMaxGroupBits + 1 - Shift));
         const bool Arbitrary = Random() % 3 == 0;
         const uint32_t Range = std::vector<uint32_t>{2, 3, 8, 1000, 65536}[Random() % 5];
         const Mix& M = Mixes[Random() % MixCount];
@@ -470,7 +470,7 @@ TEST(BlockScanSort, LargestMixAgainstLiteralScan) {
    blocks of 8 positions up to about 1,000 keys, 64 to about 16,000 and 512 above; the
    blocked scan's block size near the cube root of half the count, groups near its square
    root, within six bytes a key. */
-uint32_t ScanWorkBytes(uint32_t Count) { return ScanWorkBytesFor(Count, ScanBlockShift(Count), ScanGroupShift(Count)); }
+uint32_t ScanWorkBytes(uint32_t Count) { return BlockWorkBytesFor(Count, BlockShiftFor(Count), BlockGroupShiftFor(Count)); }
 uint32_t UnitWorkBytes(uint32_t Count) { return UnitWorkBytesFor(Count, UnitBlockLevel(Count)); }
 
 TEST(ScanWorkBytes, Table) {
@@ -482,8 +482,8 @@ TEST(ScanWorkBytes, Table) {
                           {1025, 4, 2, 4, 2},    {8192, 4, 3, 5, 2},     {8193, 5, 2, 5, 2},
                           {16385, 5, 3, 5, 3},   {65535, 5, 3, 6, 3}};
     for (const Case& C : Cases) {
-        EXPECT_EQ(C.Shift, ScanBlockShift(C.Count)) << C.Count << " keys";
-        EXPECT_EQ(C.GroupShift, ScanGroupShift(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.Shift, BlockShiftFor(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.GroupShift, BlockGroupShiftFor(C.Count)) << C.Count << " keys";
         EXPECT_EQ(C.Top, UnitTopLevel(C.Count)) << C.Count << " keys";
         EXPECT_EQ(C.UnitLevel, UnitBlockLevel(C.Count)) << C.Count << " keys";
         const uint32_t Blocked = ScanWorkBytes(C.Count), Bounded = UnitWorkBytes(C.Count);

@@ -17,7 +17,7 @@
    candidate) is one and a half units; a test of the bounded scan one, a chain entry it computes nine
    besides its search's tests, a part folded into a unit's summary and facts nine (a key) or
    eighteen (a part's facts), a unit it enters 32. */
-constexpr uint32_t ScanBlockTestUnits = 3; /* halves of a unit */
+constexpr uint32_t BlockTestUnits = 3; /* halves of a unit */
 constexpr uint32_t UnitChainEntryUnits = 9;
 constexpr uint32_t UnitFoldUnits = 9; /* ScanCounters::Folds counts a part's facts twice */
 constexpr uint32_t UnitExitUnits = 32;
@@ -25,7 +25,7 @@ constexpr uint32_t UnitExitUnits = 32;
 /* The units of the work counted from Before to After, done by the blocked scan or not. */
 inline uint64_t ScanUnitsBetween(const ScanCounters& Before, const ScanCounters& After, bool Blocked) {
     const uint64_t Tests = After.KeyTests + After.SummaryTests - Before.KeyTests - Before.SummaryTests;
-    if (Blocked) return ScanBlockTestUnits * Tests / 2;
+    if (Blocked) return BlockTestUnits * Tests / 2;
     return Tests + UnitChainEntryUnits * (After.ChainEntries - Before.ChainEntries) +
            UnitFoldUnits * (After.Folds - Before.Folds) + UnitExitUnits * (After.Exits - Before.Exits);
 }
@@ -54,17 +54,17 @@ struct ScanShape {
    with B positions a block and G a group, so that the race's probes cost about as much as
    the build the blocked scan needs in any case. */
 inline uint64_t ScanProbeUnits(uint32_t Count, uint32_t Shift, uint32_t GroupShift) {
-    return ScanBlockTestUnits * uint64_t(Count) * ((1u << Shift) + (1u << GroupShift)) / 2;
+    return BlockTestUnits * uint64_t(Count) * ((1u << Shift) + (1u << GroupShift)) / 2;
 }
 
 inline ScanShape ScanShapeOf(uint32_t Count) {
-    const uint32_t Shift = ScanBlockShift(Count), GroupShift = ScanGroupShift(Count);
+    const uint32_t Shift = BlockShiftFor(Count), GroupShift = BlockGroupShiftFor(Count);
     return {Shift, GroupShift, UnitBlockLevel(Count), ScanProbeUnits(Count, Shift, GroupShift), SCAN_RACE};
 }
 
 /* Bytes of the two scans' work for Count keys: they take the same area in turn. */
 inline uint32_t ScanAreaBytesFor(uint32_t Count, const ScanShape& Shape) {
-    const uint32_t Blocks = ScanWorkBytesFor(Count, Shape.Shift, Shape.GroupShift);
+    const uint32_t Blocks = BlockWorkBytesFor(Count, Shape.Shift, Shape.GroupShift);
     const uint32_t Units = UnitWorkBytesFor(Count, Shape.UnitLevel);
     return Blocks > Units ? Blocks : Units;
 }
@@ -166,7 +166,7 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
     ScanCounters* Counted = &Report->Counted;
     const uint32_t Count = Keys->Count;
     Report->HandedOver = Count;
-    ScanWork Blocks;
+    BlockWork Blocks;
     UnitWork Units;
     ScanRace Race = {};
     Race.Probe = Shape.Probe;
@@ -181,9 +181,9 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
         if (!Built) {
             const ScanCounters Before = *Counted;
             if (Blocked) {
-                BindScanWorkFor(&Blocks, Area, Count, Shape.Shift, Shape.GroupShift, Counted);
+                BindBlockWorkFor(&Blocks, Area, Count, Shape.Shift, Shape.GroupShift, Counted);
                 Blocks.Vector = Vector;
-                ScanBuildBlocks(Keys, &Blocks);
+                BlockBuild(Keys, &Blocks);
             } else {
                 BindUnitWorkFor(&Units, Area, Count, Shape.UnitLevel, Counted);
                 Units.Vector = Vector;
@@ -198,7 +198,7 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
         }
         /* Phase 2, one step: where the candidate ends, and the exchange. */
         const ScanCounters Before = *Counted;
-        const uint32_t P = Blocked ? ScanBestFrom(Keys, &Blocks, I) : UnitBestFrom(Keys, &Units, I);
+        const uint32_t P = Blocked ? BlockBestFrom(Keys, &Blocks, I) : UnitBestFrom(Keys, &Units, I);
         if (P != I) {
             ScanSwapKeys(Keys, I, P);
             ++Counted->Exchanges;
@@ -211,7 +211,7 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
         }
         /* Phase 3, the repair of what the exchange changed. */
         if (P != I) {
-            if (Blocked) ScanRepair(Keys, &Blocks, I, P);
+            if (Blocked) BlockRepair(Keys, &Blocks, I, P);
             else UnitRepair(Keys, &Units, I, P);
         }
         Report->Units += ScanUnitsBetween(Before, *Counted, Blocked);

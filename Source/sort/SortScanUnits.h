@@ -1,5 +1,5 @@
 /* The bounded scan: the selection sort's scan over units of 8, 64, 512, ... positions, each
-   with the summary of SortScanBlocks.h and the facts that tell when a candidate's path
+   with the summary of SortScanShared.h and the facts that tell when a candidate's path
    through it is one query; and per block (a unit of 8 or 64 positions), chains of candidate
    changes kept lazily: an exchange marks stale the entries it may have changed, and a chain
    recomputes them when it passes. Its whole sort takes O(n^1.5 log n) key and summary tests
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "SortScanBlocks.h"
+#include "SortScanShared.h"
 
 /* ------------------------------------------------------------------------------------ */
 /* Units. Level 0 is the keys; a unit of level l holds 8^l positions, [u 8^l, (u+1) 8^l),

@@ -50,7 +50,7 @@ struct ScanBound {
 inline ScanBound ScanBoundFor(uint32_t Count) {
     const ScanShape Shape = ScanShapeOf(Count);
     const double N = Count, B = double(1u << Shape.Shift), G = B * double(1u << Shape.GroupShift);
-    const double Half = ScanBlockTestUnits / 2.0; /* units of a blocked scan's test */
+    const double Half = BlockTestUnits / 2.0; /* units of a blocked scan's test */
     /* The blocked scan: a step passes n/G group summaries and in each group at most G/B
        block summaries and B keys; a repair visits at most B + G positions and chain ends,
        each tested twice and searched again through at most 2B keys and G/B summaries, and

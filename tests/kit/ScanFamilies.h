@@ -298,8 +298,8 @@ inline KeySet Adversary(int Which, uint32_t Count, uint32_t Seed) {
    replacer and the repair searches the rest of the group again from each. Mirrored (the
    numbers falling, the texts falling) for a descending sort. */
 inline std::vector<Abstract> GroupRepairTrapKeys(uint32_t Count, bool Descending) {
-    const uint32_t GroupBits = ScanBlockShift(Count) + ScanGroupShift(Count);
-    const uint32_t Group = 1u << GroupBits, Block = 1u << ScanBlockShift(Count);
+    const uint32_t GroupBits = BlockShiftFor(Count) + BlockGroupShiftFor(Count);
+    const uint32_t Group = 1u << GroupBits, Block = 1u << BlockShiftFor(Count);
     const uint32_t Numbers = (Count - Group) >> GroupBits << GroupBits; /* the prefix, whole groups */
     const uint32_t Trap = Numbers + Group - Block;                        /* the last block's start */
     std::vector<Abstract> Keys(Count);
