@@ -366,7 +366,9 @@ TEST(BlockScanSort, StaysWithinItsBound) {
             BlockScanSort(&Keys, Area.data(), Shape, true, &Report, [](uint32_t, uint32_t) {});
             const std::string Name = Named.first + ", " + (How == Mode::HandOver ? "the race" : ModeNames[int(How)]);
             const double Tests = double(Report.Counted.KeyTests + Report.Counted.SummaryTests);
-            if (How != Mode::Blocked) EXPECT_LT(Tests, Bound) << Name << ": " << Tests << " tests";
+            if (How != Mode::Blocked) {
+                EXPECT_LT(Tests, Bound) << Name << ": " << Tests << " tests";
+            }
             const double Worst = How == Mode::HandOver ? Units.Total
                                  : (How == Mode::Bounded ? Units.BoundedAPosition : Units.BlockedAPosition) * Count +
                                        Units.Builds;

@@ -84,18 +84,21 @@ struct ScanReport {
 
 /* The race. Neither scan is the faster on every input (the blocked scan's eager repairs
    cost it up to G (B + G/B) units an exchange on inputs built against them; the bounded
-   scan's lazy chains and facts cost it up to several times the blocked scan's work on dense
-   mixes), and only running one tells what it costs on the keys at hand. So the bounded
-   scan runs first for a probe of Probe units beyond its build, then the blocked scan for
-   as many beyond its own; the blocked scan goes on unless a position cost it more than
-   ScanRaceMargin times what it cost the bounded scan. The one that goes on is watched over
-   windows of doubling units: a window in which its positions cost more than twice the
-   other's probe rate starts the race again from there, as the keys left may have changed
-   their character. A unit costs about the same in both scans (within the margin on every
-   family measured), so each choice is the faster scan's or within the margin of it, for a
-   window at least as long as the probes; the probes and the builds, at most one race for
-   each doubling of the work, are the price (docs/sort.md, "The race"). */
-enum : uint8_t { RACE_PROBE_BOUNDED, RACE_PROBE_BLOCKED, RACE_BLOCKED, RACE_BOUNDED };
+   scan's lazy chains and facts cost it up to seven times the blocked scan's time on dense
+   mixes), and only running one tells what it costs on the keys at hand. What the bounded
+   scan can save is the blocked scan's repairs: its steps search the same candidate changes
+   with more units entered and its chains are computed again where the blocked scan jumps
+   along them. So the blocked scan runs, watched over windows of doubling units (the first
+   Probe units beyond its build); a window in which its repairs cost more than its steps
+   starts a probe of the bounded scan, Probe units beyond its build, and the bounded scan
+   goes on where the blocked scan's positions cost more than ScanRaceMargin times its own;
+   otherwise the blocked scan is built again and goes on. The bounded scan, when it goes
+   on, is watched the same way: a window in which its positions cost more than twice the
+   blocked scan's last rate hands back to the blocked scan. A unit costs about the same in
+   both scans, each choice is the cheaper scan's on the positions just measured or within
+   the margin of it, and there is at most one probe for each doubling of the work, each a
+   build of each scan and Probe units (docs/sort.md, "The race"). */
+enum : uint8_t { RACE_BLOCKED, RACE_PROBE_BOUNDED, RACE_BOUNDED };
 
 /* The margin of the probe's choice, as a fraction: 3/2, the spread of a unit's cost in time
    between the two scans over the families measured. */
@@ -105,49 +108,52 @@ struct ScanRace {
     uint8_t Phase;
     uint64_t Probe;
     uint64_t From;         /* units when the phase or window began, after its build */
+    uint64_t RepairsFrom;  /* the blocked scan's repair units then */
     uint32_t FromStep;     /* steps placed then */
     uint64_t Window;       /* units of the next window, doubling; UINT64_MAX: never asked */
-    uint64_t RateUnits[2]; /* each scan's last probe (0 bounded, 1 blocked): units, */
+    uint64_t RateUnits[2]; /* each scan's last window or probe (0 bounded, 1 blocked): units, */
     uint32_t RateSteps[2]; /* and positions placed for them */
 };
 
 /* Whether the scan Of (1 the blocked one) spent more than Num / Den times the other's last
-   probe rate a position: Spent units for Steps positions. */
+   rate a position: Spent units for Steps positions. */
 inline bool ScanRaceDearer(const ScanRace* Race, int Of, uint64_t Spent, uint64_t Steps, uint64_t Num,
                            uint64_t Den) {
     return Den * Spent * Race->RateSteps[1 - Of] > Num * Race->RateUnits[1 - Of] * Steps;
 }
 
-/* Whether the blocked scan runs the next step, after Placed positions at Units. */
-inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units) {
+/* Whether the blocked scan runs the next step, after Placed positions at Units, Repairs of
+   them the blocked scan's repairs. */
+inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units, uint64_t Repairs) {
     const uint64_t Spent = Units - Race->From;
     const uint64_t Steps = Placed - Race->FromStep;
-    const int Blocked = Race->Phase == RACE_PROBE_BLOCKED || Race->Phase == RACE_BLOCKED;
+    const int Blocked = Race->Phase == RACE_BLOCKED;
+    if (Spent < (Race->Phase == RACE_PROBE_BOUNDED ? Race->Probe : Race->Window))
+        return Blocked; /* within its window or probe, no question asked */
+    const uint64_t Repaired = Repairs - Race->RepairsFrom;
+    Race->RateUnits[Blocked] = Spent;
+    Race->RateSteps[Blocked] = uint32_t(Steps);
+    Race->From = Units;
+    Race->RepairsFrom = Repairs;
+    Race->FromStep = Placed;
     switch (Race->Phase) {
+    case RACE_BLOCKED:
+        Race->Window *= 2; /* doubling: at most one probe for each doubling of the work */
+        if (2 * Repaired <= Spent) return true; /* its repairs no more than its steps: nothing to save */
+        Race->Phase = RACE_PROBE_BOUNDED; /* repairs the most of its work: probe the bounded scan */
+        return false;
     case RACE_PROBE_BOUNDED:
-    case RACE_PROBE_BLOCKED:
-        if (Spent < Race->Probe) return Blocked; /* the probe goes on */
-        Race->RateUnits[Blocked] = Spent;
-        Race->RateSteps[Blocked] = uint32_t(Steps);
-        if (!Blocked) { /* probed: now the blocked scan's turn */
-            Race->Phase = RACE_PROBE_BLOCKED;
-            return true;
-        }
-        /* Both probed: the blocked scan goes on unless dearer a position by the margin. */
-        Race->Phase = ScanRaceDearer(Race, 1, Spent, Steps, ScanRaceMarginNum, ScanRaceMarginDen) ? RACE_BOUNDED
-                                                                                                  : RACE_BLOCKED;
-        Race->From = Units;
-        Race->FromStep = Placed;
+        /* The blocked scan dearer a position by more than the margin: the bounded scan goes on. */
+        Race->Phase = ScanRaceDearer(Race, 1, Race->RateUnits[1], Race->RateSteps[1], ScanRaceMarginNum,
+                                     ScanRaceMarginDen)
+                          ? RACE_BOUNDED
+                          : RACE_BLOCKED;
         return Race->Phase == RACE_BLOCKED;
     default:
-        if (Spent < Race->Window) return Blocked; /* within its window, no question asked */
-        Race->Window *= 2; /* doubling: at most one new race for each doubling of the work */
-        Race->From = Units;
-        Race->FromStep = Placed;
-        if (!ScanRaceDearer(Race, Blocked, Spent, Steps, 2, 1)) return Blocked; /* still the better */
-        /* Twice the other's rate over a window: race again, from the bounded scan's probe. */
-        Race->Phase = RACE_PROBE_BOUNDED;
-        return false;
+        Race->Window *= 2;
+        if (!ScanRaceDearer(Race, 0, Spent, Steps, 2, 1)) return false; /* still the better */
+        Race->Phase = RACE_BLOCKED; /* twice the blocked scan's last rate: it takes over again */
+        return true;
     }
 }
 
@@ -170,8 +176,8 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
     UnitWork Units;
     ScanRace Race = {};
     Race.Probe = Shape.Probe;
-    Race.Phase = Shape.Mode == SCAN_BLOCKED_ALONE ? RACE_BLOCKED : Shape.Mode == SCAN_BOUNDED_ALONE ? RACE_BOUNDED
-                                                                                                 : RACE_PROBE_BOUNDED;
+    Race.Phase = Shape.Mode == SCAN_BOUNDED_ALONE ? RACE_BOUNDED : RACE_BLOCKED;
+    uint64_t Repairs = 0; /* the blocked scan's repair units */
     Race.Window = Shape.Mode == SCAN_RACE ? Shape.Probe : UINT64_MAX; /* alone, a scan is never asked */
     bool Blocked = Race.Phase == RACE_BLOCKED;
     bool Built = false;
@@ -191,8 +197,9 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
             }
             Report->Units += ScanUnitsBetween(Before, *Counted, Blocked);
             Report->Switches += I > 0;
-            Report->HandedOver = Blocked || Race.Phase != RACE_BOUNDED ? Count : I;
+            Report->HandedOver = Blocked ? Count : I; /* the bounded scan from here, unless it hands back */
             Race.From = Report->Units;
+            Race.RepairsFrom = Repairs;
             Race.FromStep = I;
             Built = true;
         }
@@ -211,12 +218,17 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
         }
         /* Phase 3, the repair of what the exchange changed. */
         if (P != I) {
-            if (Blocked) BlockRepair(Keys, &Blocks, I, P);
-            else UnitRepair(Keys, &Units, I, P);
+            if (Blocked) {
+                const ScanCounters Stepped = *Counted;
+                BlockRepair(Keys, &Blocks, I, P);
+                Repairs += ScanUnitsBetween(Stepped, *Counted, true);
+            } else {
+                UnitRepair(Keys, &Units, I, P);
+            }
         }
         Report->Units += ScanUnitsBetween(Before, *Counted, Blocked);
         /* Phase 4, the race's word on the next step. */
-        const bool Next = ScanRaceBlocked(&Race, I + 1, Report->Units);
+        const bool Next = ScanRaceBlocked(&Race, I + 1, Report->Units, Repairs);
         if (Next != Blocked) {
             Blocked = Next;
             Built = false;
