@@ -235,15 +235,6 @@ inline void BlockUpdateGroup(BlockWork* Work, uint32_t G, uint32_t B, uint32_t C
     }
 }
 
-/* Clears the entries past the last unit of a summary, read but never taken for a hit. */
-inline void BlockClearTail(ScanSummary* Summary, uint32_t Units) {
-    uint16_t* Arrays[7] = {Summary->MinRank[0], Summary->MinRank[1], Summary->MinRank[2],
-                           Summary->MinRank[3], Summary->MinLex,     Summary->MinCore,
-                           Summary->OtherLex};
-    for (uint16_t* Array : Arrays)
-        for (uint32_t U = Units; U < ScanStride(Units); ++U) Array[U] = 0xFFFF;
-}
-
 /* Sets Next[P] to the position Next (P itself when nothing later in the block replaces its
    key) and End[P] from it; the End of every later position in the block must be right. */
 inline void BlockLinkInBlock(BlockWork* Work, uint32_t P, uint32_t Next) {
@@ -500,8 +491,8 @@ inline uint32_t BlockBestFrom(const ScanKeys* Keys, const BlockWork* Work, uint3
 
 /* Builds every block's and group's chains and summaries for the keys as they stand. */
 inline void BlockBuild(const ScanKeys* Keys, BlockWork* Work) {
-    BlockClearTail(&Work->Block, Work->Blocks);
-    BlockClearTail(&Work->Group, Work->Groups);
+    ScanClearTail(&Work->Block, Work->Blocks);
+    ScanClearTail(&Work->Group, Work->Groups);
     for (uint32_t W = 0; W < BlockEndsBytes(Work->Count) / 4; ++W) Work->Ends[W] = 0;
     for (uint32_t B = 0; B < Work->Blocks; ++B) BlockBuildOne(Keys, Work, B);
     for (uint32_t G = 0; G < Work->Groups; ++G) BlockBuildGroup(Keys, Work, G);

@@ -104,6 +104,15 @@ inline uint16_t* ScanBindSummary(ScanSummary* Summary, uint16_t* Area, uint32_t 
     return Area;
 }
 
+/* Clears the entries past the last unit of a summary, read but never taken for a hit. */
+inline void ScanClearTail(ScanSummary* Summary, uint32_t Units) {
+    uint16_t* Arrays[7] = {Summary->MinRank[0], Summary->MinRank[1], Summary->MinRank[2],
+                           Summary->MinRank[3], Summary->MinLex,     Summary->MinCore,
+                           Summary->OtherLex};
+    for (uint16_t* Array : Arrays)
+        for (uint32_t U = Units; U < ScanStride(Units); ++U) Array[U] = 0xFFFF;
+}
+
 /* The candidate of one step, unpacked once: its kind, threshold, and as a text its Lex and
    core. */
 struct ScanCandidate {

@@ -110,14 +110,8 @@ inline void BindUnitWorkFor(UnitWork* Work, void* Buffer, uint32_t Count, uint32
     unsigned char* Area = static_cast<unsigned char*>(Buffer);
     for (uint32_t L = 0; L <= Work->Top; ++L) Work->Units[L] = UnitsAtLevel(Count, L);
     for (uint32_t L = 1; L <= Work->Top; ++L) {
-        const uint32_t Stride = ScanStride(Work->Units[L]);
-        ScanSummary& S = Work->Level[L];
-        uint16_t** Arrays[7] = {&S.MinRank[0], &S.MinRank[1], &S.MinRank[2], &S.MinRank[3],
-                                &S.MinLex,     &S.MinCore,    &S.OtherLex};
-        for (uint16_t** Array : Arrays) {
-            *Array = reinterpret_cast<uint16_t*>(Area);
-            Area += Stride * sizeof(uint16_t);
-        }
+        Area = reinterpret_cast<unsigned char*>(
+            ScanBindSummary(&Work->Level[L], reinterpret_cast<uint16_t*>(Area), Work->Units[L]));
         Work->Facts[L] = reinterpret_cast<UnitFacts*>(Area);
         Area += ScanRoundUp8(Work->Units[L] * sizeof(UnitFacts));
     }
@@ -538,11 +532,7 @@ inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
    once, and the steps' own cost is what they cost from there. */
 inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work, uint32_t From) {
     for (uint32_t L = 1; L <= Work->Top; ++L) {
-        ScanSummary& S = Work->Level[L];
-        uint16_t* Arrays[7] = {S.MinRank[0], S.MinRank[1], S.MinRank[2], S.MinRank[3],
-                               S.MinLex,     S.MinCore,    S.OtherLex};
-        for (uint16_t* Array : Arrays)
-            for (uint32_t U = Work->Units[L]; U < ScanStride(Work->Units[L]); ++U) Array[U] = 0xFFFF;
+        ScanClearTail(&Work->Level[L], Work->Units[L]);
         for (uint32_t U = 0; U < Work->Units[L]; ++U) UnitSummarise(Keys, Work, L, U);
     }
     std::memset(Work->Valid, 0, Work->Count);
