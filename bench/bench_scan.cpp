@@ -102,6 +102,7 @@ const Case Cases[] = {
     {"found: longs, few values, reversed, one float", -20, Cores::Distinct, Order::Reversed, 1},
     {"found: texts of 3 cores, interleaved reversed", -21, Cores::Distinct, Order::Reversed, 1},
     {"found: floats with NaN and two texts, descending", -22, Cores::Distinct, Order::Reversed, 1},
+    {"found: the trap, a key without value and a numeric text, NC", -23, Cores::Distinct, Order::Reversed, 1},
 };
 
 
@@ -354,6 +355,9 @@ const char* const LibraryRecipes[] = {
     "mix=8 cores=3 order=2 n=65535 values=65535 seed=8 desc=1 nc=1 case=50",
     "mix=4 cores=0 order=2 n=65535 values=65535 seed=4 desc=0 nc=0 case=0",
     "mix=2 cores=2 order=6 n=65535 values=65535 seed=2 desc=0 nc=0 case=0",
+    /* the search's worst through the library (FoundRecipes) */
+    "mix=8 cores=2 order=3 n=4096 values=585 seed=3332329024 desc=0 nc=1 case=0 base=1 set:272=0/533/00/7/3 "
+    "set:2291=2/515/10/1/0",
 };
 
 /* --library: the table of LibraryRecipes. */
@@ -366,7 +370,7 @@ int LibraryTable(const std::string& Only) {
         Recipe R;
         if (!ParseRecipe(Text, &R)) return 2;
         const LibraryTimes Small = TimeThroughLibrary(ScaledRecipe(R, 16384), 5);
-        const LibraryTimes Large = TimeThroughLibrary(R, 5);
+        const LibraryTimes Large = TimeThroughLibrary(ScaledRecipe(R, 65535), 5);
         const double Ratio = Large.Library / Large.Stable;
         Worst = std::max(Worst, Ratio);
         std::printf("%-80s %8.2fms %8.2fms %8.3fms %7.1fx %7.2f %9s\n", Text, Small.Library * 1e3, Large.Library * 1e3,

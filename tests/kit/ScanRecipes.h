@@ -57,13 +57,17 @@ constexpr uint32_t BaseCount = sizeof BaseNames / sizeof BaseNames[0];
 constexpr int LayoutCount = sizeof CoreNames / sizeof CoreNames[0];
 constexpr int OrderCount = sizeof OrderNames / sizeof OrderNames[0];
 
-/* Recipes the search found (at 16,384 keys), which scanbench keeps as benchmark families. */
+/* Recipes the search found (at 16,384 keys; the last at 4,096), which scanbench keeps as benchmark families. */
 inline const char* const FoundRecipes[] = {
     "mix=0 cores=1 order=2 n=16384 values=260 seed=1871041077 set:2459=3/11788/00",
     "mix=2 cores=2 order=5 n=16384 values=264 seed=1481037984 set:8989=2/59/00 set:1693=2/25/00 "
     "set:15794=1/342/01 set:6494=3/361/01 rev:16021+3684",
     "mix=3 cores=0 order=4 n=16384 values=431 seed=330565130 desc=1 nc=1 case=0 set:15673=2/2238/00/0/0 "
     "set:10084=2/179/00/0/0",
+    /* the search through the library (20 minutes): the group repair's trap with a key without
+       value and a numeric text set among it, without regard to case */
+    "mix=8 cores=2 order=3 n=4096 values=585 seed=3332329024 desc=0 nc=1 case=0 base=1 set:272=0/533/00/7/3 "
+    "set:2291=2/515/10/1/0",
 };
 
 inline std::string RecipeText(const Recipe& R) {
