@@ -319,9 +319,10 @@ TEST_F(ScanRecipeThroughLibrary, PlanAndExchangesAreTheLibrarys) {
 }
 
 /* The race through the library at its own probe sizes, on the group repair's trap at the
-   largest count: the blocked scan's probe costs a position more than the bounded scan's, so
-   the bounded scan takes the rest early, and the library's storage is the literal
-   selection sort's (the oracle's). */
+   largest count: the blocked scan's repairs cost it more than its steps and a position more
+   than the bounded scan's, so the bounded scan takes the rest early; the library makes the
+   exchanges the blocked scan alone makes on the same keys, and its storage is in the
+   order of the trap's keys sorted (the numbers rising, then the texts). */
 TEST_F(ScanRecipeThroughLibrary, TheTrapHandsOverAtTheRealRate) {
     Recipe R;
     ASSERT_TRUE(ParseRecipe("base=2 n=65535 values=1 seed=1 desc=0 nc=0 case=0", &R));
@@ -330,14 +331,24 @@ TEST_F(ScanRecipeThroughLibrary, TheTrapHandsOverAtTheRealRate) {
     for (uint32_t k = 0; k < Real.Count(); ++k)
         Keys.push_back(Real.Kind[k] == KEY_LONG ? sortkit::Long(Real.Items[k].Ax) : sortkit::Str(Real.Texts[k]));
     host::HostArray A = sortkit::BuildKeyArray(Host, Keys);
-    std::vector<arrayvariable> Want;
-    ASSERT_TRUE(sortkit::OracleStorage(Host, A, sortkit::Given(0), false, &Want));
     const sortkit::TracedOutcome Out = sortkit::TracedSort(Host, A, 0, false);
     ASSERT_EQ(0, Out.Error);
     EXPECT_EQ(SORT_PATH_SCAN, Out.Trace.Path);
     EXPECT_LT(Out.Trace.Scan.BoundedFrom, Out.Trace.Keys / 4) << "the bounded scan took over at step "
                                                              << Out.Trace.Scan.BoundedFrom;
-    EXPECT_EQ("", sortkit::StorageDifference(Host, A.Elements, Want, oracle::ShapeOf(A.WDim, A.CDims)));
+    const Exchanges Blocked = ScanOf(RecipeSet(R), Mode::Blocked);
+    EXPECT_EQ(Blocked.size(), Out.Trace.Exchanges);
+    /* The blocked scan's exchanges, exact on their own (the tests above), applied to the
+       keys give the storage the library must leave. */
+    for (const auto& E : Blocked) std::swap(Keys[E.first], Keys[E.second]);
+    for (size_t P = 0; P < Keys.size(); ++P) {
+        const arrayvariable& Got = A.Elements[P];
+        if (Keys[P].Is == sortkit::Kind::Long) {
+            ASSERT_TRUE(oracle::ItemType(Got) == 1 && Got.Ax == Keys[P].L) << "position " << P;
+        } else {
+            ASSERT_TRUE(oracle::ItemType(Got) == 2 && *Host.StringOf(Got.Astrptr) == Keys[P].S) << "position " << P;
+        }
+    }
 }
 
 }  // namespace
