@@ -68,31 +68,38 @@ inline uint32_t BlockUnits(uint32_t Count, uint32_t Shift) {
     return (Count + (1u << Shift) - 1) >> Shift;
 }
 
-/* Bytes of the work areas for Count keys with the given block and group sizes (Shift +
-   GroupShift at most BlockMaxGroupBits). */
-inline uint32_t BlockWorkBytesFor(uint32_t Count, uint32_t Shift, uint32_t GroupShift) {
-    const uint32_t Summaries = ScanStride(BlockUnits(Count, Shift)) +
-                               ScanStride(BlockUnits(Count, Shift + GroupShift));
-    return 7 * Summaries * sizeof(uint16_t) + 4 * ScanRoundUp8(Count) + BlockEndsBytes(Count);
-}
-
-/* Lays the areas for Count keys over Buffer, which holds at least BlockWorkBytesFor(Count,
-   Shift, GroupShift) bytes, 8-byte aligned. Nothing is filled in here; the caller sets Vector. */
-inline void BindBlockWorkFor(BlockWork* Work, void* Buffer, uint32_t Count, uint32_t Shift,
-                            uint32_t GroupShift, ScanCounters* Counted) {
-    Work->Counted = Counted;
+/* Lays the work areas for Count keys with the given block and group sizes (Shift +
+   GroupShift at most BlockMaxGroupBits) after what L holds; with no base, only counts. */
+inline void LayBlockWork(BlockWork* Work, AreaLayout* L, uint32_t Count, uint32_t Shift, uint32_t GroupShift) {
     Work->Count = Count;
     Work->Shift = Shift;
     Work->GroupShift = GroupShift;
     Work->Blocks = BlockUnits(Count, Shift);
     Work->Groups = BlockUnits(Count, Shift + GroupShift);
-    uint16_t* Area = ScanBindSummary(&Work->Block, static_cast<uint16_t*>(Buffer), Work->Blocks);
-    Area = ScanBindSummary(&Work->Group, Area, Work->Groups);
-    Work->Far = reinterpret_cast<uint8_t*>(Area);
-    Work->Reach = Work->Far + ScanRoundUp8(Count);
-    Work->Next = Work->Reach + ScanRoundUp8(Count);
-    Work->End = Work->Next + ScanRoundUp8(Count);
-    Work->Ends = reinterpret_cast<uint32_t*>(Work->End + ScanRoundUp8(Count));
+    ScanLaySummary(&Work->Block, L, Work->Blocks);
+    ScanLaySummary(&Work->Group, L, Work->Groups);
+    Work->Far = LayArray<uint8_t>(L, ScanRoundUp8(Count));
+    Work->Reach = LayArray<uint8_t>(L, ScanRoundUp8(Count));
+    Work->Next = LayArray<uint8_t>(L, ScanRoundUp8(Count));
+    Work->End = LayArray<uint8_t>(L, ScanRoundUp8(Count));
+    Work->Ends = LayArray<uint32_t>(L, BlockEndsBytes(Count) / 4);
+}
+
+/* Bytes of those areas, a multiple of 8. */
+inline uint32_t BlockWorkBytesFor(uint32_t Count, uint32_t Shift, uint32_t GroupShift) {
+    BlockWork Unbound;
+    AreaLayout L = LayOut(nullptr);
+    LayBlockWork(&Unbound, &L, Count, Shift, GroupShift);
+    return LayEnd(&L);
+}
+
+/* Places those areas in Buffer (8-byte aligned, BlockWorkBytesFor bytes). Nothing is filled
+   in here; the caller sets Vector. */
+inline void BindBlockWorkFor(BlockWork* Work, void* Buffer, uint32_t Count, uint32_t Shift,
+                            uint32_t GroupShift, ScanCounters* Counted) {
+    Work->Counted = Counted;
+    AreaLayout L = LayOut(Buffer);
+    LayBlockWork(Work, &L, Count, Shift, GroupShift);
 }
 
 /* The first unit from U up to Limit whose summary holds a replacing key, or Limit; a unit

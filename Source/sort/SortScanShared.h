@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "SortLayout.h"
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #include <emmintrin.h>
@@ -92,16 +94,12 @@ inline bool ScanCpuHasSse2() {
 #endif
 }
 
-/* Lays one summary of Units units over Area; returns what follows it. */
-inline uint16_t* ScanBindSummary(ScanSummary* Summary, uint16_t* Area, uint32_t Units) {
+/* Lays one summary of Units units after what L holds (counting only where L has no base). */
+inline void ScanLaySummary(ScanSummary* Summary, AreaLayout* L, uint32_t Units) {
     uint16_t** Arrays[7] = {&Summary->MinRank[0], &Summary->MinRank[1], &Summary->MinRank[2],
                             &Summary->MinRank[3], &Summary->MinLex,     &Summary->MinCore,
                             &Summary->OtherLex};
-    for (uint16_t** Array : Arrays) {
-        *Array = Area;
-        Area += ScanStride(Units);
-    }
-    return Area;
+    for (uint16_t** Array : Arrays) *Array = LayArray<uint16_t>(L, ScanStride(Units));
 }
 
 /* Clears the entries past the last unit of a summary, read but never taken for a hit. */

@@ -86,39 +86,41 @@ inline uint32_t UnitBlockLevel(uint32_t Count) {
     return Level < 1 ? 1 : Level > Most ? Most : Level;
 }
 
-/* Bytes of the work areas for Count keys with blocks at level BlockLevel (1 to
-   UnitMaxBlockLevel): per level seven summary arrays and the facts, then the chains. */
-inline uint32_t UnitWorkBytesFor(uint32_t Count, uint32_t BlockLevel) {
-    uint32_t Bytes = 0;
-    for (uint32_t L = 1; L <= UnitTopLevel(Count); ++L) {
-        const uint32_t Units = UnitsAtLevel(Count, L);
-        Bytes += 7 * ScanStride(Units) * sizeof(uint16_t) + ScanRoundUp8(Units * sizeof(UnitFacts));
+/* Lays the work areas for Count keys with blocks at level BlockLevel (1 to
+   UnitMaxBlockLevel) after what L holds, with no base only counting: per level seven summary
+   arrays and the facts, then the chains. */
+inline void LayUnitWork(UnitWork* Work, AreaLayout* L, uint32_t Count, uint32_t BlockLevel) {
+    Work->Count = Count;
+    Work->Top = UnitTopLevel(Count);
+    Work->BlockLevel = BlockLevel;
+    for (uint32_t Level = 0; Level <= Work->Top; ++Level) Work->Units[Level] = UnitsAtLevel(Count, Level);
+    for (uint32_t Level = 1; Level <= Work->Top; ++Level) {
+        ScanLaySummary(&Work->Level[Level], L, Work->Units[Level]);
+        Work->Facts[Level] = LayArray<UnitFacts>(L, Work->Units[Level]);
+        LayEnd(L);
     }
-    const uint32_t Block = 1u << (3 * BlockLevel);
-    return Bytes + 2 * ScanRoundUp8(Count * 2) + ScanRoundUp8(Count) + ScanRoundUp8(Block * 2);
+    Work->Next = LayArray<uint16_t>(L, ScanRoundUp8(Count * 2) / 2);
+    Work->End = LayArray<uint16_t>(L, ScanRoundUp8(Count * 2) / 2);
+    Work->Valid = LayArray<uint8_t>(L, ScanRoundUp8(Count));
+    Work->Stack = LayArray<uint16_t>(L, ScanRoundUp8(2u << (3 * BlockLevel)) / 2);
 }
 
-/* Lays the areas for Count keys over Buffer, which holds at least UnitWorkBytesFor(Count,
-   BlockLevel) bytes, 8-byte aligned. Nothing is filled in here; the caller sets Vector. */
+/* Bytes of those areas, a multiple of 8. */
+inline uint32_t UnitWorkBytesFor(uint32_t Count, uint32_t BlockLevel) {
+    UnitWork Unbound;
+    AreaLayout L = LayOut(nullptr);
+    LayUnitWork(&Unbound, &L, Count, BlockLevel);
+    return LayEnd(&L);
+}
+
+/* Places those areas in Buffer (8-byte aligned, UnitWorkBytesFor bytes). Nothing is filled
+   in here; the caller sets Vector. */
 inline void BindUnitWorkFor(UnitWork* Work, void* Buffer, uint32_t Count, uint32_t BlockLevel,
                             ScanCounters* Counted) {
     std::memset(Work, 0, sizeof *Work);
     Work->Counted = Counted;
-    Work->Count = Count;
-    Work->Top = UnitTopLevel(Count);
-    Work->BlockLevel = BlockLevel;
-    unsigned char* Area = static_cast<unsigned char*>(Buffer);
-    for (uint32_t L = 0; L <= Work->Top; ++L) Work->Units[L] = UnitsAtLevel(Count, L);
-    for (uint32_t L = 1; L <= Work->Top; ++L) {
-        Area = reinterpret_cast<unsigned char*>(
-            ScanBindSummary(&Work->Level[L], reinterpret_cast<uint16_t*>(Area), Work->Units[L]));
-        Work->Facts[L] = reinterpret_cast<UnitFacts*>(Area);
-        Area += ScanRoundUp8(Work->Units[L] * sizeof(UnitFacts));
-    }
-    Work->Next = reinterpret_cast<uint16_t*>(Area);
-    Work->End = Work->Next + ScanRoundUp8(Count * 2) / 2;
-    Work->Valid = reinterpret_cast<uint8_t*>(Work->End + ScanRoundUp8(Count * 2) / 2);
-    Work->Stack = reinterpret_cast<uint16_t*>(Work->Valid + ScanRoundUp8(Count));
+    AreaLayout L = LayOut(Buffer);
+    LayUnitWork(Work, &L, Count, BlockLevel);
 }
 
 /* ------------------------------------------------------------------------------------ */
