@@ -51,7 +51,7 @@ struct SortWork {
    its end from that area's start (NoteAreaEnd); its bytes function gives that area's
    bytes and its paths entry is 0, so that RegionBytes leaves it out. */
 
-/* The radix sorts' two sets of pairs (20 bytes a key). */
+/* The radix sorts' two sets of pairs (20 bytes a key: both sets' keys, then their items). */
 uint32_t RankingRegionBytes(uint32_t Count) { return RankScratchBytes(Count); }
 
 /* The replay's spare entries and positions (4 bytes a key). */
@@ -80,19 +80,23 @@ uint32_t ScanWorkAreaBytes(uint32_t Count) { return ScanWorkInTextAreas(Count) ?
    positions (4), the keys the replay puts at each and the keys standing there (4). */
 uint32_t FinishRegionBytes(uint32_t Count) { return ScanRoundUp8(14 * Count); }
 
-/* The copy of the element records of one-record slices. */
-uint32_t CopyRegionBytes(uint32_t Count) {
-    return ScanRoundUp8(Count * static_cast<uint32_t>(sizeof(arrayvariable)));
-}
+/* The copy of the element records of one-record slices lies from the start of the
+   ranking's tail (Order, the kinds and the joins, which nothing reads once the exchanges
+   are counted) on into the region, so that on numbers it touches no page the call has not
+   touched already; its area is that tail and the whole region, and the copy (20 bytes a
+   key) fits in the region alone (the ranking's use is 20 a key). */
+uint32_t RegionBytes(uint32_t Count);
+
+uint32_t CopyAreaBytes(uint32_t Count) { return RankTailBytes(Count) + RegionBytes(Count); }
 
 using RegionBytesFn = uint32_t (*)(uint32_t Count);
 
 /* Each use's bytes, and the paths that make it, by RegionUse. */
 constexpr RegionBytesFn RegionUseBytes[REGION_USES] = {
-    RankingRegionBytes, ClassesRegionBytes, ScanRegionBytes, FinishRegionBytes, CopyRegionBytes, ScanWorkAreaBytes};
+    RankingRegionBytes, ClassesRegionBytes, ScanRegionBytes, FinishRegionBytes, CopyAreaBytes, ScanWorkAreaBytes};
 constexpr uint8_t Both = (1u << SORT_PATH_CLASSES) | (1u << SORT_PATH_SCAN);
 constexpr uint8_t RegionUsePaths[REGION_USES] = {Both, 1u << SORT_PATH_CLASSES, 1u << SORT_PATH_SCAN,
-                                                 1u << SORT_PATH_SCAN, Both, 0};
+                                                 1u << SORT_PATH_SCAN, 0, 0};
 
 constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
 
@@ -101,8 +105,9 @@ constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
 uint32_t PathRegionBytes(uint32_t Path, uint32_t Count) {
     uint32_t Bytes = 0;
     for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
+        if (!(RegionUsePaths[Use] >> Path & 1u)) continue; /* a use elsewhere, maybe sized by the region */
         const uint32_t Need = RegionUseBytes[Use](Count);
-        if ((RegionUsePaths[Use] >> Path & 1u) && Need > Bytes) Bytes = Need;
+        if (Need > Bytes) Bytes = Need;
     }
     return Bytes;
 }
@@ -200,13 +205,16 @@ uint8_t KeyKindOf(const arrayvariable* Item) {
 }
 
 /* Reads the key of every slice, fetching each string key's text once and noting its prefix
-   and lengths as it is read, and gathers the facts. Moves nothing, so a failed fetch
-   (error 103 recorded) leaves the array as it was. */
+   and lengths as it is read, and gathers the facts; while no text has been met, the
+   numbers' keys on the line of values too (GatherNumber), so that a call without texts
+   reads its records once. Moves nothing, so a failed fetch (error 103 recorded) leaves the
+   array as it was. */
 bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
     SortRanking* R = &Work->Ranking;
     /* Invariant at each Key: the keys before it have their Kind, and as texts their Text,
        Length and CoreLength and their prefix words in Pairs[0] in position order (Texts of
-       them); *Facts holds exactly their facts. */
+       them); if none of them is a text, their numbers' packed keys in Pairs[1] in position
+       order (NumbersGathered of them); *Facts holds exactly their facts. */
     for (uint32_t Key = 0; Key < Work->Count; ++Key) {
         const arrayvariable* Item =
             reinterpret_cast<const arrayvariable*>(Work->Storage + Key * Work->Stride);
@@ -218,10 +226,13 @@ bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
             if (!(Value.Text = GetArrayString(Common, Item))) return false;
             R->Text[Key] = Value.Text;
             GatherText(R, Key, Value.Text);
+        } else if (!R->Texts) {
+            GatherNumber(R, Key, Kind, Item);
         }
         R->Kind[Key] = Kind;
         NoteKey(Facts, Kind, Value);
     }
+    R->NumbersGatheredWhole = R->Texts == 0;
     return true;
 }
 
@@ -492,17 +503,17 @@ unsigned char* SliceAt(const SortWork* Work, uint32_t Position) {
 }
 
 /* Moves every slice once to where KeyAt says: one-record slices from a copy of the storage
-   in the region, larger ones by the cycles of the permutation through the one slice.
-   KeyAt is used up. */
+   laid from the ranking's tail on (CopyAreaBytes), each to its place in position order;
+   larger ones by the cycles of the permutation through the one slice. KeyAt is used up. */
 void MoveSlices(SortWork* Work) {
     uint16_t* KeyAt = Work->Ranking.KeyAt;
     if (Work->Stride == sizeof(arrayvariable)) {
-        std::memcpy(Work->Region, Work->Storage, Work->Count * sizeof(arrayvariable));
-        NoteRegionEnd(Work, REGION_COPY, Work->Region + Work->Count * sizeof(arrayvariable));
+        unsigned char* Copy = reinterpret_cast<unsigned char*>(Work->Ranking.Order);
+        std::memcpy(Copy, Work->Storage, Work->Count * sizeof(arrayvariable));
+        NoteAreaEnd(Work, REGION_COPY, Copy, Copy + Work->Count * sizeof(arrayvariable));
         for (uint32_t p = 0; p < Work->Count; ++p)
             if (KeyAt[p] != p)
-                std::memcpy(SliceAt(Work, p), Work->Region + KeyAt[p] * sizeof(arrayvariable),
-                            sizeof(arrayvariable));
+                std::memcpy(SliceAt(Work, p), Copy + KeyAt[p] * sizeof(arrayvariable), sizeof(arrayvariable));
         return;
     }
     for (uint32_t Start = 0; Start < Work->Count; ++Start) {
