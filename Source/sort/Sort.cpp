@@ -479,7 +479,7 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     };
     ScanReport Report;
     const uint32_t First = ScanSortUntil(
-        &Keys, Area, ScanShapeOf(Work->Count), ScanCpuHasSse2(), ScanBudgetRate, &Report,
+        &Keys, Area, ScanShapeOf(Work->Count), ScanCpuHasSse2(), &Report,
         [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
     NoteScanEnd(Work, First, &Report);
     if (First + 1 >= Work->Count) return;
