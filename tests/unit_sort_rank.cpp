@@ -658,6 +658,55 @@ TEST(SortRank, TheTieBreakOfSharedPrefixesIsLexicographicOrder) {
         }
 }
 
+/* Texts that end at or just past their sixth byte, or agree far beyond it, each drawn many
+   times (runs of equal texts, refined by merges under 128 and by radix above): ranked in
+   lexicographic order of their folded bytes, equal Lex exactly for equal folded texts and
+   equal cores exactly for equal folded texts without their trailing spaces. */
+TEST(SortRank, TextsEndingNearOrFarPastTheirPrefixRankByTheirFoldedBytes) {
+    const std::string Long(300, 'q');
+    const struct {
+        const char* Label;
+        std::vector<std::string> Texts;
+    } Cases[] = {
+        {"equal texts past six bytes", {"abandon", "abandon", "abandoned", "abandons", "abandonment"}},
+        {"equal but for trailing spaces", {"abandon", "abandon ", "abandon  ", "abando", "abando ", "abandon\t"}},
+        {"equal under case folding", {"Abandon", "ABANDON", "abandon", "abandoN", "abandonS", "abandons"}},
+        {"a long shared prefix", {Long, Long + "a", Long + "b", Long + " ", Long + "A", Long.substr(0, 200)}},
+        {"differing only at the end", {"abcdefghij1", "abcdefghij2", "abcdefghij", "abcdefghiJ1", "abcdefg", "abcdefgh"}},
+        {"ending at each byte from six to twelve",
+         {"abcdef", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghij", "abcdefghijk", "abcdefghijkl"}},
+        {"bytes above 127", {"abcdef\xc9", "abcdef\xe9", "abcdef\xc9\xc9", "abcdef\xe9x", "abcdef\x80"}},
+    };
+    for (const auto& C : Cases)
+        for (const uint32_t Count : {40u, 1000u})
+            for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
+                Random R{0x5EEDu + Count};
+                std::vector<TestKey> Set;
+                for (uint32_t i = 0; i < Count; ++i)
+                    Set.push_back(TextKey(C.Texts[R.Below(static_cast<uint32_t>(C.Texts.size()))]));
+                Ranked Rk(Set, NoCase, 0, false);
+                const std::string Label =
+                    std::string(C.Label) + ", " + std::to_string(Count) + (NoCase ? " keys, NoCase" : " keys, case kept");
+                ASSERT_EQ(Count, Rk.R.Texts) << Label;
+                const auto CoreOf = [](std::string F) {
+                    while (!F.empty() && F.back() == ' ') F.pop_back();
+                    return F;
+                };
+                int Failures = 0;
+                for (uint32_t t = 1; t < Count && Failures < 3; ++t) {
+                    const uint16_t A = Rk.R.SortedTexts[t - 1], B = Rk.R.SortedTexts[t];
+                    const std::string Fa = Folded(Set[A].Text, NoCase), Fb = Folded(Set[B].Text, NoCase);
+                    const bool InOrder = Fa <= Fb && (Fa == Fb) == (Rk.R.Lex[A] == Rk.R.Lex[B]);
+                    const bool CoresRight = (CoreOf(Fa) == CoreOf(Fb)) == (Rk.R.Core[A] == Rk.R.Core[B]);
+                    if (InOrder && CoresRight) continue;
+                    ++Failures;
+                    ADD_FAILURE() << Label << ": at " << t << " \"" << Set[A].Text << "\" (Lex " << Rk.R.Lex[A]
+                                  << ", core " << Rk.R.Core[A] << ") then \"" << Set[B].Text << "\" (Lex "
+                                  << Rk.R.Lex[B] << ", core " << Rk.R.Core[B] << ")";
+                }
+            }
+}
+
 /* ArraySorter called directly on arrays of longs (no texts to fetch): one buffer, at most
    48 bytes a key plus one slice (and the scan's areas of fixed size, under 512 bytes, which
    count in small arrays), and the longs in order. */
