@@ -40,9 +40,12 @@ std::vector<Value> FallingWords(uint32_t Count) {
 }
 
 /* FallingWords(600) with a cluster of 200 texts of the core Base at every third position
-   from 1 on: Base, Base + space, and Base + tab + a number between them. */
+   from 1 on: Base, Base + space, and Base + tab + a number between them; and a float first,
+   which equals every text, so that the scan takes the array and places the float first
+   (the cluster alone would go by classes, scanned on its own). */
 std::vector<Value> WordsWithCluster(const std::string& Base) {
     std::vector<Value> Keys = FallingWords(600);
+    Keys[0] = Float(0.5);
     for (uint32_t i = 0; i < 200; ++i)
         Keys[3 * i + 1] = Str(i == 50 ? Base : i == 150 ? Base + " " : Base + "\t" + std::to_string(500 - i));
     return Keys;
@@ -60,9 +63,9 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
     FloatsAndTexts[5] = Float(NaN);
     std::vector<Value> NoneFirst = NaNLast;
     NoneFirst[300] = None();
-    /* Words in falling runs with a cluster of 200 texts too large for the classes (Base,
+    /* Words in falling runs with a cluster of 200 texts too large for the early finish (Base,
        Base + tab + a number, Base + space: Base split around them all), so that the scan
-       takes them; and three texts of which "zorbel\t" splits the core "zorbel" ("zorbel" =
+       places them itself; and three texts of which "zorbel\t" splits the core "zorbel" ("zorbel" =
        "zorbel " while "zorbel" < "zorbel\t" < "zorbel "), which the selection sort leaves
        as "zorbel\t", "zorbel", "zorbel ". With the cluster at "a" (ascending, the best) the
        scan places it first; at "zz" (descending, the best) likewise. */
@@ -81,7 +84,7 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
     SplitAmong[450] = Str("zorbel\t");
     SplitAmong[599] = Str("zorbel  ");
     std::vector<Value> LongsNonesSplitLast = SplitLast;
-    for (uint32_t i = 0; i < 600; i += 7)
+    for (uint32_t i = 7; i < 600; i += 7) /* the float, a number, goes among the longs */
         if (i % 3 != 1 && i < 597) LongsNonesSplitLast[i] = i % 2 ? Long(int32_t(i) - 300) : None();
     std::vector<Value> SplitFirst = BestHigh; /* the split texts before every word */
     SplitFirst[101] = Str("a ");

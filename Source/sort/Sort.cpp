@@ -12,6 +12,7 @@
 #include "ArrayAccess.h"
 #include "Scratch.h"
 #include "SortKeys.h"
+#include "SortLayout.h"
 #include "SortOrder.h"
 #include "SortPlan.h"
 #include "SortRank.h"
@@ -85,14 +86,32 @@ uint32_t CopyRegionBytes(uint32_t Count) {
     return ScanRoundUp8(Count * static_cast<uint32_t>(sizeof(arrayvariable)));
 }
 
+uint32_t RegionBytes(uint32_t Count);
+
+/* A cluster's own scan takes the region as the other uses size it: where its layout does
+   not fit there, the plan takes the scan of the whole array instead (ClusterScanFits). */
+uint32_t ClusterScanRegionBytes(uint32_t Count) { return RegionBytes(Count); }
+
 using RegionBytesFn = uint32_t (*)(uint32_t Count);
 
-/* Each use's bytes, and the paths that make it, by RegionUse. */
-constexpr RegionBytesFn RegionUseBytes[REGION_USES] = {
-    RankingRegionBytes, ClassesRegionBytes, ScanRegionBytes, FinishRegionBytes, CopyRegionBytes, ScanWorkAreaBytes};
+/* Each use: its bytes, the paths whose region it sizes (0: it does not size the region),
+   and whether it lies in the region (else over the ranking's text areas). */
+struct RegionUseOf {
+    RegionBytesFn Bytes;
+    uint8_t Paths;
+    bool InRegion;
+};
 constexpr uint8_t Both = (1u << SORT_PATH_CLASSES) | (1u << SORT_PATH_SCAN);
-constexpr uint8_t RegionUsePaths[REGION_USES] = {Both, 1u << SORT_PATH_CLASSES, 1u << SORT_PATH_SCAN,
-                                                 1u << SORT_PATH_SCAN, Both, 0};
+constexpr RegionUseOf RegionUses[REGION_USES] = {
+    {RankingRegionBytes, Both, true},
+    {ClassesRegionBytes, 1u << SORT_PATH_CLASSES, true},
+    {ScanRegionBytes, 1u << SORT_PATH_SCAN, true},
+    {FinishRegionBytes, 1u << SORT_PATH_SCAN, true},
+    {CopyRegionBytes, Both, true},
+    {ScanWorkAreaBytes, 0, false},
+    {ClusterScanRegionBytes, 0, true},
+    {TextAreasBytes, 0, false},
+};
 
 constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
 
@@ -100,10 +119,8 @@ constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
    Count keys. */
 uint32_t PathRegionBytes(uint32_t Path, uint32_t Count) {
     uint32_t Bytes = 0;
-    for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
-        const uint32_t Need = RegionUseBytes[Use](Count);
-        if ((RegionUsePaths[Use] >> Path & 1u) && Need > Bytes) Bytes = Need;
-    }
+    for (uint32_t Use = 0; Use < REGION_USES; ++Use)
+        if (RegionUses[Use].Paths >> Path & 1u) Bytes = Larger(Bytes, RegionUses[Use].Bytes(Count));
     return Bytes;
 }
 
@@ -163,8 +180,8 @@ void TraceWork(SortWork* Work, uint32_t Bytes) {
     Trace->BufferBytes = Bytes;
     Trace->RegionBytes = RegionBytes(Work->Count);
     for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
-        Trace->RegionAllowed[Use] = RegionUseBytes[Use](Work->Count);
-        Trace->InRegion[Use] = RegionUsePaths[Use] != 0;
+        Trace->RegionAllowed[Use] = RegionUses[Use].Bytes(Work->Count);
+        Trace->InRegion[Use] = RegionUses[Use].InRegion;
     }
     std::memset(Work->Slice, SliceFill, Work->Stride);
 }
@@ -225,7 +242,110 @@ bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
     return true;
 }
 
-/* By classes of equal keys, the keys being a total preorder. */
+/* The clusters. A cluster of at most ClusterLoopMost keys goes by the replay's own loop
+   (ReplayCluster, SortOrder.h): its k^2 tests are at most 64 k, so all such clusters cost at
+   most 64 n. A larger one goes by that loop too while all clusters' squares stay within 64 n
+   (TextsInSmallClusters); else by the scan run on its keys alone (ScanCluster), about
+   k^1.5 log k tests. */
+constexpr uint32_t ClusterLoopMost = 64;
+
+/* The positions a cluster's scan takes, at most: its k positions and those of its k keys. */
+uint32_t ClusterScanKeysMost(uint32_t Count, uint32_t Cluster) { return Cluster < Count / 2 ? 2 * Cluster : Count; }
+
+/* The areas of a cluster's scan: its keys (SortViews.h), a mark per core id while its split
+   marks are found, and the scan's work. */
+struct ClusterScanAreas {
+    ScanKeys Keys;
+    uint16_t* Marks;
+    unsigned char* Work;
+};
+
+/* Lays a cluster's scan of Keys positions for Count keys: over the region (Region, from its
+   start), after the replay's Spare and PositionOf, which hold its state, its keys; over the
+   ranking's text areas (Texts), which nothing reads once the classes are made, the marks and
+   then the scan's work where it fits there, else the work in the region after its keys. */
+void LayClusterScan(ClusterScanAreas* A, AreaLayout* Region, AreaLayout* Texts, uint32_t Count, uint32_t Keys) {
+    LayArray<uint64_t>(Region, ClassWorkBytes(Count) / 8); /* the replay's own, in use */
+    LayScanViews(&A->Keys, Region, Keys);
+    LayEnd(Region);
+    A->Marks = LayArray<uint16_t>(Texts, Count);
+    const uint32_t Work = ScanAreaBytes(Keys);
+    AreaLayout* WorkIn = Work <= TextAreasBytes(Count) ? Texts : Region;
+    if (WorkIn == Texts) *Texts = LayOut(Texts->Base); /* the marks are done by then */
+    A->Work = reinterpret_cast<unsigned char*>(LayArray<uint64_t>(WorkIn, (Work + 7) / 8));
+}
+
+/* Whether a cluster's scan of Keys positions fits the region and the text areas of Count
+   keys. ScanAreaBytes does not fall as the keys grow (the tests check it), so a scan that fits
+   at Keys fits at fewer. */
+bool ClusterScanFits(uint32_t Count, uint32_t Keys) {
+    ClusterScanAreas A;
+    AreaLayout Region = LayOut(nullptr), Texts = LayOut(nullptr);
+    LayClusterScan(&A, &Region, &Texts, Count, Keys);
+    return LayEnd(&Region) <= RegionBytes(Count) && LayEnd(&Texts) <= TextAreasBytes(Count);
+}
+
+/* The scan's steps for positions First to End - 1, Order[First..End) a cluster in
+   increasing positions and every better key placed, by the scan run on the cluster alone
+   (docs/sort.md, "A cluster's own scan"):
+   - Every key standing at First or later that is not of the cluster is worse than every key
+     of the cluster, so the chain of step I reaches the first key of the cluster after I
+     whatever lies between, and from there moves only among the cluster's keys. So the
+     steps depend only on the keys at S: the positions First..End - 1 and those of the
+     cluster's keys, in position order, each other key there one that every key of the
+     cluster replaces and that replaces none (FillClusterViews).
+   - The step's exchange is between I and the chain's end, both in S, so S is closed under
+     the exchanges: keys outside S stay where they stand.
+   - S's first End - First positions are First..End - 1 (every one of S is First or later).
+   So the scan of S alone, stopped once it has placed End - First positions, makes the
+   steps' exchanges, each mapped back through S. Positions (S) lies in the replay's Spare,
+   free once the cluster is in position order. */
+void ScanCluster(SortWork* Work, SortClasses* Classes, uint32_t First, uint32_t End, int32_t Descending) {
+    SortRanking* R = &Work->Ranking;
+    const uint16_t* Cluster = Classes->Order + First;
+    const uint32_t Size = End - First;
+    uint16_t* Positions = Classes->Spare;
+    uint16_t Lo = 0xFFFF, Hi = 0;
+    uint32_t Taken = 0;
+    for (uint32_t p = First, i = 0; p < End || i < Size;) { /* S: two increasing lists merged */
+        const uint32_t Next = i < Size ? Classes->PositionOf[Cluster[i]] : Work->Count;
+        const uint32_t At = p < End && p <= Next ? p : Next;
+        if (At == p) ++p;
+        if (At == Next) ++i;
+        Positions[Taken++] = static_cast<uint16_t>(At);
+    }
+    for (uint32_t i = 0; i < Size; ++i) {
+        const uint16_t Lex = R->Lex[Cluster[i]];
+        if (Lex < Lo) Lo = Lex;
+        if (Lex > Hi) Hi = Lex;
+    }
+    ClusterScanAreas A;
+    AreaLayout Region = LayOut(Work->Region), Texts = LayOut(R->Text);
+    LayClusterScan(&A, &Region, &Texts, Work->Count, Taken);
+    NoteRegionEnd(Work, REGION_CLUSTER_SCAN, Work->Region + LayEnd(&Region));
+    NoteAreaEnd(Work, REGION_CLUSTER_WORK, R->Text, A.Marks + Work->Count);
+    NoteAreaEnd(Work, REGION_CLUSTER_WORK, R->Text, reinterpret_cast<const unsigned char*>(R->Text) + LayEnd(&Texts));
+    FillClusterViews(&A.Keys, R, Positions, Classes->KeyAt, Lo, Hi, Descending, A.Marks);
+    uint16_t* KeyAt = Classes->KeyAt;
+    uint16_t* PositionOf = Classes->PositionOf;
+    ScanReport Report;
+    ScanSortUntil(
+        &A.Keys, A.Work, ScanShapeOf(Taken), ScanCpuHasSse2(), ScanBudgetRate, &Report,
+        [Positions, KeyAt, PositionOf](uint32_t I, uint32_t P) {
+            const uint16_t To = Positions[I], From = Positions[P];
+            std::swap(KeyAt[To], KeyAt[From]);
+            PositionOf[KeyAt[To]] = To;
+            PositionOf[KeyAt[From]] = From;
+        },
+        [Size](uint32_t I) { return I + 1 >= Size; });
+    if (!Work->Trace) return;
+    ++Work->Trace->ClustersScanned;
+    Work->Trace->ClusterScanKeys += Taken;
+}
+
+/* By classes of equal keys, the keys being a total preorder, or that but for clusters of
+   texts: each by the replay's loop, or by its own scan where it is large and the clusters
+   together too large for the loop (ClusterLoopMost). */
 void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     SortRanking* R = &Work->Ranking;
     OrderClasses(R, Descending, Facts->Long || Facts->Float, Facts->Float);
@@ -235,7 +355,12 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
     Classes.KeyAt = R->KeyAt;
-    ReplayClasses(&Classes, [R, Descending](uint16_t C, uint16_t J) { return TextReplaces(R, C, J, Descending); });
+    auto Replaces = [R, Descending](uint16_t C, uint16_t J) { return TextReplaces(R, C, J, Descending); };
+    const bool Loop = Facts->TextsInSmallClusters;
+    ReplayClasses(&Classes, [Work, Descending, Loop, &Replaces](SortClasses* C, uint32_t First, uint32_t End) {
+        if (Loop || End - First <= ClusterLoopMost) ReplayCluster(C, First, End, Replaces);
+        else ScanCluster(Work, C, First, End, Descending);
+    });
 }
 
 /* The keys not yet placed, counted by what they are: what tells whether the rest of a scan
@@ -596,6 +721,8 @@ void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t 
        request is made and nothing can fail. */
     if (Work.Ranking.Texts) RankTexts(&Work.Ranking);
     NoteRankedTexts(&Work.Ranking, &Facts);
+    Facts.TextsInScannedClusters = Facts.String && !Facts.TextsInTotalPreorder && !Facts.TextsInSmallClusters &&
+                                   ClusterScanFits(Work.Count, ClusterScanKeysMost(Work.Count, Facts.LargestCluster));
 
     /* Plan: classes where the comparison is a total preorder on the keys, else the scan. */
     const SortPlan Plan = ChoosePlan(&Facts);

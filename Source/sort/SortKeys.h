@@ -95,6 +95,9 @@ struct KeyFacts {
     bool TextsAgreeWithValues; /* the texts' own order is the order by value (SortRank.h) */
     bool TextsInSmallClusters; /* not a total preorder, but split cores only in small
                                   clusters (SortRank.h) */
+    bool TextsInScannedClusters; /* not that, but every cluster too large to replay can be
+                                    ordered by the scan alone in the region (Sort.cpp) */
+    uint32_t LargestCluster;     /* keys of the largest cluster of several cores */
 };
 
 /* Adds the facts of one text. A text is numeric exactly when it ranks at or below the
@@ -132,6 +135,7 @@ enum PlanReason : uint8_t {
     PLAN_LONGS_BELOW_TEXTS,          /* classes: longs beside texts none of which is numeric */
     PLAN_TEXTS_AGREE_WITH_VALUES,    /* classes: longs with texts that agree with their values */
     PLAN_TEXTS_IN_SMALL_CLUSTERS,    /* classes: split cores only in small clusters of texts */
+    PLAN_TEXTS_IN_SCANNED_CLUSTERS,  /* classes: split cores in clusters, the large ones scanned */
     PLAN_NAN_AMONG_NUMBERS,          /* scan: a NaN equals every number */
     PLAN_FLOAT_BESIDE_TEXTS,         /* scan: a float equals every text */
     PLAN_TEXTS_NOT_TOTAL_PREORDER,   /* scan: texts of one core split by another's */
@@ -159,7 +163,9 @@ struct SortPlan {
    And classes, though no total preorder, for texts whose split cores lie only in small
    clusters (SortRank.h), beside keys without value and longs when no text is numeric:
    each cluster is then strictly ordered against every other key, and the replay follows
-   the selection sort inside it (SortOrder.h).
+   the selection sort inside it (SortOrder.h); a cluster too large for the replay's own loop
+   is ordered by the scan run on its keys alone (Sort.cpp's ScanCluster), where that scan
+   fits the region.
    Otherwise the scan: a NaN is equal to every number and a float to every text, so either
    makes equality intransitive; texts of one core split by another core are equal to each
    other but not ordered alike against the text between them; a numeric text beside longs
@@ -169,10 +175,12 @@ inline SortPlan ChoosePlan(const KeyFacts* Facts) {
         return Facts->NotANumber ? SortPlan{SORT_PATH_SCAN, PLAN_NAN_AMONG_NUMBERS}
                                  : SortPlan{SORT_PATH_CLASSES, PLAN_NUMBERS_WITHOUT_NAN};
     if (Facts->Float) return {SORT_PATH_SCAN, PLAN_FLOAT_BESIDE_TEXTS};
-    if (!Facts->TextsInTotalPreorder)
-        return Facts->TextsInSmallClusters && !(Facts->Long && Facts->NumericText)
-                   ? SortPlan{SORT_PATH_CLASSES, PLAN_TEXTS_IN_SMALL_CLUSTERS}
-                   : SortPlan{SORT_PATH_SCAN, PLAN_TEXTS_NOT_TOTAL_PREORDER};
+    if (!Facts->TextsInTotalPreorder) {
+        if (Facts->Long && Facts->NumericText) return {SORT_PATH_SCAN, PLAN_TEXTS_NOT_TOTAL_PREORDER};
+        if (Facts->TextsInSmallClusters) return {SORT_PATH_CLASSES, PLAN_TEXTS_IN_SMALL_CLUSTERS};
+        if (Facts->TextsInScannedClusters) return {SORT_PATH_CLASSES, PLAN_TEXTS_IN_SCANNED_CLUSTERS};
+        return {SORT_PATH_SCAN, PLAN_TEXTS_NOT_TOTAL_PREORDER};
+    }
     if (!Facts->Long) return {SORT_PATH_CLASSES, PLAN_TEXTS_IN_TOTAL_PREORDER};
     if (!Facts->NumericText) return {SORT_PATH_CLASSES, PLAN_LONGS_BELOW_TEXTS};
     if (Facts->TextsAgreeWithValues) return {SORT_PATH_CLASSES, PLAN_TEXTS_AGREE_WITH_VALUES};
@@ -183,7 +191,7 @@ inline SortPlan ChoosePlan(const KeyFacts* Facts) {
    decision, for whoever needs the answer alone (the scan asks it of the keys it has left). */
 inline bool KeysInTotalPreorder(const KeyFacts* Facts) {
     KeyFacts Preorder = *Facts;
-    Preorder.TextsInSmallClusters = false; /* classes, but no total preorder */
+    Preorder.TextsInSmallClusters = Preorder.TextsInScannedClusters = false; /* classes, but no total preorder */
     return ChoosePlan(&Preorder).Path == SORT_PATH_CLASSES;
 }
 

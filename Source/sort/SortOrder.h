@@ -152,16 +152,17 @@ inline bool IsCluster(const SortClasses* Work, uint32_t First, uint32_t End) {
 /* The scan's order when Order holds the keys class by class, the best first, with Joins
    marking the keys of a class after its first: the comparison a total preorder on the
    keys, or that but for clusters (each a run of Order whose keys are strictly ordered
-   against every other key, see JoinsInCluster; Replaces answers for their keys). The
+   against every other key, see JoinsInCluster; OrderCluster(Work, First, End) makes the
+   scan's steps for one, ReplayCluster or a scan of its own). The
    scan's candidate ends as the earliest-standing key of the best class left. While a
    class is placed its keys stay where they stand, since the key taken from position I
    never belongs to it (it would have been the earliest), so the class goes to its
    positions in the order of the positions it holds when its turn comes; a cluster goes
-   by ReplayCluster. Leaves in KeyAt the key that the selection sort puts at each position;
+   by OrderCluster, its keys in increasing positions. Leaves in KeyAt the key that the selection sort puts at each position;
    compares no keys but those of clusters. After the last run of several keys the rest of
    Order is copied as it stands. */
-template <class ReplacesFn>
-void ReplayClasses(SortClasses* Work, ReplacesFn&& Replaces) {
+template <class ClusterFn>
+void ReplayClasses(SortClasses* Work, ClusterFn&& OrderCluster) {
     const uint32_t Last = LastSharedClass(Work);
     for (uint32_t Key = 0; Last && Key < Work->Count; ++Key)
         Work->PositionOf[Key] = Work->KeyAt[Key] = static_cast<uint16_t>(Key);
@@ -176,7 +177,7 @@ void ReplayClasses(SortClasses* Work, ReplacesFn&& Replaces) {
         if (!InPositionOrder(Work, Class, End - First))
             MergeSortItems(Class, Work->Spare, End - First, StandsEarlier);
         if (IsCluster(Work, First, End)) {
-            ReplayCluster(Work, First, End, Replaces);
+            OrderCluster(Work, First, End);
             continue;
         }
         for (uint32_t k = First; k < End; ++k) PlaceKey(Work, Work->Order[k], k);
@@ -186,7 +187,7 @@ void ReplayClasses(SortClasses* Work, ReplacesFn&& Replaces) {
 
 /* The same where Order holds no cluster. */
 inline void ReplayClasses(SortClasses* Work) {
-    ReplayClasses(Work, [](uint16_t, uint16_t) { return false; });
+    ReplayClasses(Work, [](SortClasses*, uint32_t, uint32_t) {});
 }
 
 #endif

@@ -21,6 +21,8 @@ enum RegionUse : uint8_t {
     REGION_FINISH,      /* the finish by classes after the scan */
     REGION_COPY,        /* the copy of the storage that one-record slices move through */
     REGION_SCAN_WORK,   /* the scan's work, over the ranking's text areas where it fits */
+    REGION_CLUSTER_SCAN, /* the fast path: a cluster's own scan, its keys after the replay's areas */
+    REGION_CLUSTER_WORK, /* that scan's room and work, over the ranking's text areas where it fits */
     REGION_USES
 };
 
@@ -57,6 +59,9 @@ struct SortTrace {
                                sort's own loop placed after the classes (0: none) */
     uint32_t Exchanges;     /* exchanges of the selection sort: Keys less the permutation's
                                cycles */
+    uint32_t ClustersScanned; /* the fast path: clusters too large to replay, each ordered by
+                                 the scan run on its keys alone */
+    uint32_t ClusterScanKeys; /* the positions those scans took, all together */
     SortScanCounts Scan;
 };
 
@@ -83,6 +88,7 @@ inline const char* PlanReasonText(uint8_t Reason) {
         case PLAN_LONGS_BELOW_TEXTS: return "longs below texts that are not numeric";
         case PLAN_TEXTS_AGREE_WITH_VALUES: return "longs with texts that agree with their values";
         case PLAN_TEXTS_IN_SMALL_CLUSTERS: return "split texts in small clusters";
+        case PLAN_TEXTS_IN_SCANNED_CLUSTERS: return "split texts in clusters, the large ones scanned alone";
         case PLAN_NAN_AMONG_NUMBERS: return "NaN among numbers";
         case PLAN_FLOAT_BESIDE_TEXTS: return "float beside texts";
         case PLAN_TEXTS_NOT_TOTAL_PREORDER: return "texts not a total preorder";
@@ -92,7 +98,7 @@ inline const char* PlanReasonText(uint8_t Reason) {
 }
 
 inline const char* RegionUseName(uint8_t Use) {
-    static const char* const Names[REGION_USES] = {"ranking", "classes", "scan", "finish", "copy", "scan work"};
+    static const char* const Names[REGION_USES] = {"ranking", "classes", "scan", "finish", "copy", "scan work", "cluster scan", "cluster work"};
     return Use < REGION_USES ? Names[Use] : "?";
 }
 
