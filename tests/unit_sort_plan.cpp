@@ -278,18 +278,22 @@ enum class Standing { Shuffled, ClustersLast, Sawtooth };
 
 /* N keys: clusters of the given sizes, each of one core Base ("m" and its number, a text
    in the middle of the words' order) split around the rest of its texts: Base, Base + space,
-   and Base + tab + a word of mixed case (equal pairs when folded); the other keys words
+   and Base + tab + a word of mixed case (equal pairs when folded), or with Interleaved,
+   Base + six spaces and Base + up to five tabs and spaces (many cores split, "m\t" by
+   "m\t\t" and more, so that the cluster's scan runs long before the texts left are a total
+   preorder);
+   the other keys words
    before and after them ("a".."l", "n".."z" and a number), with longs and keys without value
    beside them where asked. */
 std::vector<Value> ClusterKeys(uint32_t N, const std::vector<uint32_t>& Clusters, Around With, Standing How,
-                               sortkit::Random& R) {
+                               bool Interleaved, sortkit::Random& R) {
     std::vector<Value> Others, Inside;
     for (size_t c = 0; c < Clusters.size(); ++c) {
         const std::string Base = "m" + std::to_string(c);
         for (uint32_t i = 0; i < Clusters[c]; ++i) {
-            std::string Tail;
-            for (uint32_t b = 0; b < 3; ++b) Tail += "aBcD"[R.Below(4)];
-            Inside.push_back(Str(i == 0 ? Base : i == 1 ? Base + " " : Base + "\t" + Tail));
+            std::string Tail = Interleaved ? "" : "\t";
+            for (uint32_t b = Interleaved ? R.Below(6) : 3; b > 0; --b) Tail += Interleaved ? "\t "[R.Below(2)] : "aBcD"[R.Below(4)];
+            Inside.push_back(Str(i == 0 ? Base : i == 1 ? Base + (Interleaved ? "      " : " ") : Base + Tail));
         }
     }
     while (Others.size() + Inside.size() < N) {
@@ -330,6 +334,7 @@ TEST_F(SortPlanTest, ClustersTooLargeToReplayAreScannedAlone) {
         Standing How;
         uint32_t Columns;
         uint32_t Scanned; /* clusters the scan ordered */
+        bool Interleaved = false;
     } Cases[] = {
         {"a cluster at the limit, 512 of 4,096", 4096, {512}, Around::Words, Standing::Shuffled, 1, 0},
         {"a cluster just over it, 513", 4096, {513}, Around::Words, Standing::Shuffled, 1, 1},
@@ -342,12 +347,19 @@ TEST_F(SortPlanTest, ClustersTooLargeToReplayAreScannedAlone) {
          Standing::Shuffled, 1, 3},
         {"the same, last, rows of 10", 4096, {300, 64, 300, 30, 300}, Around::Words, Standing::ClustersLast, 10, 3},
         {"200 of 600 in falling runs", 600, {200}, Around::WordsLongsNones, Standing::Sawtooth, 1, 1},
+        {"interleaved cores, just over the limit", 4096, {513}, Around::Words, Standing::Shuffled, 1, 1, true},
+        {"the same, last, rows of 10", 4096, {513}, Around::Words, Standing::ClustersLast, 10, 1, true},
+        {"interleaved cores, 1,500, in falling runs, beside longs", 4096, {1500}, Around::WordsLongsNones,
+         Standing::Sawtooth, 1, 1, true},
+        {"two of them and a small one", 4096, {700, 40, 600}, Around::Words, Standing::Shuffled, 1, 2, true},
+        {"every key, interleaved", 3000, {3000}, Around::Words, Standing::Shuffled, 1, 1, true},
     };
     sortkit::Random R{0xC1u};
+    uint32_t FinishedByClasses = 0, RanLong = 0;
     for (const auto& C : Cases)
         for (int32_t Mode = 0; Mode < 4; ++Mode) {
             const int32_t Descending = Mode & 1, NoCase = Mode >> 1;
-            const std::vector<Value> Keys = ClusterKeys(C.N, C.Clusters, C.With, C.How, R);
+            const std::vector<Value> Keys = ClusterKeys(C.N, C.Clusters, C.With, C.How, C.Interleaved, R);
             host::HostArray A = sortkit::BuildKeyArray(Host, Keys, C.Columns);
             const std::string Label = std::string(C.Label) + (NoCase ? ", ArraySortNC" : ", ArraySort") +
                                       (Descending ? ", descending" : ", ascending");
@@ -357,8 +369,17 @@ TEST_F(SortPlanTest, ClustersTooLargeToReplayAreScannedAlone) {
                 << Label << ": " << PlanReasonText(T.Reason);
             EXPECT_EQ(C.Scanned, T.ClustersScanned) << Label;
             EXPECT_EQ(C.Scanned != 0, T.RegionUsed[REGION_CLUSTER_SCAN] != 0) << Label;
+            /* each scan places a key at least; with many split texts, many */
+            EXPECT_LE(C.Scanned, T.ClusterScanPlaced) << Label;
+            if (C.Scanned && C.Interleaved) EXPECT_LT(10 * C.Scanned, T.ClusterScanPlaced) << Label;
+            uint32_t Large = 0;
+            for (uint32_t Size : C.Clusters) Large += C.Scanned && Size > 64 ? Size : 0;
+            FinishedByClasses += T.ClusterScanPlaced < Large;
+            RanLong += C.Scanned && 2 * T.ClusterScanPlaced >= Large;
             if (::testing::Test::HasFailure()) return;
         }
+    EXPECT_LT(10, FinishedByClasses) << "scans whose cluster's keys left became a total preorder";
+    EXPECT_LT(10, RanLong) << "scans that placed half their clusters or more";
 }
 
 /* The scan's work grows with its keys, never falls: a cluster's scan that fits the region

@@ -328,19 +328,50 @@ void ScanCluster(SortWork* Work, SortClasses* Classes, uint32_t First, uint32_t 
     FillClusterViews(&A.Keys, R, Positions, Classes->KeyAt, Lo, Hi, Descending, A.Marks);
     uint16_t* KeyAt = Classes->KeyAt;
     uint16_t* PositionOf = Classes->PositionOf;
+    uint32_t SplitLeft = 0; /* texts of split cores among the cluster's keys not yet placed */
+    for (uint32_t q = 0; q < Taken; ++q) SplitLeft += (A.Keys.Class[q] & SCAN_IS_SPLIT) != 0;
+    ScanKeys* Keys = &A.Keys;
     ScanReport Report;
-    ScanSortUntil(
-        &A.Keys, A.Work, ScanShapeOf(Taken), ScanCpuHasSse2(), ScanBudgetRate, &Report,
+    const uint32_t Placed = ScanSortUntil(
+        Keys, A.Work, ScanShapeOf(Taken), ScanCpuHasSse2(), ScanBudgetRate, &Report,
         [Positions, KeyAt, PositionOf](uint32_t I, uint32_t P) {
             const uint16_t To = Positions[I], From = Positions[P];
             std::swap(KeyAt[To], KeyAt[From]);
             PositionOf[KeyAt[To]] = To;
             PositionOf[KeyAt[From]] = From;
         },
-        [Size](uint32_t I) { return I + 1 >= Size; });
-    if (!Work->Trace) return;
-    ++Work->Trace->ClustersScanned;
-    Work->Trace->ClusterScanKeys += Taken;
+        /* the cluster placed, or its keys left a total preorder: at most one text of a split
+           core among them, whose core then has no other text left */
+        [Keys, Size, &SplitLeft](uint32_t I) {
+            SplitLeft -= (Keys->Class[I] & SCAN_IS_SPLIT) != 0;
+            return I + 1 >= Size || SplitLeft <= 1;
+        });
+    if (Work->Trace) {
+        ++Work->Trace->ClustersScanned;
+        Work->Trace->ClusterScanKeys += Taken;
+        Work->Trace->ClusterScanPlaced += Placed;
+    }
+    if (Placed >= Size) return;
+    /* The rest by classes: the cluster's keys left, a total preorder and each better than
+       every other key left, go class by class (a core's texts; a core's texts are together in
+       lexicographic order once no text of another core lies between them), each class in the
+       order of the positions it holds, as in ReplayClasses. Their list lies over the scan's
+       keys, which are done with, after their Lex is read. */
+    uint16_t* Left = Keys->Rank[0];
+    uint16_t* Spare = Keys->Rank[1];
+    uint32_t Count = 0;
+    for (uint32_t q = Placed; q < Taken; ++q)
+        if (Keys->Lex[q] < static_cast<uint16_t>(Hi - Lo + 1)) Left[Count++] = KeyAt[Positions[q]];
+    MergeSortItems(Left, Spare, Count,
+                   [R, Descending](uint16_t A, uint16_t B) { return DirectedLex(R, A, Descending) < DirectedLex(R, B, Descending); });
+    auto StandsEarlier = [PositionOf](uint16_t A, uint16_t B) { return PositionOf[A] < PositionOf[B]; };
+    uint32_t At = First + Placed;
+    for (uint32_t From = 0, To; From < Count; From = To) {
+        for (To = From + 1; To < Count && R->Core[Left[To]] == R->Core[Left[From]]; ++To) {
+        }
+        MergeSortItems(Left + From, Spare, To - From, StandsEarlier);
+        for (uint32_t i = From; i < To; ++i) PlaceKey(Classes, Left[i], At++);
+    }
 }
 
 /* By classes of equal keys, the keys being a total preorder, or that but for clusters of

@@ -62,6 +62,8 @@ struct SortTrace {
     uint32_t ClustersScanned; /* the fast path: clusters too large to replay, each ordered by
                                  the scan run on its keys alone */
     uint32_t ClusterScanKeys; /* the positions those scans took, all together */
+    uint32_t ClusterScanPlaced; /* of their clusters' keys, those the scans placed before the
+                                   keys left were a total preorder (classes placed the rest) */
     SortScanCounts Scan;
 };
 
