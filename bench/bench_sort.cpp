@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Bench.h"
+#include "KeyComparison.h"
 #include "SortKeys.h"
 #include "LiteralScan.h"
 #include "SortOrder.h"

@@ -90,6 +90,20 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
     SplitFirst[101] = Str("a ");
     SplitFirst[302] = Str("a\t");
     SplitFirst[500] = Str("a");
+    /* A float first among words, the split core "a" ("a" = "a " while "a" < "a\t" < "a "),
+       and a core of several texts that no text splits ("w10300", "w10300 ", "w10300  ", in
+       the middle of the words): only the split texts hold the scan. Ascending it stops once
+       the float and the three a's are placed; descending the a's are the worst texts, last,
+       from the first step on. Counting the unsplit core's texts as split would change where
+       the scan ends and nothing else. */
+    std::vector<Value> CoreOfSeveral = FallingWords(600);
+    CoreOfSeveral[0] = Float(0.5);
+    CoreOfSeveral[50] = Str("a");
+    CoreOfSeveral[150] = Str("a\t");
+    CoreOfSeveral[250] = Str("a ");
+    CoreOfSeveral[100] = Str("w10300  ");
+    CoreOfSeveral[200] = Str("w10300");
+    CoreOfSeveral[300] = Str("w10300 ");
     const struct {
         const char* Label;
         std::vector<Value> Keys;
@@ -110,6 +124,8 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
         {"words, a split core's texts the worst, descending", SplitFirst, 1, 0, 3},
         {"words and the cluster only: classes once it is placed", BestLow, 0, 0, 0},
         {"the same, descending", BestHigh, 1, 0, 0},
+        {"a float first, a core of several texts not split", CoreOfSeveral, 0, 4, 0},
+        {"the same, descending", CoreOfSeveral, 1, 1, 3},
     };
     for (const auto& C : Cases)
         for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {

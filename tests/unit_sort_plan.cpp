@@ -63,9 +63,9 @@ SortTrace SortAndCheck(host::Interpreter& Host, host::HostArray& A, int32_t Desc
         EXPECT_EQ(static_cast<uint32_t>(Exchanges), T.Exchanges) << Label;
     }
     for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
-        EXPECT_LE(T.RegionUsed[Use], T.RegionAllowed[Use]) << Label << ": the " << RegionUseName(Use) << " use";
+        EXPECT_LE(T.RegionUsed[Use], T.RegionAllowed[Use]) << Label << ": the " << sortkit::RegionUseName(Use) << " use";
         if (T.InRegion[Use]) {
-            EXPECT_LE(T.RegionAllowed[Use], T.RegionBytes) << Label << ": the " << RegionUseName(Use) << " use";
+            EXPECT_LE(T.RegionAllowed[Use], T.RegionBytes) << Label << ": the " << sortkit::RegionUseName(Use) << " use";
         }
     }
     EXPECT_TRUE(T.SliceUntouched) << Label;
@@ -261,7 +261,7 @@ TEST_F(SortPlanTest, EveryUseOfTheRegionStaysWithinItsBytes) {
                 EXPECT_EQ(Paths[f], T.Path) << Label << ": " << PlanReasonText(T.Reason);
                 if (N == 65535) { /* each area rounded up to 8 bytes: 16 bytes of slack */
                     const uint32_t Most = (T.Path == SORT_PATH_CLASSES ? 44 : 64) * N + 16;
-                    EXPECT_LE(T.PathBytes - T.Stride, Most) << Label << ": " << PathBytesAKey(&T) << " bytes a key";
+                    EXPECT_LE(T.PathBytes - T.Stride, Most) << Label << ": " << sortkit::PathBytesAKey(&T) << " bytes a key";
                     EXPECT_LE(T.BufferBytes - T.Stride, Most) << Label << ": the buffer";
                 }
                 if (Families[f] >= Family::NaNFirst) {

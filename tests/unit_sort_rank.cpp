@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "KeyComparison.h"
 #include "Scratch.h"
 #include "LiteralScan.h"
 #include "SortOracle.h"

@@ -11,6 +11,7 @@
 
 #include "ArrayAccess.h"
 #include "Scratch.h"
+#include "SortFinish.h"
 #include "SortKeys.h"
 #include "SortLayout.h"
 #include "SortOrder.h"
@@ -68,18 +69,12 @@ uint32_t TextAreasBytes(uint32_t Count) {
 
 bool ScanWorkInTextAreas(uint32_t Count) { return ScanAreaBytes(Count) <= TextAreasBytes(Count); }
 
-/* The scan's keys (16 bytes a key), then its work areas unless they lie over the text areas. */
-uint32_t ScanRegionBytes(uint32_t Count) {
-    return ScanViewBytes(Count) + (ScanWorkInTextAreas(Count) ? 0 : ScanRoundUp8(ScanAreaBytes(Count)));
-}
+uint32_t ScanRegionBytes(uint32_t Count);
 
 /* The scan's work where it lies over the text areas (the text areas' bytes; 0 elsewhere). */
 uint32_t ScanWorkAreaBytes(uint32_t Count) { return ScanWorkInTextAreas(Count) ? TextAreasBytes(Count) : 0; }
 
-/* The finish by classes of the positions from one on: the place of each key on one line (4
-   bytes a key), the positions taken (2, for all positions), the replay's spare entries and
-   positions (4), the keys the replay puts at each and the keys standing there (4). */
-uint32_t FinishRegionBytes(uint32_t Count) { return ScanRoundUp8(14 * Count); }
+uint32_t FinishRegionBytes(uint32_t Count);
 
 /* The copy of the element records of one-record slices. */
 uint32_t CopyRegionBytes(uint32_t Count) {
@@ -394,222 +389,124 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     });
 }
 
-/* The keys not yet placed, counted by what they are: what tells whether the rest of a scan
-   is a total preorder, or falls apart into parts that are. */
-struct Disturbers {
-    uint32_t Nones, NotANumber, Floats, Texts, Longs, NumericTexts;
-    uint32_t SplitTexts;      /* texts of a core split among all the call's texts */
-    uint32_t SplitTextsTried; /* SplitTexts when the worst texts were last counted */
-    uint16_t WorstFrom;       /* the worst texts' least Lex in the sort's direction ... */
-    uint32_t Worst;           /* ... and how many they are, as last counted */
-    bool TextsInTotalPreorder; /* the call's texts, all of them */
+/* The finish by classes of the positions from one on: the place of each key on one line,
+   the positions taken, and for the keys taken the replay's spare entries and positions, the
+   keys the replay puts at each and the keys standing there (each array laid for every key,
+   14 bytes a key). */
+struct FinishAreas {
+    uint32_t* Place;
+    uint16_t* Where;
+    uint16_t* Spare;
+    uint16_t* PositionOf;
+    uint16_t* KeyAt;
+    uint16_t* Standing;
 };
 
-/* Adds (By 1) or takes away (By -1 as unsigned) key Key, of class Class (SCAN_IS_*). */
-void CountDisturber(Disturbers* D, const SortRanking* R, uint16_t Key, uint8_t Class, uint32_t By) {
-    const bool Valued = R->ValueRank[Key] != NoRank;
-    if (Class & SCAN_IS_SPLIT) D->SplitTexts += By;
-    switch (R->Kind[Key]) {
-        case KEY_NONE: D->Nones += By; break;
-        case KEY_FLOAT:
-            D->Floats += By;
-            if (!Valued) D->NotANumber += By;
-            break;
-        case KEY_LONG: D->Longs += By; break;
-        default:
-            D->Texts += By;
-            if (Valued) D->NumericTexts += By;
-    }
+void LayFinishAreas(FinishAreas* F, AreaLayout* L, uint32_t Count) {
+    F->Place = LayArray<uint32_t>(L, Count);
+    F->Where = LayArray<uint16_t>(L, Count);
+    F->Spare = LayArray<uint16_t>(L, Count);
+    F->PositionOf = LayArray<uint16_t>(L, Count);
+    F->KeyAt = LayArray<uint16_t>(L, Count);
+    F->Standing = LayArray<uint16_t>(L, Count);
 }
 
-/* Whether the texts left are a total preorder: all the call's texts are, or none of those
-   left is of a split core (a core split among the texts left is split among them all, the
-   text between two of its texts being one of them). */
-bool RestTextsInTotalPreorder(const Disturbers* D) { return D->TextsInTotalPreorder || D->SplitTexts == 0; }
-
-/* Whether the keys left, less their NaNs where WithoutNaN, are a total preorder:
-   KeysInTotalPreorder on their facts. The texts' agreement with their values is not kept
-   for a part of them, so it counts as not known (numeric texts beside longs then disturb,
-   as they do in general). */
-bool RestInTotalPreorder(const Disturbers* D, bool WithoutNaN) {
-    KeyFacts Rest = {};
-    Rest.Long = D->Longs != 0;
-    Rest.Float = D->Floats - (WithoutNaN ? D->NotANumber : 0) != 0;
-    Rest.NotANumber = !WithoutNaN && D->NotANumber != 0;
-    Rest.String = D->Texts != 0;
-    Rest.NumericText = D->NumericTexts != 0;
-    Rest.TextsInTotalPreorder = RestTextsInTotalPreorder(D);
-    return KeysInTotalPreorder(&Rest);
-}
-
-/* The most split texts left for which the worst texts are counted, and the most worst
-   texts the loop then sorts, for Count keys. Each count reads the positions left, and
-   comes at most once for each number of split texts left (FinishFor), so at most
-   FewSplitTexts times: at most 64 n key reads. The loop makes at most W (W - 1) / 2 tests
-   for W = 2 sqrt(n) + 16: about 2 n. */
-constexpr uint32_t FewSplitTexts = 64;
-
-uint32_t WorstTextsMost(uint32_t Count) { return 2 * CeilRoot(Count) + 16; }
-
-/* Whether every key left that is not a text is strictly better than every text left:
-   ascending, keys without value and longs beside texts none of which is numeric; no float
-   (equal to every text) in either direction; descending, where texts are better than
-   longs and keys without value, no key but texts. */
-bool OthersBetterThanTexts(const Disturbers* D, int32_t Descending) {
-    if (D->Floats || (D->Longs && D->NumericTexts)) return false;
-    return !Descending || (!D->Nones && !D->Longs);
-}
-
-/* The worst texts among the positions from From on: those whose Lex in the sort's
-   direction is at least the least such Lex of a split text there (D->WorstFrom), and how
-   many (D->Worst, counted up to Most + 1). Needs a split text there. Returns whether they
-   are at most Most. */
-bool CountWorstTexts(Disturbers* D, const ScanKeys* Keys, uint32_t From, uint32_t Most) {
-    uint16_t Cut = 0xFFFF;
-    for (uint32_t p = From; p < Keys->Count; ++p)
-        if ((Keys->Class[p] & SCAN_IS_SPLIT) && Keys->Lex[p] < Cut) Cut = Keys->Lex[p];
-    uint32_t Worst = 0;
-    for (uint32_t p = From; p < Keys->Count && Worst <= Most; ++p)
-        Worst += Keys->Kind[p] == KEY_STRING && Keys->Lex[p] >= Cut;
-    D->WorstFrom = Cut;
-    D->Worst = Worst;
-    return Worst <= Most;
-}
-
-/* How the rest of a scan can be finished by classes, from what is left.
-   - All: the keys left are a total preorder.
-   - AllButNaN: with no key without value left, a NaN never moves again: nothing replaces
-     it (only a key without value ranks below it) and it replaces nothing, so the others
-     are sorted around it.
-   - FloatsAndTexts: with no long left either, floats and texts never replace each other:
-     each position keeps the kind it holds, and the floats and the texts are two selection
-     sorts of their own.
-   - WorstTextsLast: the texts from the first split one on, in the sort's direction, are
-     strictly worse than every other key left, and those others are a total preorder; the
-     worst texts go last, and are few enough for the loop itself (FinishWorstTextsLast).
-     Tried only while few split texts are left, and once for each number of them: between
-     two tries the least split text left is the same, so the worst texts are the same less
-     those placed, and none of them is placed while a better key is left.
-   Keys are the scan's, after the step that placed From - 1. */
-enum class Finish { None, All, AllButNaN, FloatsAndTexts, WorstTextsLast };
-
-Finish FinishFor(Disturbers* D, const ScanKeys* Keys, uint32_t From, int32_t Descending) {
-    if (RestInTotalPreorder(D, false)) return Finish::All;
-    if (!D->Nones && RestInTotalPreorder(D, true)) return Finish::AllButNaN;
-    if (!D->Nones && !D->Longs && (RestTextsInTotalPreorder(D) || !D->Texts)) return Finish::FloatsAndTexts;
-    if (D->SplitTexts > FewSplitTexts || D->SplitTexts == D->SplitTextsTried || !OthersBetterThanTexts(D, Descending))
-        return Finish::None;
-    D->SplitTextsTried = D->SplitTexts;
-    return CountWorstTexts(D, Keys, From, WorstTextsMost(Keys->Count)) ? Finish::WorstTextsLast : Finish::None;
-}
-
-/* The place of key Key on one line when the keys finished together are a total preorder:
-   keys without value, then the numbers by value, then the texts in lexicographic order;
-   mirrored for a descending sort, so that the best class comes first. Below PlaceAfterLine,
-   which is after every place on the line. */
-constexpr uint32_t PlaceAfterLine = UINT32_MAX;
-
-uint32_t PlaceOnLine(const SortRanking* R, uint16_t Key, int32_t Descending) {
-    uint32_t Place = 0;
-    if (R->Kind[Key] == KEY_STRING) Place = 1 + R->DistinctValues + R->Lex[Key];
-    else if (R->Kind[Key] != KEY_NONE) Place = 1u + R->ValueRank[Key];
-    return Descending ? PlaceAfterLine - 1 - Place : Place;
+uint32_t FinishRegionBytes(uint32_t Count) {
+    FinishAreas F;
+    AreaLayout L = LayOut(nullptr);
+    LayFinishAreas(&F, &L, Count);
+    return LayEnd(&L);
 }
 
 /* Finishes the selection sort on the positions from First on whose keys Take accepts, their
    keys a total preorder by PlaceOf (a key's place on one line, equal places one class;
-   texts of one core are one class too), by classes (SortOrder.h) in the region. Why that
-   is the scan's order: the steps from First on compare and exchange only keys standing at
-   First or later, and (FinishFor) the positions taken exchange only among themselves, so
-   those steps are the selection sort of that part alone, started from the keys as they
-   stand; and on keys that are a total preorder the selection sort's order is the replay's
-   (its candidate ends as the earliest-standing key of the best class left). The scan's
-   areas are no longer needed, so the region holds the work. */
+   texts of one core are one class too), but for the keys placed at PlaceAfterLine, which
+   are a cluster of texts after every class (SortFinish.h, rule 5), by classes (SortOrder.h)
+   in the region. Why that is the scan's order: the steps from First on compare and exchange
+   only keys standing at First or later, and (FinishFor) the positions taken exchange only
+   among themselves, so those steps are the selection sort of that part alone, started from
+   the keys as they stand; and that is the replay's order on such keys. The scan's areas
+   are no longer needed, so the region holds the work. */
 template <class TakeFn, class PlaceFn>
-void FinishByClasses(SortWork* Work, uint32_t First, TakeFn&& Take, PlaceFn&& PlaceOf) {
+void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, TakeFn&& Take, PlaceFn&& PlaceOf) {
     SortRanking* R = &Work->Ranking;
-    uint32_t* Place = reinterpret_cast<uint32_t*>(Work->Region);
-    uint16_t* Where = reinterpret_cast<uint16_t*>(Place + Work->Count);
+    FinishAreas F;
+    AreaLayout L = LayOut(Work->Region);
+    LayFinishAreas(&F, &L, Work->Count);
+    NoteRegionEnd(Work, REGION_FINISH, Work->Region + LayEnd(&L));
     uint32_t Left = 0;
     for (uint32_t p = First; p < Work->Count; ++p) /* phase 1: the positions taken */
-        if (Take(R->KeyAt[p])) Where[Left++] = static_cast<uint16_t>(p);
-    NoteRegionEnd(Work, REGION_FINISH, Where + Work->Count);
+        if (Take(R->KeyAt[p])) F.Where[Left++] = static_cast<uint16_t>(p);
     if (Left < 2) return;
     SortClasses Classes;
-    BindClassWork(&Classes, Where + Work->Count, Left);
+    Classes.Count = Left;
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
-    Classes.KeyAt = Classes.PositionOf + Left;
-    uint16_t* Standing = Classes.KeyAt + Left;
-    NoteRegionEnd(Work, REGION_FINISH, Standing + Left);
+    Classes.Spare = F.Spare;
+    Classes.PositionOf = F.PositionOf;
+    Classes.KeyAt = F.KeyAt;
+    const uint16_t* Standing = F.Standing;
+    const uint32_t* Place = F.Place;
     for (uint32_t q = 0; q < Left; ++q) { /* phase 2: their keys on one line, numbered by place */
-        Standing[q] = R->KeyAt[Where[q]];
-        Place[q] = PlaceOf(Standing[q]);
+        F.Standing[q] = R->KeyAt[F.Where[q]];
+        F.Place[q] = PlaceOf(Standing[q]);
         R->Order[q] = static_cast<uint16_t>(q);
     }
     MergeSortItems(R->Order, Classes.Spare, Left, [Place](uint16_t A, uint16_t B) { return Place[A] < Place[B]; });
     for (uint32_t i = 0; i < Left; ++i) { /* phase 3: the classes, texts of one core together */
-        const uint16_t A = Standing[R->Order[i ? i - 1 : 0]], B = Standing[R->Order[i]];
+        const uint16_t Q = R->Order[i ? i - 1 : 0], A = Standing[Q], B = Standing[R->Order[i]];
         const bool Texts = R->Kind[A] == KEY_STRING && R->Kind[B] == KEY_STRING;
-        R->Joins[i] = i && (Place[R->Order[i - 1]] == Place[R->Order[i]] || (Texts && R->Core[A] == R->Core[B]));
+        const bool OnePlace = Place[Q] == Place[R->Order[i]];
+        const bool OneCore = Texts && R->Core[A] == R->Core[B];
+        R->Joins[i] = !i ? 0 : OnePlace && Place[Q] == PlaceAfterLine ? (OneCore ? 1 : JoinsInCluster) : OnePlace || OneCore;
     }
-    ReplayClasses(&Classes); /* phase 4: the selection sort of the part, and its keys back */
-    for (uint32_t q = 0; q < Left; ++q) R->KeyAt[Where[q]] = Standing[Classes.KeyAt[q]];
-}
-
-/* The selection sort's own loop on the positions from First on, their keys all texts: the
-   key at J replaces the candidate when their cores differ and J's text goes earlier in the
-   sort's direction. (Count - First)^2 / 2 tests. */
-void SortTextsByLoop(SortRanking* R, uint32_t First, int32_t Descending) {
-    uint16_t* KeyAt = R->KeyAt;
-    for (uint32_t I = First; I + 1 < R->Count; ++I) {
-        uint32_t Low = I;
-        for (uint32_t J = I + 1; J < R->Count; ++J)
-            if (TextReplaces(R, KeyAt[Low], KeyAt[J], Descending)) Low = J;
-        std::swap(KeyAt[I], KeyAt[Low]);
-    }
-}
-
-/* Finishes from First on with the worst texts last (FinishFor): Worst texts, those whose
-   Lex in the sort's direction is WorstFrom or more, each strictly worse than every other
-   key left, those others a total preorder. While another key is left, a step's candidate
-   that is a worst text is replaced by the first other key after it, and one that is
-   another key is replaced by no worst text: so it ends as the earliest-standing key of the
-   best class of the others, as on a total preorder, with the worst texts one class after
-   every other, which the replay leaves where they stand once the others are placed. From
-   there the steps are the selection sort of the worst texts alone, the last Worst
-   positions, which the loop itself makes. */
-void FinishWorstTextsLast(SortWork* Work, uint32_t First, int32_t Descending, uint16_t WorstFrom, uint32_t Worst) {
-    SortRanking* R = &Work->Ranking;
-    auto IsWorst = [R, Descending, WorstFrom](uint16_t Key) {
-        return R->Kind[Key] == KEY_STRING && DirectedLex(R, Key, Descending) >= WorstFrom;
-    };
-    FinishByClasses(Work, First, [](uint16_t) { return true; }, [R, Descending, IsWorst](uint16_t Key) {
-        return IsWorst(Key) ? PlaceAfterLine : PlaceOnLine(R, Key, Descending);
+    /* phase 4: the selection sort of the part, and its keys back */
+    ReplayClasses(&Classes, [R, Standing, Descending](SortClasses* C, uint32_t From, uint32_t To) {
+        auto Replaces = [R, Standing, Descending](uint16_t A, uint16_t B) {
+            return TextReplaces(R, Standing[A], Standing[B], Descending);
+        };
+        ReplayCluster(C, From, To, Replaces);
     });
-    SortTextsByLoop(R, Work->Count - Worst, Descending);
-    if (Work->Trace) Work->Trace->LastByLoop = Worst;
+    for (uint32_t q = 0; q < Left; ++q) R->KeyAt[F.Where[q]] = Standing[Classes.KeyAt[q]];
+}
+
+/* The scan's keys (16 bytes a key), and its work after them unless the work lies over the
+   ranking's text areas (ScanWorkInTextAreas). */
+void LayScanRegion(ScanKeys* Keys, unsigned char** Area, AreaLayout* L, uint32_t Count) {
+    LayScanViews(Keys, L, Count);
+    LayEnd(L);
+    if (!ScanWorkInTextAreas(Count))
+        *Area = reinterpret_cast<unsigned char*>(LayArray<uint64_t>(L, (ScanAreaBytes(Count) + 7) / 8));
+}
+
+uint32_t ScanRegionBytes(uint32_t Count) {
+    ScanKeys Keys;
+    unsigned char* Area;
+    AreaLayout L = LayOut(nullptr);
+    LayScanRegion(&Keys, &Area, &L, Count);
+    return LayEnd(&L);
 }
 
 /* By the scan over the ranked keys: each exchange it makes is recorded in KeyAt. Once the
-   keys not yet placed are a total preorder, or fall apart into parts that are (FinishFor),
-   the rest goes by classes. */
+   keys not yet placed are a total preorder, or fall apart into parts that are (FinishFor,
+   SortFinish.h), the rest goes by classes. */
 void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     SortRanking* R = &Work->Ranking;
+    /* The values on their line: the views need their ranks, the fast path never does. */
     RankValues(R, Facts->Float);
-    ScanKeys Keys; /* phase 1: the scan's own keys, position p holding key p */
-    BindScanViews(&Keys, R, Work->Region);
-    FillScanViews(&Keys, R, Descending);
-    NoteRegionEnd(Work, REGION_SCAN, Keys.Class + Work->Count);
-    unsigned char* Area = Work->Region + ScanViewBytes(Work->Count);
-    if (ScanWorkInTextAreas(Work->Count)) { /* the texts are not read again */
-        Area = reinterpret_cast<unsigned char*>(R->Text);
+    /* Phase 1: the scan's own keys, position p holding key p, in the region; its work over
+       the texts' areas, which nothing reads from here on, where it fits there (580 keys on). */
+    ScanKeys Keys;
+    unsigned char* Area = reinterpret_cast<unsigned char*>(R->Text);
+    AreaLayout L = LayOut(Work->Region);
+    LayScanRegion(&Keys, &Area, &L, Work->Count);
+    NoteRegionEnd(Work, REGION_SCAN, Work->Region + LayEnd(&L));
+    if (Area == reinterpret_cast<unsigned char*>(R->Text))
         NoteAreaEnd(Work, REGION_SCAN_WORK, Area, Area + ScanAreaBytes(Work->Count));
-    } else {
-        NoteRegionEnd(Work, REGION_SCAN, Area + ScanAreaBytes(Work->Count));
-    }
+    FillScanViews(&Keys, R, Descending);
+    /* The counts of the keys left start as the counts of them all. */
     Disturbers Rest = {};
-    Rest.SplitTextsTried = UINT32_MAX;
+    Rest.SplitTextsTried = UINT32_MAX; /* no count of the worst texts yet */
     Rest.TextsInTotalPreorder = Facts->TextsInTotalPreorder;
     for (uint32_t p = 0; p < Work->Count; ++p) {
         R->KeyAt[p] = static_cast<uint16_t>(p);
@@ -617,7 +514,9 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     }
     uint16_t* KeyAt = R->KeyAt;
     Finish How = Finish::None;
-    auto Stop = [R, &Keys, &Rest, &How, Descending](uint32_t I) { /* phase 2: the scan, until the rest is easy */
+    /* Phase 2: the scan, until a rule of the early finish holds for the rest; asked after
+       each step, since a step takes away one key and that may be the last disturber. */
+    auto Stop = [R, &Keys, &Rest, &How, Descending](uint32_t I) {
         CountDisturber(&Rest, R, R->KeyAt[I], Keys.Class[I], UINT32_MAX);
         How = FinishFor(&Rest, &Keys, I + 1, Descending);
         return How != Finish::None;
@@ -627,18 +526,30 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
         &Keys, Area, ScanShapeOf(Work->Count), ScanCpuHasSse2(), ScanBudgetRate, &Report,
         [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
     NoteScanEnd(Work, First, &Report);
+    /* Ran to the end, or one key left, which is placed already: nothing to finish. */
     if (First + 1 >= Work->Count) return;
+    /* Phase 3: the rest by classes, by the rule that held (SortFinish.h). */
     auto All = [](uint16_t) { return true; };
     auto NotNaN = [R](uint16_t Key) { return R->Kind[Key] != KEY_FLOAT || R->ValueRank[Key] != NoRank; };
     auto OnLine = [R, Descending](uint16_t Key) { return PlaceOnLine(R, Key, Descending); };
-    switch (How) { /* phase 3: the rest by classes */
-        case Finish::All: FinishByClasses(Work, First, All, OnLine); break;
-        case Finish::AllButNaN: FinishByClasses(Work, First, NotNaN, OnLine); break;
-        case Finish::FloatsAndTexts:
-            FinishByClasses(Work, First, [R, NotNaN](uint16_t Key) { return R->Kind[Key] == KEY_FLOAT && NotNaN(Key); }, OnLine);
-            FinishByClasses(Work, First, [R](uint16_t Key) { return R->Kind[Key] == KEY_STRING; }, OnLine);
+    switch (How) {
+        case Finish::All: FinishByClasses(Work, First, Descending, All, OnLine); break;
+        case Finish::AllButNaN: /* the NaNs stay where they stand */
+            FinishByClasses(Work, First, Descending, NotNaN, OnLine);
             break;
-        case Finish::WorstTextsLast: FinishWorstTextsLast(Work, First, Descending, Rest.WorstFrom, Rest.Worst); break;
+        case Finish::FloatsAndTexts: /* two selection sorts that never meet */
+            FinishByClasses(Work, First, Descending, [R, NotNaN](uint16_t Key) { return R->Kind[Key] == KEY_FLOAT && NotNaN(Key); }, OnLine);
+            FinishByClasses(Work, First, Descending, [R](uint16_t Key) { return R->Kind[Key] == KEY_STRING; }, OnLine);
+            break;
+        case Finish::WorstTextsLast: { /* the worst texts a cluster after every class */
+            const uint16_t From = Rest.WorstFrom;
+            FinishByClasses(Work, First, Descending, All, [R, Descending, From](uint16_t Key) {
+                const bool Worst = R->Kind[Key] == KEY_STRING && DirectedLex(R, Key, Descending) >= From;
+                return Worst ? PlaceAfterLine : PlaceOnLine(R, Key, Descending);
+            });
+            if (Work->Trace) Work->Trace->LastByLoop = Rest.Worst;
+            break;
+        }
         default: break;
     }
 }

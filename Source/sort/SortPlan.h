@@ -72,12 +72,6 @@ struct SortTrace {
 void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t Descending,
                        bool NoCase, SortTrace* Trace);
 
-/* The bytes a key the call's path uses, its slice left out. */
-inline double PathBytesAKey(const SortTrace* Trace) {
-    if (Trace->Keys == 0 || Trace->PathBytes == 0) return 0;
-    return static_cast<double>(Trace->PathBytes - Trace->Stride) / Trace->Keys;
-}
-
 /* Names for the trace's readers (the library itself prints nothing). */
 inline const char* SortPathName(uint8_t Path) {
     return Path == SORT_PATH_CLASSES ? "classes" : Path == SORT_PATH_SCAN ? "scan" : "none";
@@ -97,11 +91,6 @@ inline const char* PlanReasonText(uint8_t Reason) {
         case PLAN_NUMERIC_TEXTS_BESIDE_LONGS: return "numeric texts beside longs";
         default: return "no plan";
     }
-}
-
-inline const char* RegionUseName(uint8_t Use) {
-    static const char* const Names[REGION_USES] = {"ranking", "classes", "scan", "finish", "copy", "scan work", "cluster scan", "cluster work"};
-    return Use < REGION_USES ? Names[Use] : "?";
 }
 
 #endif
