@@ -123,7 +123,7 @@ enum class Finish { None, All, AllButNaN, FloatsAndTexts, WorstTextsLast };
       place, as in 3) and the texts are two selection sorts of their own, each a total
       preorder.
    5. WorstTextsLast: the worst texts (those from the first split text left on, in the
-      sort's direction) go last as a cluster (FinishWorstTextsLast). If every other key left
+      sort's direction) go last as a cluster (Sort.cpp's FinishByClasses). If every other key left
       is strictly better than every text (OthersBetterThanTexts), then
       - every worst text is strictly worse than every other key left: a text of another
         core earlier in the sort's direction is strictly less, and no core has texts on both
