@@ -353,6 +353,10 @@ TEST_F(SortPlanTest, ClustersTooLargeToReplayAreScannedAlone) {
          Standing::Sawtooth, 1, 1, true},
         {"two of them and a small one", 4096, {700, 40, 600}, Around::Words, Standing::Shuffled, 1, 2, true},
         {"every key, interleaved", 3000, {3000}, Around::Words, Standing::Shuffled, 1, 1, true},
+        {"thirty of 100, each small against the positions after it", 4096, std::vector<uint32_t>(30, 100),
+         Around::WordsLongsNones, Standing::Shuffled, 1, 30},
+        {"the same, interleaved, in falling runs", 4096, std::vector<uint32_t>(30, 100), Around::Words,
+         Standing::Sawtooth, 1, 30, true},
     };
     sortkit::Random R{0xC1u};
     uint32_t FinishedByClasses = 0, RanLong = 0;

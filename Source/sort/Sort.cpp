@@ -293,8 +293,8 @@ bool ClusterScanFits(uint32_t Count, uint32_t Keys) {
      the exchanges: keys outside S stay where they stand.
    - S's first End - First positions are First..End - 1 (every one of S is First or later).
    So the scan of S alone, stopped once it has placed End - First positions, makes the
-   steps' exchanges, each mapped back through S. Positions (S) lies in the replay's Spare,
-   free once the cluster is in position order. */
+   steps' exchanges, each mapped back through S. Order[First..End) lists the cluster in
+   lexicographic order and keeps it so; Positions (S) lies in the replay's Spare. */
 void ScanCluster(SortWork* Work, SortClasses* Classes, uint32_t First, uint32_t End, int32_t Descending) {
     SortRanking* R = &Work->Ranking;
     const uint16_t* Cluster = Classes->Order + First;
@@ -302,12 +302,28 @@ void ScanCluster(SortWork* Work, SortClasses* Classes, uint32_t First, uint32_t 
     uint16_t* Positions = Classes->Spare;
     uint16_t Lo = 0xFFFF, Hi = 0;
     uint32_t Taken = 0;
-    for (uint32_t p = First, i = 0; p < End || i < Size;) { /* S: two increasing lists merged */
-        const uint32_t Next = i < Size ? Classes->PositionOf[Cluster[i]] : Work->Count;
-        const uint32_t At = p < End && p <= Next ? p : Next;
-        if (At == p) ++p;
-        if (At == Next) ++i;
-        Positions[Taken++] = static_cast<uint16_t>(At);
+    /* S, over the text areas (free, and not yet the scan's): where the cluster is large
+       against the positions left, by a mark a position and one sweep of them (at most 8
+       positions a key); else by its positions sorted, merged with First..End - 1. */
+    if (8 * Size >= Work->Count - First) {
+        uint8_t* Marked = reinterpret_cast<uint8_t*>(R->Text);
+        for (uint32_t p = First; p < Work->Count; ++p) Marked[p] = p < End;
+        for (uint32_t i = 0; i < Size; ++i) Marked[Classes->PositionOf[Cluster[i]]] = 1;
+        NoteAreaEnd(Work, REGION_CLUSTER_WORK, R->Text, Marked + Work->Count);
+        for (uint32_t p = First; p < Work->Count; ++p)
+            if (Marked[p]) Positions[Taken++] = static_cast<uint16_t>(p);
+    } else {
+        uint16_t* Sorted = reinterpret_cast<uint16_t*>(R->Text);
+        for (uint32_t i = 0; i < Size; ++i) Sorted[i] = Classes->PositionOf[Cluster[i]];
+        NoteAreaEnd(Work, REGION_CLUSTER_WORK, R->Text, Sorted + 2 * Size);
+        MergeSortItems(Sorted, Sorted + Size, Size, [](uint16_t A, uint16_t B) { return A < B; });
+        for (uint32_t p = First, i = 0; p < End || i < Size;) { /* two increasing lists merged */
+            const uint32_t Next = i < Size ? Sorted[i] : Work->Count;
+            const uint32_t At = p < End && p <= Next ? p : Next;
+            if (At == p) ++p;
+            if (At == Next) ++i;
+            Positions[Taken++] = static_cast<uint16_t>(At);
+        }
     }
     for (uint32_t i = 0; i < Size; ++i) {
         const uint16_t Lex = R->Lex[Cluster[i]];
@@ -350,15 +366,16 @@ void ScanCluster(SortWork* Work, SortClasses* Classes, uint32_t First, uint32_t 
     /* The rest by classes: the cluster's keys left, a total preorder and each better than
        every other key left, go class by class (a core's texts; a core's texts are together in
        lexicographic order once no text of another core lies between them), each class in the
-       order of the positions it holds, as in ReplayClasses. Their list lies over the scan's
-       keys, which are done with, after their Lex is read. */
+       order of the positions it holds, as in ReplayClasses. Their list, from the cluster's in
+       lexicographic order (reversed for a descending sort), lies over the scan's keys, which
+       are done with. */
     uint16_t* Left = Keys->Rank[0];
     uint16_t* Spare = Keys->Rank[1];
     uint32_t Count = 0;
-    for (uint32_t q = Placed; q < Taken; ++q)
-        if (Keys->Lex[q] < static_cast<uint16_t>(Hi - Lo + 1)) Left[Count++] = KeyAt[Positions[q]];
-    MergeSortItems(Left, Spare, Count,
-                   [R, Descending](uint16_t A, uint16_t B) { return DirectedLex(R, A, Descending) < DirectedLex(R, B, Descending); });
+    for (uint32_t i = 0; i < Size; ++i) {
+        const uint16_t Key = Cluster[Descending ? Size - 1 - i : i];
+        if (PositionOf[Key] >= First + Placed) Left[Count++] = Key;
+    }
     auto StandsEarlier = [PositionOf](uint16_t A, uint16_t B) { return PositionOf[A] < PositionOf[B]; };
     uint32_t At = First + Placed;
     for (uint32_t From = 0, To; From < Count; From = To) {

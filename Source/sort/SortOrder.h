@@ -112,8 +112,9 @@ inline uint32_t LastSharedClass(const SortClasses* Work) {
     return 0;
 }
 
-/* The scan's steps for positions First to End - 1 when Order[First..End) is a cluster,
-   its keys in increasing positions and every key of a better class or cluster placed.
+/* The scan's steps for positions First to End - 1 when Order[First..End) is a cluster and
+   every key of a better class or cluster placed; first the cluster's keys are put in
+   increasing positions.
    Every key of the cluster replaces a candidate of a worse one and none of those replaces
    it, so the candidate enters the cluster at the cluster's earliest-standing key and then
    moves only among the cluster's keys, as the literal loop over them in position order
@@ -125,6 +126,10 @@ inline uint32_t LastSharedClass(const SortClasses* Work) {
 template <class ReplacesFn>
 void ReplayCluster(SortClasses* Work, uint32_t First, uint32_t End, ReplacesFn& Replaces) {
     uint16_t* List = Work->Order;
+    const uint16_t* PositionOf = Work->PositionOf;
+    if (!InPositionOrder(Work, List + First, End - First))
+        MergeSortItems(List + First, Work->Spare, End - First,
+                       [PositionOf](uint16_t A, uint16_t B) { return PositionOf[A] < PositionOf[B]; });
     for (uint32_t k = First; k < End; ++k) {
         uint32_t Low = k;
         for (uint32_t j = k + 1; j < End; ++j)
@@ -158,8 +163,8 @@ inline bool IsCluster(const SortClasses* Work, uint32_t First, uint32_t End) {
    class is placed its keys stay where they stand, since the key taken from position I
    never belongs to it (it would have been the earliest), so the class goes to its
    positions in the order of the positions it holds when its turn comes; a cluster goes
-   by OrderCluster, its keys in increasing positions. Leaves in KeyAt the key that the selection sort puts at each position;
-   compares no keys but those of clusters. After the last run of several keys the rest of
+   by OrderCluster, its keys as Order lists them. Leaves in KeyAt the key that the
+   selection sort puts at each position; compares no keys but those of clusters. After the last run of several keys the rest of
    Order is copied as it stands. */
 template <class ClusterFn>
 void ReplayClasses(SortClasses* Work, ClusterFn&& OrderCluster) {
@@ -173,13 +178,13 @@ void ReplayClasses(SortClasses* Work, ClusterFn&& OrderCluster) {
     for (uint32_t First = 0, End; First < Last; First = End) {
         for (End = First + 1; End < Work->Count && Work->Joins[End]; ++End) {
         }
-        uint16_t* Class = Work->Order + First;
-        if (!InPositionOrder(Work, Class, End - First))
-            MergeSortItems(Class, Work->Spare, End - First, StandsEarlier);
         if (IsCluster(Work, First, End)) {
             OrderCluster(Work, First, End);
             continue;
         }
+        uint16_t* Class = Work->Order + First;
+        if (!InPositionOrder(Work, Class, End - First))
+            MergeSortItems(Class, Work->Spare, End - First, StandsEarlier);
         for (uint32_t k = First; k < End; ++k) PlaceKey(Work, Work->Order[k], k);
     }
     for (uint32_t k = Last; k < Work->Count; ++k) Work->KeyAt[k] = Work->Order[k];
