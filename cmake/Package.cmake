@@ -12,14 +12,16 @@ endif()
 
 # The text files as the package holds them: source file, name in the package, how it is
 # made (COPY: the source's text; TEXT: the Markdown rendered as plain text by
-# tools/markdown_text.py), and whether a UTF-8 byte order mark goes first (the plain-text
-# reference holds a few letters beyond ASCII; the others are ASCII). Then CR LF line ends.
+# tools/markdown_text.py; SIZE: the source's text with the size of the DLL as the package
+# holds it filled in, cmake/PackageDllSize.cmake), and whether a UTF-8 byte order mark goes
+# first (the plain-text reference holds a few letters beyond ASCII; the others are ASCII).
+# Then CR LF line ends.
 set(ZORBEL_PACKAGE_TEXTS
   docs/functions.md functions.md COPY OFF
   docs/functions.md functions.txt TEXT ON
   examples/demo.wil demo.wil COPY OFF
   examples/demo.out demo.out COPY OFF
-  packaging/INSTALL.txt INSTALL.txt COPY OFF)
+  packaging/INSTALL.txt INSTALL.txt SIZE OFF)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(ZORBEL_PACKAGE_TEXT_DIR ${CMAKE_BINARY_DIR}/package-texts)
 set(ZORBEL_PACKAGE_TEXT_FILES)
@@ -28,8 +30,14 @@ while(ZORBEL_PACKAGE_TEXTS)
   set(In ${CMAKE_SOURCE_DIR}/${Source})
   set(Out ${ZORBEL_PACKAGE_TEXT_DIR}/${Name})
   set(Render)
+  set(Needs)
   if(How STREQUAL "TEXT")
     set(Render COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/markdown_text.py ${In} ${Out}.lf)
+    set(In ${Out}.lf)
+  elseif(How STREQUAL "SIZE")
+    set(Render COMMAND ${CMAKE_COMMAND} -DIN=${In} -DOUT=${Out}.lf -DDLL=$<TARGET_FILE:Zorbel34i>
+                       -DSTRIP=${CMAKE_STRIP} -P ${CMAKE_SOURCE_DIR}/cmake/PackageDllSize.cmake)
+    set(Needs Zorbel34i ${CMAKE_SOURCE_DIR}/cmake/PackageDllSize.cmake)
     set(In ${Out}.lf)
   endif()
   add_custom_command(OUTPUT ${Out}
@@ -38,7 +46,7 @@ while(ZORBEL_PACKAGE_TEXTS)
     COMMAND ${CMAKE_COMMAND} -DIN=${In} -DOUT=${Out} -DBOM=${Bom}
             -P ${CMAKE_SOURCE_DIR}/cmake/CrLf.cmake
     DEPENDS ${CMAKE_SOURCE_DIR}/${Source} ${CMAKE_SOURCE_DIR}/cmake/CrLf.cmake
-            ${CMAKE_SOURCE_DIR}/tools/markdown_text.py
+            ${CMAKE_SOURCE_DIR}/tools/markdown_text.py ${Needs}
     COMMENT "${Name}: ${Source} with CR LF line ends" VERBATIM)
   list(APPEND ZORBEL_PACKAGE_TEXT_FILES ${Out})
 endwhile()

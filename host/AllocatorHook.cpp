@@ -22,12 +22,16 @@ int32_t Given = 0;
 int32_t FailAt = 0; /* counts down; the allocation that brings it to 0 fails */
 constexpr uint32_t LargestBlock = 0x7FFFFFFFu;
 uint32_t Limit = LargestBlock;
+uint32_t LastBytes = 0; /* the size of the latest block handed out */
 
 HGLOBAL WINAPI CountedGlobalAlloc(UINT Flags, SIZE_T Bytes) {
     if (FailAt > 0 && --FailAt == 0) return nullptr;
     if (Bytes > Limit) return nullptr;
     HGLOBAL Block = GlobalAlloc(Flags, Bytes);
-    if (Block) ++Taken;
+    if (Block) {
+        ++Taken;
+        LastBytes = static_cast<uint32_t>(Bytes);
+    }
     return Block;
 }
 
@@ -90,11 +94,13 @@ bool HookAllocator(void* Module) {
 void AllocatorReset() {
     Taken = Given = FailAt = 0;
     Limit = LargestBlock;
+    LastBytes = 0;
 }
 void AllocatorFailAt(int32_t K) { FailAt = K > 0 ? K : 0; }
 void AllocatorSetLimit(uint32_t Bytes) { Limit = Bytes && Bytes < LargestBlock ? Bytes : LargestBlock; }
 int32_t AllocatorBlocksTaken() { return Taken; }
 int32_t AllocatorBlocksOutstanding() { return Taken - Given; }
+uint32_t AllocatorLastBlockBytes() { return LastBytes; }
 
 #else
 
@@ -104,6 +110,7 @@ void AllocatorFailAt(int32_t K) { PortableFailAllocationAt(K); }
 void AllocatorSetLimit(uint32_t Bytes) { PortableSetAllocationLimit(Bytes); }
 int32_t AllocatorBlocksTaken() { return PortableAllocationCount(); }
 int32_t AllocatorBlocksOutstanding() { return PortableBlocksOutstanding(); }
+uint32_t AllocatorLastBlockBytes() { return PortableLastAllocationSize(); }
 
 #endif
 

@@ -21,6 +21,8 @@ void AllocatorFailAt(int32_t K);
 void AllocatorSetLimit(uint32_t Bytes);
 int32_t AllocatorBlocksTaken();
 int32_t AllocatorBlocksOutstanding();
+/* The size asked for by the latest allocation that was given a block (0 after a reset). */
+uint32_t AllocatorLastBlockBytes();
 
 }  // namespace host
 

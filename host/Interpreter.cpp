@@ -337,6 +337,7 @@ bool Interpreter::FailAllocationAt(int K) {
 void Interpreter::SetAllocationLimit(uint32_t Bytes) { AllocatorSetLimit(Bytes); }
 int Interpreter::BlocksOutstanding() { return AllocatorBlocksOutstanding(); }
 int Interpreter::AllocationCount() { return AllocatorBlocksTaken(); }
+uint32_t Interpreter::LastAllocationBytes() { return AllocatorLastBlockBytes(); }
 void Interpreter::ResetAllocations() { AllocatorReset(); }
 
 void Interpreter::ClearFaults() {

@@ -186,6 +186,9 @@ public:
        last ResetAllocations. */
     static int BlocksOutstanding();
     static int AllocationCount();
+    /* The bytes asked for by the latest scratch allocation that was given a block, since
+       the last ResetAllocations (0: none). */
+    static uint32_t LastAllocationBytes();
     static void ResetAllocations();
     void ClearFaults();
 

@@ -1,7 +1,7 @@
 /* ArrayToList through the export: the items along the first dimension joined by the first
    byte of the second argument (a tab without one), the number texts exactly as "%d" and
-   "%g" write them in the C locale on either build, each string fetched once, and the
-   errors of the fetches and buffers. */
+   "%g" write them in the C locale on either build, each string fetched once, the text's
+   buffer never smaller than the text, and the errors of the fetches and buffers. */
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -29,11 +29,22 @@ struct JoinCase {
     int Fetches;
 };
 
-/* Joins Array, with the second argument Delimiter unless it is NoDelimiter. */
+/* Joins Array, with the second argument Delimiter unless it is NoDelimiter; the
+   allocator's counters are reset first, so the call's own blocks are the ones seen. */
 host::Result Join(host::Interpreter& Host, host::HostArray& Array, const char* Delimiter) {
     std::vector<vipervariable> Args = {Array.Record()};
     if (Delimiter != NoDelimiter) Args.push_back(Host.String(Delimiter));
+    host::Interpreter::ResetAllocations();
     return Host.Call(FN_ARRAYTOLIST, Args);
+}
+
+/* The joined text's buffer, the last block the call took, was asked for room for the
+   text and its zero byte: an estimate short by a byte writes past the block unseen
+   unless a sanitizer watches, so the size asked is checked against the text delivered. */
+void ExpectBufferHoldsTheText(const host::Result& R, const std::string& Label) {
+    const uint64_t Needed = R.Text.size() + 1;
+    EXPECT_GE(host::Interpreter::LastAllocationBytes(), Needed)
+        << Label << ": the text and its zero byte need " << Needed << " bytes";
 }
 
 void ExpectJoined(host::Interpreter& Host, const JoinCase& C) {
@@ -47,6 +58,7 @@ void ExpectJoined(host::Interpreter& Host, const JoinCase& C) {
     EXPECT_EQ(0, R.Code) << Label;
     EXPECT_EQ(WIL_STRING, R.Type()) << Label;
     EXPECT_EQ(C.Expected, R.Text) << Label;
+    ExpectBufferHoldsTheText(R, Label);
     EXPECT_EQ(C.Fetches, Host.Count.Fetches) << Label << ": each string item fetched once";
     EXPECT_EQ(0, Host.Count.Stores + Host.Count.NullTextArguments) << Label;
     zorbeltest::ExpectArrayLeftAlone(Host, Before, Array, Label, "the array");
@@ -87,6 +99,9 @@ TEST_F(ArrayToList, JoinsTheItemsWithTheFirstByteOfTheDelimiter) {
              A.SetFloat(2, 0.5); A[2].Ainittype = 0x120;
              A.SetString(3, "all"); A[3].Ainittype = -1;
          }, ",", "s,7,0.5,all", 2},
+        {"three of the longest float texts: the estimate's spare byte used", {3},
+         [](host::HostArray& A) { for (size_t i = 0; i < 3; ++i) A.SetFloat(i, -1.7976931348623157e308); }, ",",
+         "-1.79769e+308,-1.79769e+308,-1.79769e+308", 0},
         {"no value: the decimal text of Ax", {3},
          [](host::HostArray& A) { A.SetNone(0); A[0].Ax = -42; A.SetNone(1); A[1].Ainittype = WIL_ARRAY; A[1].Ax = 8;
                                   A.SetNone(2); A[2].Ax = 0; A[2].Aflt = 3.25; }, ",", "-42,8,0", 0},
@@ -120,6 +135,7 @@ TEST_F(ArrayToList, FloatsAreWrittenAsPercentG) {
         Array.SetFloat(0, C.Value);
         const host::Result R = Join(Host, Array, NoDelimiter);
         EXPECT_EQ(C.Text, R.Text) << "float expected as " << C.Text << ": " << Describe(R);
+        ExpectBufferHoldsTheText(R, C.Text);
     }
 }
 
@@ -133,12 +149,13 @@ TEST_F(ArrayToList, LongsAreWrittenAsPercentD) {
         Array.SetLong(0, C.first);
         const host::Result R = Join(Host, Array, NoDelimiter);
         EXPECT_EQ(C.second, R.Text) << "long expected as " << C.second << ": " << Describe(R);
+        ExpectBufferHoldsTheText(R, C.second);
     }
 }
 
 /* 65535 of the longest number texts, each counted at 14 bytes with its delimiter: the text
-   and its zero byte fill the estimate up to the byte it keeps to spare (run under the
-   sanitizers, any write past the block is caught). */
+   and its zero byte fill the estimate up to the byte it keeps to spare (the size asked is
+   checked on both builds; under the sanitizers any write past the block is caught too). */
 TEST_F(ArrayToList, TheLongestNumberTextsFitTheEstimate) {
     const double Longest[] = {-std::numeric_limits<double>::max(), -std::numeric_limits<double>::denorm_min()};
     for (double Value : Longest) {
@@ -148,11 +165,13 @@ TEST_F(ArrayToList, TheLongestNumberTextsFitTheEstimate) {
         ASSERT_EQ(0, R.Code) << Describe(R);
         EXPECT_EQ(65535u * 14 - 1, R.Text.size());
         EXPECT_EQ(0u, R.Text.find(Value < -1 ? "-1.79769e+308," : "-4.94066e-324,"));
+        ExpectBufferHoldsTheText(R, std::to_string(Value));
     }
     host::HostArray Array(Host, {65535});
     for (size_t i = 0; i < Array.Count(); ++i) Array.SetLong(i, INT32_MIN);
     const host::Result R = Join(Host, Array, NoDelimiter);
     EXPECT_EQ(65535u * 12 - 1, R.Text.size()) << Describe(R);
+    ExpectBufferHoldsTheText(R, "INT32_MIN without delimiter");
 }
 
 /* 65535 items holding one text of 65537 bytes need 65535 x 65538 + 2 bytes, which in 32

@@ -1,8 +1,9 @@
 /* Scratch buffers: the eight-buffer limit, allocation failure, zero-byte requests, release
-   first-taken-first; and AppendToString. */
+   first-taken-first, the largest total a buffer of items may ask for; and AppendToString. */
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Scratch.h"
 #include "ZorbelStrings.h"
@@ -93,6 +94,45 @@ TEST_F(Scratch, BufferOfItemsRefusesTotalsNoBufferCanHoldWithoutAllocating) {
     ASSERT_NE(nullptr, GetBufferOfItems(&Common, 0, 20));
     EXPECT_EQ(0u, PortableLastAllocationSize()) << "0 items: a request for 0 bytes, as GetBuffer";
     EXPECT_EQ(2, ReleaseBuffers(&Common));
+}
+
+/* Whether GetBufferOfItems(Count, Size) hands its request to the allocator. The next
+   allocation is planned to fail, so nothing is taken even at sizes no process can hold;
+   only a request that reaches the allocator uses the plan up, which the probe after it
+   shows by being given its block. The call itself must fail with 913 either way. */
+bool ReachesTheAllocator(xCommonStruct* Common, uint64_t Count, uint32_t Size, const std::string& Label) {
+    PortableMemoryReset();
+    PortableFailAllocationAt(1);
+    Common->Type = RESULT_ARRAY;
+    EXPECT_EQ(nullptr, GetBufferOfItems(Common, Count, Size)) << Label;
+    EXPECT_EQ(RESULT_ERROR, Common->Type) << Label;
+    EXPECT_EQ(IDS_NO_MEMORY, Common->Long) << Label;
+    EXPECT_EQ(0, Common->ToFreeTop) << Label << ": a refused request takes no slot";
+    const bool Reached = GetBuffer(Common, 1) != nullptr;
+    ReleaseBuffers(Common);
+    PortableMemoryReset();
+    return Reached;
+}
+
+/* Totals up to MaxBufferBytes go to the allocator (which may still refuse them); one item
+   or one byte more is refused before it, whichever factor makes the total. */
+TEST_F(Scratch, BufferOfItemsAsksTheAllocatorUpToTheLimitAndNoFurther) {
+    const struct {
+        uint64_t Count;
+        uint32_t Size;
+        bool Asked;
+    } Cases[] = {
+        {0x7FFFFFFF, 1, true},           {0x80000000ull, 1, false},
+        {107374182, 20, true},           {107374183, 20, false},
+        {1, 0x7FFFFFFF, true},           {1, 0x80000000u, false},
+        {2, 0x3FFFFFFF, true},           {2, 0x40000000, false},
+        {0x100000001ull, 1, false}, /* 1 in 32 bits */
+    };
+    for (const auto& C : Cases) {
+        const std::string Label = std::to_string(C.Count) + " x " + std::to_string(C.Size);
+        EXPECT_EQ(C.Asked, ReachesTheAllocator(&Common, C.Count, C.Size, Label))
+            << Label << (C.Asked ? ": not handed to the allocator" : ": handed to the allocator");
+    }
 }
 
 TEST(AppendToString, ChainsTextsAndReturnsTheZeroByte) {

@@ -21,6 +21,18 @@ add_test(NAME wilrun_demo
   COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_script.py ${CMAKE_SOURCE_DIR}/examples/demo.wil
           ${CMAKE_SOURCE_DIR}/examples/demo.out -- ${WILRUN_COMMAND})
 
+# The README: its links lead to files of the project; what its lines for trying the
+# functions run is made by each of its two commands, and the lines of this build (natively
+# also under the sanitizers) run as a user runs them.
+if(WIN32)
+  set(README_PRESET win32)
+else()
+  set(README_PRESET native)
+endif()
+add_test(NAME readme_try
+  COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_readme.py ${CMAKE_SOURCE_DIR}/README.md
+          ${CMAKE_BINARY_DIR} ${README_PRESET} -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+
 # The release package, made with cpack into a folder of its own, unpacked, and its demo run
 # through the packaged wilrun.exe and DLL under wine. The name is the one the release has
 # to have: the version resource's file version text (2.01.00 for project version 2.1.0).

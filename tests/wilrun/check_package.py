@@ -1,9 +1,13 @@
 """The release package: makes it with cpack into a fresh folder, checks its name and its
 files, unpacks it into another folder, checks that every text file has CR LF line ends and
 the text of its source (functions.txt: the reference rendered as plain text, without
-Markdown, every heading and example kept), and runs the demo there through the packaged
-wilrun.exe, which loads the packaged DLL from its own folder, against the packaged demo.out.
-Every program and DLL in the package is checked to import only what Windows 2000 has.
+Markdown, every heading and example kept; INSTALL.txt with the packaged DLL's size filled
+in), and runs the demo there through the packaged wilrun.exe, which loads the packaged DLL
+from its own folder, against the packaged demo.out. Every program and DLL in the package is
+checked to import only what Windows 2000 has. The texts may refer only to files the package
+holds (a link or a name of a file of the project that the zip lacks is refused), and the
+figures they state of the build (the DLL's size, the version, the number of functions) must
+be the packaged build's.
 Usage: check_package.py BUILD-DIR CPACK PACKAGE-NAME EXPECTED-DEMO-OUTPUT OBJDUMP -- EMULATOR..."""
 import os
 import re
@@ -14,7 +18,7 @@ import tempfile
 import zipfile
 
 from check_script import check
-from wilrun_driver import split_command
+from wilrun_driver import run, split_command
 
 # Every file of the package; the text files with their sources in the project.
 BINARIES = {"Zorbel34i.dll", "wilrun.exe"}
@@ -31,6 +35,17 @@ UTF8_MARK = b"\xef\xbb\xbf"
 RENDERED = {"functions.txt"}
 # What Markdown leaves in a text: a fence, a link, a table row, strong, a heading mark.
 MARKDOWN = re.compile(r"^```|\]\(|^\||\*\*|^#+ |`", re.M)
+# The placeholder of packaging/INSTALL.txt that the package's build fills with the size of
+# the packaged DLL in bytes, "74,254" (cmake/PackageDllSize.cmake).
+DLL_BYTES = "@ZORBEL_DLL_BYTES@"
+
+# What a text may refer to a file by: a Markdown link's target; a relative path into a
+# folder (a/b.c, a\b); a file's name (a word, a dot and a suffix that begins with a letter).
+LINK_TARGET = re.compile(r"\]\(([^)\s]*)\)")
+FOLDER_PATH = re.compile(r"(?<![\w./\\:-])([\w-][\w.-]*(?:[/\\][\w.-]+)+)")
+FILE_NAME = re.compile(r"(?<![\w./\\-])([\w-][\w.-]*\.[A-Za-z]\w{0,4})(?![\w/\\-])")
+# A link to an address elsewhere (https:, mailto:) rather than to a file.
+ADDRESS = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*:")
 
 
 def renderer(source_root):
@@ -97,22 +112,96 @@ def install_problems(install, guest_imports):
     return problems
 
 
+def project_files(source_root):
+    """(the names at the top of the project, the names of all its files): the source tree
+    without its build folders and hidden folders."""
+    top = {n for n in os.listdir(source_root) if not n.startswith(".") and not n.startswith("build")}
+    names = set()
+    for folder, dirs, files in os.walk(source_root):
+        dirs[:] = [d for d in dirs if not d.startswith(".")
+                   and not (folder == source_root and d.startswith("build"))]
+        names.update(files)
+    return top, names
+
+
+def anchor(title):
+    """The anchor a Markdown page gives a heading: its text in small letters, marks and
+    punctuation dropped, blanks turned into hyphens."""
+    text = re.sub(r"[^\w\- ]", "", title.replace("`", "").strip().lower())
+    return text.replace(" ", "-")
+
+
+def reference_problems(name, text, held, project):
+    """What text, the package's file name, refers to that the package does not hold: a link
+    to a file the zip lacks or to an anchor the page lacks, a path into a folder of the
+    project, or the name of one of the project's files. held: the package's file names;
+    project: project_files()."""
+    top, project_names = project
+    anchors = {anchor(l.lstrip("#")) for l in text.split("\n") if re.match(r"#+ ", l)}
+    problems = []
+    for target in LINK_TARGET.findall(text):
+        if ADDRESS.match(target):
+            continue
+        path, _, fragment = target.partition("#")
+        if path and path not in held:
+            problems.append("%s links to %s, which the package does not hold" % (name, target))
+        elif not path and fragment not in anchors:
+            problems.append("%s links to #%s, a heading it does not have" % (name, fragment))
+    for path in (p.rstrip(".") for p in FOLDER_PATH.findall(text)):
+        if re.split(r"[/\\]", path)[0] in top:
+            problems.append("%s refers to %s, a file of the project the package does not hold" % (name, path))
+    for file in FILE_NAME.findall(text):
+        if file in project_names and file not in held:
+            problems.append("%s names %s, a file of the project the package does not hold" % (name, file))
+    return sorted(set(problems))
+
+
+def figure_problems(unpacked, name, emulator):
+    """What the packaged texts state of the build that the packaged build is not: the DLL's
+    size in INSTALL.txt, the release in its title against the package's name, and the
+    answers of ZorbelVersion(0) and ZorbelVersion(1) against what the packaged DLL answers."""
+    with open(os.path.join(unpacked, "INSTALL.txt"), encoding="ascii", errors="replace") as f:
+        install = " ".join(f.read().split())
+    problems = []
+    size = "{:,}".format(os.path.getsize(os.path.join(unpacked, "Zorbel34i.dll")))
+    stated = re.search(r"it is ([\d,]+) bytes", install)
+    if not stated or stated.group(1) != size:
+        problems.append("INSTALL.txt gives the DLL's size as %s, the packaged DLL has %s bytes"
+                        % (stated.group(1) if stated else "nothing", size))
+    release = re.match(r"Zorbel WIL Extender (\S+) ", install)
+    if not release or "Zorbel34i-%s-" % release.group(1) not in name + "-":
+        problems.append("INSTALL.txt's title names release %s, the package is %s"
+                        % (release.group(1) if release else "none", name))
+    said = re.search(r"ZorbelVersion\(0\) returns (\d+), ZorbelVersion\(1\) returns (\d+)", install)
+    answers = run(emulator + [os.path.join(unpacked, "wilrun.exe")],
+                  ["-e", "ZorbelVersion(0)", "-e", "ZorbelVersion(1)"], cwd=unpacked).out.split()
+    if not said or list(said.groups()) != answers:
+        problems.append("INSTALL.txt: ZorbelVersion(0) and (1) return %s, the packaged DLL answers %s"
+                        % (list(said.groups()) if said else "nothing said", answers))
+    return problems
+
+
 def text_problems(unpacked, source_root):
     """What is wrong with the packaged texts: a line feed without CR, or a text that is not
     its source's (or for a RENDERED one the source's plain text) with CR LF line ends after
     the byte order mark of a MARKED one."""
     with open(os.path.join(unpacked, "INSTALL.txt"), encoding="ascii", errors="replace") as f:
         problems = install_problems(f.read(), os.path.join(source_root, "Source", "GuestImports.txt"))
+    project = project_files(source_root)
     for name, source in sorted(TEXTS.items()):
         with open(os.path.join(unpacked, name), "rb") as f:
             packaged = f.read()
         with open(os.path.join(source_root, source), "rb") as f:
             original = f.read().replace(b"\r\n", b"\n")
+        if name == "INSTALL.txt":
+            size = os.path.getsize(os.path.join(unpacked, "Zorbel34i.dll"))
+            original = original.replace(DLL_BYTES.encode(), "{:,}".format(size).encode())
         if name in RENDERED:
             markdown = original.decode("utf-8")
             original = renderer(source_root)(markdown).encode("utf-8")
             text = packaged[len(UTF8_MARK):].decode("utf-8", "replace").replace("\r\n", "\n")
             problems += plain_text_problems(name, text, markdown)
+        problems += reference_problems(name, packaged.decode("utf-8", "replace"), CONTENTS, project)
         bare = packaged.replace(b"\r\n", b"").count(b"\n")
         if bare:
             problems.append("%s: %d line feeds without CR" % (name, bare))
@@ -169,7 +258,8 @@ def main():
         if made != [name + ".zip"]:
             raise SystemExit("FAIL cpack made %s, expected %s.zip" % (made, name))
         unpacked = unpack(os.path.join(folder, "out", made[0]), name, os.path.join(folder, "unpacked"))
-        problems = text_problems(unpacked, source_root) + import_problems(unpacked, source_root, objdump)
+        problems = (text_problems(unpacked, source_root) + import_problems(unpacked, source_root, objdump)
+                    + figure_problems(unpacked, name, emulator))
         wilrun = os.path.join(unpacked, "wilrun.exe")
         with tempfile.TemporaryDirectory(prefix="wilrun-demo-out-") as lf:
             # demo.out of the package, as LF text: what wilrun.exe prints, line ends aside
