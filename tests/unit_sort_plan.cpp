@@ -375,7 +375,9 @@ TEST_F(SortPlanTest, ClustersTooLargeToReplayAreScannedAlone) {
             EXPECT_EQ(C.Scanned != 0, T.RegionUsed[REGION_CLUSTER_SCAN] != 0) << Label;
             /* each scan places a key at least; with many split texts, many */
             EXPECT_LE(C.Scanned, T.ClusterScanPlaced) << Label;
-            if (C.Scanned && C.Interleaved) EXPECT_LT(10 * C.Scanned, T.ClusterScanPlaced) << Label;
+            if (C.Scanned && C.Interleaved) {
+                EXPECT_LT(10 * C.Scanned, T.ClusterScanPlaced) << Label;
+            }
             uint32_t Large = 0;
             for (uint32_t Size : C.Clusters) Large += C.Scanned && Size > 64 ? Size : 0;
             FinishedByClasses += T.ClusterScanPlaced < Large;
