@@ -237,6 +237,42 @@ bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
     return true;
 }
 
+/* What the scan calls after each exchange and after each step, one type for both of the
+   sort's scans (the whole array's and a cluster's), so that the scan's code is in the DLL
+   once: the exchange mirrored in KeyAt, through Positions where the scan runs over some
+   positions only (null: its position p is p), keeping PositionOf where given; the stop
+   asked of Stop with its Context. */
+struct ScanHooks {
+    uint16_t* KeyAt;
+    const uint16_t* Positions;
+    uint16_t* PositionOf;
+    bool (*Stop)(void* Context, uint32_t I);
+    void* Context;
+};
+
+struct ScanExchangeHook {
+    const ScanHooks* H;
+    void operator()(uint32_t I, uint32_t P) const {
+        const uint32_t To = H->Positions ? H->Positions[I] : I, From = H->Positions ? H->Positions[P] : P;
+        std::swap(H->KeyAt[To], H->KeyAt[From]);
+        if (!H->PositionOf) return;
+        H->PositionOf[H->KeyAt[To]] = static_cast<uint16_t>(To);
+        H->PositionOf[H->KeyAt[From]] = static_cast<uint16_t>(From);
+    }
+};
+
+struct ScanStopHook {
+    const ScanHooks* H;
+    bool operator()(uint32_t I) const { return H->Stop(H->Context, I); }
+};
+
+/* The scan (SortScan.h) over Keys with its work in Area, at the library's rate: the first
+   position it did not place. */
+uint32_t RunScan(ScanKeys* Keys, void* Area, ScanReport* Report, const ScanHooks* H) {
+    return ScanSortUntil(Keys, Area, ScanShapeOf(Keys->Count), ScanCpuHasSse2(), ScanBudgetRate, Report,
+                         ScanExchangeHook{H}, ScanStopHook{H});
+}
+
 /* The clusters. A cluster of at most ClusterLoopMost keys goes by the replay's own loop
    (ReplayCluster, SortOrder.h): its k^2 tests are at most 64 k, so all such clusters cost at
    most 64 n. A larger one goes by that loop too while all clusters' squares stay within 64 n
@@ -337,26 +373,24 @@ void ScanCluster(SortWork* Work, SortClasses* Classes, uint32_t First, uint32_t 
     NoteAreaEnd(Work, REGION_CLUSTER_WORK, R->Text, A.Marks + Work->Count);
     NoteAreaEnd(Work, REGION_CLUSTER_WORK, R->Text, reinterpret_cast<const unsigned char*>(R->Text) + LayEnd(&Texts));
     FillClusterViews(&A.Keys, R, Positions, Classes->KeyAt, Lo, Hi, Descending, A.Marks);
-    uint16_t* KeyAt = Classes->KeyAt;
     uint16_t* PositionOf = Classes->PositionOf;
-    uint32_t SplitLeft = 0; /* texts of split cores among the cluster's keys not yet placed */
-    for (uint32_t q = 0; q < Taken; ++q) SplitLeft += (A.Keys.Class[q] & SCAN_IS_SPLIT) != 0;
+    /* The scan stops once the cluster is placed, or its keys left are a total preorder: at
+       most one text of a split core among them, whose core then has no other text left. */
+    struct ClusterLeft {
+        const ScanKeys* Keys;
+        uint32_t Size;
+        uint32_t SplitTexts; /* texts of split cores among the cluster's keys not yet placed */
+        static bool Stop(void* Context, uint32_t I) {
+            ClusterLeft* C = static_cast<ClusterLeft*>(Context);
+            C->SplitTexts -= (C->Keys->Class[I] & SCAN_IS_SPLIT) != 0;
+            return I + 1 >= C->Size || C->SplitTexts <= 1;
+        }
+    } Left0 = {&A.Keys, Size, 0};
+    for (uint32_t q = 0; q < Taken; ++q) Left0.SplitTexts += (A.Keys.Class[q] & SCAN_IS_SPLIT) != 0;
     ScanKeys* Keys = &A.Keys;
+    const ScanHooks Hooks = {Classes->KeyAt, Positions, PositionOf, ClusterLeft::Stop, &Left0};
     ScanReport Report;
-    const uint32_t Placed = ScanSortUntil(
-        Keys, A.Work, ScanShapeOf(Taken), ScanCpuHasSse2(), ScanBudgetRate, &Report,
-        [Positions, KeyAt, PositionOf](uint32_t I, uint32_t P) {
-            const uint16_t To = Positions[I], From = Positions[P];
-            std::swap(KeyAt[To], KeyAt[From]);
-            PositionOf[KeyAt[To]] = To;
-            PositionOf[KeyAt[From]] = From;
-        },
-        /* the cluster placed, or its keys left a total preorder: at most one text of a split
-           core among them, whose core then has no other text left */
-        [Keys, Size, &SplitLeft](uint32_t I) {
-            SplitLeft -= (Keys->Class[I] & SCAN_IS_SPLIT) != 0;
-            return I + 1 >= Size || SplitLeft <= 1;
-        });
+    const uint32_t Placed = RunScan(Keys, A.Work, &Report, &Hooks);
     if (Work->Trace) {
         ++Work->Trace->ClustersScanned;
         Work->Trace->ClusterScanKeys += Taken;
@@ -435,8 +469,8 @@ uint32_t FinishRegionBytes(uint32_t Count) {
     return LayEnd(&L);
 }
 
-/* Finishes the selection sort on the positions from First on whose keys Take accepts, their
-   keys a total preorder by PlaceOf (a key's place on one line, equal places one class;
+/* Finishes the selection sort on the positions from First on whose keys Taken takes, their
+   keys a total preorder by their places (a key's place on one line, equal places one class;
    texts of one core are one class too), but for the keys placed at PlaceAfterLine, which
    are a cluster of texts after every class (SortFinish.h, rule 5), by classes (SortOrder.h)
    in the region. Why that is the scan's order: the steps from First on compare and exchange
@@ -444,8 +478,32 @@ uint32_t FinishRegionBytes(uint32_t Count) {
    among themselves, so those steps are the selection sort of that part alone, started from
    the keys as they stand; and that is the replay's order on such keys. The scan's areas
    are no longer needed, so the region holds the work. */
-template <class TakeFn, class PlaceFn>
-void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, TakeFn&& Take, PlaceFn&& PlaceOf) {
+/* The keys a finish by classes takes (FinishPart), and their places on one line: by
+   PlaceOnLine, but for the worst texts of rule 5 (their Lex in the sort's direction
+   WorstFrom or more; 0xFFFF: none, as no Lex is that high), at PlaceAfterLine. */
+enum class FinishPart : uint8_t { Every, AllButNaNs, FloatsNotNaN, Texts };
+
+struct FinishTaken {
+    FinishPart Part;
+    uint16_t WorstFrom;
+};
+
+bool FinishTakes(const SortRanking* R, const FinishTaken& T, uint16_t Key) {
+    const bool NaN = R->Kind[Key] == KEY_FLOAT && R->ValueRank[Key] == NoRank;
+    switch (T.Part) {
+        case FinishPart::AllButNaNs: return !NaN;
+        case FinishPart::FloatsNotNaN: return R->Kind[Key] == KEY_FLOAT && !NaN;
+        case FinishPart::Texts: return R->Kind[Key] == KEY_STRING;
+        default: return true;
+    }
+}
+
+uint32_t FinishPlace(const SortRanking* R, const FinishTaken& T, uint16_t Key, int32_t Descending) {
+    const bool Worst = R->Kind[Key] == KEY_STRING && DirectedLex(R, Key, Descending) >= T.WorstFrom;
+    return Worst ? PlaceAfterLine : PlaceOnLine(R, Key, Descending);
+}
+
+void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, const FinishTaken& Taken) {
     SortRanking* R = &Work->Ranking;
     FinishAreas F;
     AreaLayout L = LayOut(Work->Region);
@@ -453,7 +511,7 @@ void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, TakeFn&
     NoteRegionEnd(Work, REGION_FINISH, Work->Region + LayEnd(&L));
     uint32_t Left = 0;
     for (uint32_t p = First; p < Work->Count; ++p) /* phase 1: the positions taken */
-        if (Take(R->KeyAt[p])) F.Where[Left++] = static_cast<uint16_t>(p);
+        if (FinishTakes(R, Taken, R->KeyAt[p])) F.Where[Left++] = static_cast<uint16_t>(p);
     if (Left < 2) return;
     SortClasses Classes;
     Classes.Count = Left;
@@ -466,7 +524,7 @@ void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, TakeFn&
     const uint32_t* Place = F.Place;
     for (uint32_t q = 0; q < Left; ++q) { /* phase 2: their keys on one line, numbered by place */
         F.Standing[q] = R->KeyAt[F.Where[q]];
-        F.Place[q] = PlaceOf(Standing[q]);
+        F.Place[q] = FinishPlace(R, Taken, Standing[q], Descending);
         R->Order[q] = static_cast<uint16_t>(q);
     }
     MergeSortItems(R->Order, Classes.Spare, Left, [Place](uint16_t A, uint16_t B) { return Place[A] < Place[B]; });
@@ -529,44 +587,42 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
         R->KeyAt[p] = static_cast<uint16_t>(p);
         CountDisturber(&Rest, R, static_cast<uint16_t>(p), Keys.Class[p], 1);
     }
-    uint16_t* KeyAt = R->KeyAt;
-    Finish How = Finish::None;
     /* Phase 2: the scan, until a rule of the early finish holds for the rest; asked after
        each step, since a step takes away one key and that may be the last disturber. */
-    auto Stop = [R, &Keys, &Rest, &How, Descending](uint32_t I) {
-        CountDisturber(&Rest, R, R->KeyAt[I], Keys.Class[I], UINT32_MAX);
-        How = FinishFor(&Rest, &Keys, I + 1, Descending);
-        return How != Finish::None;
-    };
+    struct ScanLeft {
+        const SortRanking* R;
+        const ScanKeys* Keys;
+        Disturbers* Rest;
+        int32_t Descending;
+        Finish How;
+        static bool Stop(void* Context, uint32_t I) {
+            ScanLeft* S = static_cast<ScanLeft*>(Context);
+            CountDisturber(S->Rest, S->R, S->R->KeyAt[I], S->Keys->Class[I], UINT32_MAX);
+            S->How = FinishFor(S->Rest, S->Keys, I + 1, S->Descending);
+            return S->How != Finish::None;
+        }
+    } Left = {R, &Keys, &Rest, Descending, Finish::None};
+    const ScanHooks Hooks = {R->KeyAt, nullptr, nullptr, ScanLeft::Stop, &Left};
     ScanReport Report;
-    const uint32_t First = ScanSortUntil(
-        &Keys, Area, ScanShapeOf(Work->Count), ScanCpuHasSse2(), ScanBudgetRate, &Report,
-        [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
+    const uint32_t First = RunScan(&Keys, Area, &Report, &Hooks);
+    const Finish How = Left.How;
     NoteScanEnd(Work, First, &Report);
     /* Ran to the end, or one key left, which is placed already: nothing to finish. */
     if (First + 1 >= Work->Count) return;
     /* Phase 3: the rest by classes, by the rule that held (SortFinish.h). */
-    auto All = [](uint16_t) { return true; };
-    auto NotNaN = [R](uint16_t Key) { return R->Kind[Key] != KEY_FLOAT || R->ValueRank[Key] != NoRank; };
-    auto OnLine = [R, Descending](uint16_t Key) { return PlaceOnLine(R, Key, Descending); };
     switch (How) {
-        case Finish::All: FinishByClasses(Work, First, Descending, All, OnLine); break;
+        case Finish::All: FinishByClasses(Work, First, Descending, {FinishPart::Every, 0xFFFF}); break;
         case Finish::AllButNaN: /* the NaNs stay where they stand */
-            FinishByClasses(Work, First, Descending, NotNaN, OnLine);
+            FinishByClasses(Work, First, Descending, {FinishPart::AllButNaNs, 0xFFFF});
             break;
         case Finish::FloatsAndTexts: /* two selection sorts that never meet */
-            FinishByClasses(Work, First, Descending, [R, NotNaN](uint16_t Key) { return R->Kind[Key] == KEY_FLOAT && NotNaN(Key); }, OnLine);
-            FinishByClasses(Work, First, Descending, [R](uint16_t Key) { return R->Kind[Key] == KEY_STRING; }, OnLine);
+            FinishByClasses(Work, First, Descending, {FinishPart::FloatsNotNaN, 0xFFFF});
+            FinishByClasses(Work, First, Descending, {FinishPart::Texts, 0xFFFF});
             break;
-        case Finish::WorstTextsLast: { /* the worst texts a cluster after every class */
-            const uint16_t From = Rest.WorstFrom;
-            FinishByClasses(Work, First, Descending, All, [R, Descending, From](uint16_t Key) {
-                const bool Worst = R->Kind[Key] == KEY_STRING && DirectedLex(R, Key, Descending) >= From;
-                return Worst ? PlaceAfterLine : PlaceOnLine(R, Key, Descending);
-            });
+        case Finish::WorstTextsLast: /* the worst texts a cluster after every class */
+            FinishByClasses(Work, First, Descending, {FinishPart::Every, Rest.WorstFrom});
             if (Work->Trace) Work->Trace->LastByLoop = Rest.Worst;
             break;
-        }
         default: break;
     }
 }
