@@ -29,12 +29,12 @@ using sortkit::Random;
 enum class Family {
     Words, Longs, Rows, TabLines, WordsTabSpace, /* the fast path */
     FloatAmongStrings, TextAmongLongs, HalfNumericTexts, Mix, MixWithNone, FloatsBehindNaN,
-    InterleavingCores, FloatsNaNLast, WordsBreakersLast, MixWithNaN, OneCluster, ClusterOverLimit, Families
+    InterleavingCores, FloatsNaNLast, WordsBreakersLast, MixWithNaN, OneCluster, ClusterOverLimit, SplitClusterOverLimit, Families
 };
 const char* const FamilyNames[] = {"words", "longs", "rows of 10", "tab lines", "words+tab+space",
                                    "float in strs", "\"42\" in longs", "half num texts", "mix",
                                    "mix + none", "floats+NaN", "interl. cores", "floats, NaN last",
-                                   "words, 3 odd last", "mix + NaN", "one cluster", "cluster > limit"};
+                                   "words, 3 odd last", "mix + NaN", "one cluster", "cluster > limit", "split cl > limit"};
 
 enum class Arrangement { Random, Reversed, OrganPipe, DescendingRuns, InterleavedReversed, Sawtooth, Arrangements };
 const char* const ArrangementNames[] = {"random", "reversed", "organ pipe", "desc runs", "interleaved", "sawtooth"};
@@ -99,7 +99,8 @@ std::vector<BenchKey> MakeKeys(Family F, uint32_t N, Random& R) {
             case Family::FloatsBehindNaN: Keys.push_back(Float(static_cast<double>(R.Next() % 1000000) / 8.0)); break;
             case Family::WordsBreakersLast: Keys.push_back(Text(RandomWord(R))); break;
             case Family::OneCluster: Keys.push_back(Text("key\t" + RandomWord(R))); break;
-            case Family::ClusterOverLimit: { /* words of 3 bytes */
+            case Family::ClusterOverLimit:
+            case Family::SplitClusterOverLimit: { /* words of 3 bytes */
                 std::string Word(3, 'a');
                 for (char& C : Word) C = static_cast<char>('a' + R.Below(26));
                 Keys.push_back(Text(Word));
@@ -125,6 +126,17 @@ std::vector<BenchKey> MakeKeys(Family F, uint32_t N, Random& R) {
     }
     if (F == Family::FloatAmongStrings) Keys[R.Below(N)] = Float(2.5);
     if (F == Family::TextAmongLongs) Keys[R.Below(N)] = Text("42");
+    if (F == Family::SplitClusterOverLimit && N > 64) {
+        /* the same size of cluster, its cores split many times over: "key" + six spaces and
+           "key" + up to five tabs and spaces ("key\t" split by "key\t\t", and so on) */
+        uint32_t Size = 1;
+        while (Size * Size <= 64 * N) ++Size;
+        for (uint32_t i = 0; i < Size && i < N; ++i) {
+            std::string Tail = i == 0 ? "      " : "";
+            for (uint32_t b = i == 0 ? 0 : R.Below(6); b > 0; --b) Tail += R.Chance(50) ? '\t' : ' ';
+            Keys[i] = Text("key" + Tail);
+        }
+    }
     if (F == Family::ClusterOverLimit && N > 64) {
         /* one cluster of split cores one text larger than the replay's loop takes (k^2 > 64 n):
            "key", "key " and between them "key\t" and a word; the arrangement places them */
