@@ -13,6 +13,7 @@
 
 #include "SortOracle.h"
 #include "SortScan.h"
+#include "ScanViewArea.h"
 #include "SortViews.h"
 #include "TestHost.h"
 #include "TracedSort.h"

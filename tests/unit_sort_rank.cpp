@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KeyComparison.h"
+#include "ScanViewArea.h"
 #include "Scratch.h"
 #include "LiteralScan.h"
 #include "SortOracle.h"

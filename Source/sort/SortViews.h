@@ -25,20 +25,6 @@ inline void LayScanViews(ScanKeys* Keys, AreaLayout* L, uint32_t Count) {
     Keys->Class = LayArray<uint8_t>(L, Count);
 }
 
-/* Bytes of the scan's keys for Count positions, a multiple of 8. */
-inline uint32_t ScanViewBytes(uint32_t Count) {
-    ScanKeys Unbound;
-    AreaLayout L = LayOut(nullptr);
-    LayScanViews(&Unbound, &L, Count);
-    return LayEnd(&L);
-}
-
-/* Lays the scan's keys for R's keys over Buffer (8-byte aligned, ScanViewBytes bytes). */
-inline void BindScanViews(ScanKeys* Keys, const SortRanking* R, void* Buffer) {
-    AreaLayout L = LayOut(Buffer);
-    LayScanViews(Keys, &L, R->Count);
-}
-
 /* What the views of one call rest on: the direction, and whether each class of keys that
    replaces every candidate of a kind is present (it then takes rank 0, the values start at
    1). Ranks stay below NoRank: with such a class present at most Count - 1 keys hold values. */
@@ -120,7 +106,7 @@ inline void MarkSplitCores(ScanKeys* Keys, const SortRanking* R) {
         if (R->Kind[k] == KEY_STRING && Marks[R->Core[k]] == 3) Keys->Class[k] |= SCAN_IS_SPLIT;
 }
 
-/* Fills the scan's keys (bound by BindScanViews) from the ranks, position k holding key k:
+/* Fills the scan's keys (laid by LayScanViews) from the ranks, position k holding key k:
    after it, ScanReplaces(c, k) holds exactly when the selection sort's candidate c is
    replaced by k. Lex is the ranking's in the sort's direction, 0xFFFF where no text; the
    ranking's arrays are only read. Needs RankTexts and RankValues done. */
