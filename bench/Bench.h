@@ -4,6 +4,7 @@
 #define ZORBEL_BENCH_BENCH_H
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,12 +54,36 @@ inline void RestoreAllocator() {
     mallopt(M_TRIM_THRESHOLD, 128 << 10);
 }
 
+/* Fresh pages for the next call, as the Windows heap gives every block above 512 KB: glibc
+   maps each block of 512 KB or more anew and unmaps it when it is freed, and the heap's free
+   memory goes back to the system first (malloc_trim), so that no block is served from pages
+   an earlier call touched. Pages stay fresh until PinAllocator. */
+inline void FreshPages() {
+    mallopt(M_MMAP_THRESHOLD, 512 << 10);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    malloc_trim(0);
+}
+
+/* Minor page faults of the process so far (a first touch of a page the process was given). */
+inline long MinorFaults() {
+    rusage Usage;
+    getrusage(RUSAGE_SELF, &Usage);
+    return Usage.ru_minflt;
+}
+
+/* Bytes the program holds through operator new (BenchMemory.cpp), and the most it held
+   since the last MarkHeapPeak. */
+size_t HeapBytesLive();
+void MarkHeapPeak();
+size_t HeapBytesPeak();
+
 /* The library loaded from the program's folder. */
 const host::Extender& Library();
 
 void RunSortBenchmarks(const Options& Opt);
-/* The sort against sorting libraries on the same keys (Boost.Sort, headers only). */
-void RunPeerBenchmarks(const Options& Opt);
+/* The sort against sorting libraries on the same keys (Boost.Sort, headers only); 0, or 1
+   when a check of the run failed (a wrong order, an error, a fresh call without page faults). */
+int RunPeerBenchmarks(const Options& Opt);
 /* The CSV of the literal sort's and the library's seconds over n; 0, or 1 when unwritable. */
 int WriteSortScaling(const Options& Opt);
 void RunWorkerBenchmarks(const Options& Opt);

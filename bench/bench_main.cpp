@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (Opt.Only.empty() || Opt.Only == "sort" || Opt.Only == "sort-fast") bench::RunSortBenchmarks(Opt);
-    if (Opt.Only.empty() || Opt.Only == "sort" || Opt.Only == "sort-peers") bench::RunPeerBenchmarks(Opt);
+    int Failed = 0;
+    if (Opt.Only.empty() || Opt.Only == "sort" || Opt.Only == "sort-peers") Failed |= bench::RunPeerBenchmarks(Opt);
     if (Opt.Only.empty() || Opt.Only == "workers") bench::RunWorkerBenchmarks(Opt);
-    return 0;
+    return Failed;
 }

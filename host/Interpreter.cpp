@@ -35,6 +35,10 @@ size_t ElementCount(const uint16_t WDim[5], uint8_t CDims) {
     return static_cast<size_t>(ArrayElementCount(&View));
 }
 
+std::string StoreFullText(size_t Bytes) {
+    return "the string store is full: no room for " + std::to_string(Bytes) + " more bytes";
+}
+
 bool ArrayFits(const uint16_t WDim[5], uint8_t CDims) {
     size_t Count = WDim[0];
     const unsigned Dims = CDims < 5 ? CDims : 5;
@@ -88,6 +92,13 @@ HostArray& HostArray::SetString(size_t Index, const std::string& Text) {
     return *this;
 }
 
+HostArray& HostArray::SetStored(size_t Index, uint32_t Handle) {
+    SetNone(Index);
+    Elements[Index].Ainittype = WIL_STRING;
+    Elements[Index].Astrptr = Handle;
+    return *this;
+}
+
 HostArray& HostArray::SetNone(size_t Index) {
     std::memset(&Elements[Index], 0, sizeof Elements[Index]);
     return *this;
@@ -134,6 +145,11 @@ uint32_t Interpreter::MakeString(const std::string& Text) {
     return FirstHandle + static_cast<uint32_t>(Store.size() - 1);
 }
 
+size_t Interpreter::StoreRoom() const {
+    const size_t Fixed = 1 + StringOverhead;
+    return StoreLeft() > Fixed ? StoreLeft() - Fixed : 0;
+}
+
 const std::string* Interpreter::StringOf(uint32_t Handle) const {
     if (Handle < FirstHandle || Handle - FirstHandle >= Store.size()) return nullptr;
     return &Store[Handle - FirstHandle];
@@ -159,6 +175,15 @@ vipervariable Interpreter::Float(double Value) {
     std::memset(&Record, 0, sizeof Record);
     Record.inittype = WIL_FLOAT;
     Record.flt = Value;
+    return Record;
+}
+
+vipervariable Interpreter::StoredString(uint32_t Handle) const {
+    vipervariable Record;
+    std::memset(&Record, 0, sizeof Record);
+    Record.inittype = WIL_STRING;
+    const std::string* Text = StringOf(Handle);
+    Record.lpstr = Text ? const_cast<char*>(Text->c_str()) : nullptr;
     return Record;
 }
 
@@ -222,9 +247,11 @@ int32_t ZORBEL_STDCALL Interpreter::ResultCallback(int32_t Code, int32_t PassThr
     return Self->Pending && !Self->Pending->Refused.empty() ? 0 : 1;
 }
 
-/* Copies what the record points to now: after the callback it is gone. An array larger
-   than the host holds, or a copy the process has no memory for, is refused instead: the
-   result keeps its code and record, and Refused says why. */
+/* Copies what the record points to now: after the callback it is gone. A string result
+   goes into the store as well, counted against its limit like every string the host keeps.
+   An array larger than the host holds, a string the store has no room for, or a copy the
+   process has no memory for, is refused instead: the result keeps its code and record, and
+   Refused says why. */
 void Interpreter::CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* ViperIn,
                              const vipervariable* Return) {
     if (!Pending) return;
@@ -236,6 +263,7 @@ void Interpreter::CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Vip
     R.Record = *Return;
     try {
         if (Return->inittype == WIL_STRING && Return->lpstr) R.Text = Return->lpstr;
+        if (Return->inittype == WIL_STRING && Code == 0) StoreResultText(R);
         if (Return->inittype == WIL_ARRAY) CopyArrayResult(R, Return);
     } catch (const std::bad_alloc&) {
         R.Text.clear();
@@ -247,8 +275,18 @@ void Interpreter::CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Vip
     Say([&] {
         return "result code " + std::to_string(Code) + ", type " + std::to_string(Return->inittype) +
                (Return->inittype == WIL_STRING ? ", " + Quoted(Return->lpstr) : std::string()) +
+               (R.TextHandle ? " (kept as handle " + std::to_string(R.TextHandle) + ")" : std::string()) +
                (R.Refused.empty() ? std::string() : " (refused: " + R.Refused + ")");
     });
+}
+
+/* A string result kept in the store; refused, its text dropped, when the store has no
+   room for it. */
+void Interpreter::StoreResultText(Result& R) {
+    R.TextHandle = MakeString(R.Text);
+    if (R.TextHandle != 0) return;
+    R.Refused = StoreFullText(R.Text.size());
+    R.Text.clear();
 }
 
 /* The descriptor, every element and every string element's text; nothing but the

@@ -22,13 +22,23 @@ struct Extender {
     WILEXTENDERQUERY Query = nullptr;
     WILEXTENDER2 Call = nullptr;
     void* Module = nullptr;
+    std::string Path; /* the absolute path it was loaded from, UTF-8 */
 };
 
-/* Loads the library at Path, UTF-8 (LoadLibraryW and the decorated names on Windows,
-   dlopen and dlsym elsewhere). Returns false with a reason in *Why when it cannot be loaded
-   ("cannot load PATH: " and the system's words: FormatMessage's text and the error number
-   on Windows, dlerror's natively; for a folder, that it is one and the file wanted) or when
-   either entry is missing. */
+/* Path made absolute: a relative one is taken from the current folder (GetFullPathNameW
+   on Windows, which also resolves "." and ".."; the current folder joined to it elsewhere,
+   leading "./" dropped). Path itself when the current folder cannot be had. */
+std::string AbsolutePath(const std::string& Path);
+
+/* Loads the library at Path, UTF-8, made absolute first (AbsolutePath), so that the file
+   loaded is the file named and never one that the system's search finds first (Windows
+   searches the program's folder before the current one; dlopen of a name without a slash
+   searches the run path); on Windows the module's own file name is checked against it as
+   well. LoadLibraryW and the decorated names on Windows, dlopen and dlsym elsewhere.
+   Returns false with a reason in *Why when it cannot be loaded ("cannot load PATH: " with
+   PATH absolute and the system's words: FormatMessage's text and the error number on
+   Windows, dlerror's natively; for a folder, that it is one and the file wanted) or when
+   either entry is missing. Out->Path is the absolute path. */
 bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why);
 
 #if defined(_WIN32)
@@ -62,6 +72,7 @@ struct Result {
     bool SameViperStruct = false; /* the callback received our ViperStruct */
     vipervariable Record{};     /* lpViperReturn as it stood in the callback (pointers stale) */
     std::string Text;           /* string result or error message */
+    uint32_t TextHandle = 0;    /* a string result as the host keeps it: its handle in the store */
     /* Array result: the descriptor and a copy of every element and string element text. */
     uint16_t WDim[5] = {0, 0, 0, 0, 0};
     uint8_t CDims = 0;
@@ -70,7 +81,8 @@ struct Result {
     std::vector<std::string> ElementTexts; /* text of each string element, "" for others */
     std::vector<bool> ElementTextKnown;    /* false when a string element's handle is unknown */
     /* Why the host did not take the result ("" when it did): an array larger than the host
-       holds (ArrayFits), or no memory for the copy. Nothing else of the result is copied then. */
+       holds (ArrayFits), a string result the store has no room for (StoreFullText), or no
+       memory for the copy. Nothing else of the result is copied then. */
     std::string Refused;
 
     bool IsError() const { return Code != 0; }
@@ -95,6 +107,9 @@ class Interpreter;
    array result, which the result callback refuses when it is larger. */
 constexpr size_t MaxArrayElements = size_t(1) << 22;
 
+/* The largest size of one dimension: the descriptor holds each size in 16 bits. */
+constexpr size_t MaxDimensionSize = 65535;
+
 /* True when an array with these sizes has at most MaxArrayElements elements. */
 bool ArrayFits(const uint16_t WDim[5], uint8_t CDims);
 
@@ -104,6 +119,9 @@ bool ArrayFits(const uint16_t WDim[5], uint8_t CDims);
    no memory for. */
 constexpr size_t DefaultStoreLimit = size_t(512) << 20;
 constexpr size_t StringOverhead = 32;
+
+/* "the string store is full: no room for N more bytes", for a text of N bytes it refused. */
+std::string StoreFullText(size_t Bytes);
 
 /* An array the interpreter owns: its descriptor and element storage. Strings are put in
    the interpreter's store and their handles written into the elements. */
@@ -120,6 +138,8 @@ public:
     HostArray& SetLong(size_t Index, int32_t Value);
     HostArray& SetFloat(size_t Index, double Value);
     HostArray& SetString(size_t Index, const std::string& Text);
+    /* A string element on a string the store holds already (its Handle): no copy. */
+    HostArray& SetStored(size_t Index, uint32_t Handle);
     HostArray& SetNone(size_t Index);
     /* The text behind a string element's handle ("" when unknown). */
     std::string TextAt(size_t Index) const;
@@ -146,6 +166,9 @@ public:
     uint32_t MakeString(const std::string& Text);
     void SetStoreLimit(size_t Bytes) { StoreLimit = Bytes; }
     size_t StoreBytes() const { return StoreUsed; }
+    /* The bytes the store has left, and the longest text it still takes (0 when none). */
+    size_t StoreLeft() const { return StoreUsed < StoreLimit ? StoreLimit - StoreUsed : 0; }
+    size_t StoreRoom() const;
     const std::string* StringOf(uint32_t Handle) const;
     size_t StringCount() const { return Store.size(); }
     /* A text that stays valid as long as the interpreter: for string argument records. */
@@ -155,6 +178,8 @@ public:
     static vipervariable Long(int32_t Value);
     static vipervariable Float(double Value);
     vipervariable String(const std::string& Text);
+    /* A string argument on the text of a stored string, without a copy. */
+    vipervariable StoredString(uint32_t Handle) const;
 
     /* Calls function number Ident (its full 32-bit slot) with Args. The result record is
        preset to a 0xA5 fill; *Args is checked for changes (ArgsChanged). */
@@ -216,6 +241,7 @@ private:
     void CopyResult(int32_t Code, int32_t PassThrough, ViperStruct* Viper,
                     const vipervariable* Return);
     void CopyArrayResult(Result& R, const vipervariable* Return);
+    void StoreResultText(Result& R);
     int32_t FetchRequest(uint32_t Handle);
     int32_t StoreRequest(const char* Text);
     /* Hands the line that MakeLine builds to Trace; builds nothing when nobody traces, so

@@ -1,5 +1,7 @@
 /* Loading the extender as the interpreter does: LoadLibrary and GetProcAddress of the
    decorated names on Windows, dlopen and dlsym natively. */
+#include <cstring>
+#include <cwctype>
 #include <string>
 
 #include "AllocatorHook.h"
@@ -58,12 +60,61 @@ std::wstring WidePath(const std::string& Path) {
     return Wide;
 }
 
-bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
+namespace {
+
+/* Wide text as UTF-8. */
+std::string Utf8Of(const wchar_t* Wide, int Length) {
+    const int Bytes = WideCharToMultiByte(CP_UTF8, 0, Wide, Length, nullptr, 0, nullptr, nullptr);
+    std::string Text(static_cast<size_t>(Bytes > 0 ? Bytes : 0), '\0');
+    if (Bytes > 0) WideCharToMultiByte(CP_UTF8, 0, Wide, Length, &Text[0], Bytes, nullptr, nullptr);
+    return Text;
+}
+
+/* The same file name as Windows compares them, ignoring the case of letters. */
+bool SameFileName(const std::wstring& A, const std::wstring& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i)
+        if (towlower(A[i]) != towlower(B[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string AbsolutePath(const std::string& Path) {
+    const std::wstring Wide = WidePath(Path);
+    const DWORD Length = GetFullPathNameW(Wide.c_str(), 0, nullptr, nullptr);
+    if (Path.empty() || Length == 0) return Path;
+    std::wstring Full(Length, L'\0');
+    const DWORD Written = GetFullPathNameW(Wide.c_str(), Length, &Full[0], nullptr);
+    if (Written == 0 || Written >= Length) return Path;
+    return Utf8Of(Full.data(), static_cast<int>(Written));
+}
+
+namespace {
+
+/* The file a loaded module came from, as wide text ("" when it cannot be had). */
+std::wstring ModuleFile(HMODULE Module) {
+    std::wstring Name(32768, L'\0');
+    const DWORD Length = GetModuleFileNameW(Module, &Name[0], static_cast<DWORD>(Name.size()));
+    Name.resize(Length < Name.size() ? Length : 0);
+    return Name;
+}
+
+}  // namespace
+
+bool LoadExtender(const std::string& Named, Extender* Out, std::string* Why) {
+    const std::string Path = AbsolutePath(Named);
     if (IsFolder(Path)) {
         if (Why) *Why = FolderReason(Path);
         return false;
     }
     HMODULE Module = LoadLibraryW(WidePath(Path).c_str());
+    const std::wstring Loaded = Module ? ModuleFile(Module) : std::wstring();
+    if (Module && !SameFileName(Loaded, WidePath(Path))) {
+        FreeLibrary(Module);
+        if (Why) *Why = "cannot load " + Path + ": the system gave " + Utf8Of(Loaded.data(), static_cast<int>(Loaded.size())) + " instead";
+        return false;
+    }
     if (!Module) {
         const DWORD Error = GetLastError();
         if (Why)
@@ -72,6 +123,7 @@ bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
         return false;
     }
     Out->Module = Module;
+    Out->Path = Path;
     Out->Query = reinterpret_cast<WILEXTENDERQUERY>(
         reinterpret_cast<void*>(GetProcAddress(Module, "_WILExtenderQuery@12")));
     Out->Call = reinterpret_cast<WILEXTENDER2>(
@@ -119,7 +171,18 @@ const char PathSeparator = '/';
 
 }  // namespace
 
-bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
+std::string AbsolutePath(const std::string& Path) {
+    if (Path.empty() || Path[0] == '/') return Path;
+    std::string Folder(PATH_MAX, '\0');
+    if (!getcwd(&Folder[0], Folder.size())) return Path;
+    Folder.resize(std::strlen(Folder.c_str()));
+    size_t Start = 0;
+    while (Path.compare(Start, 2, "./") == 0) Start += 2;
+    return Folder + (Folder.back() == '/' ? "" : "/") + Path.substr(Start);
+}
+
+bool LoadExtender(const std::string& Named, Extender* Out, std::string* Why) {
+    const std::string Path = AbsolutePath(Named);
     if (IsFolder(Path)) {
         if (Why) *Why = FolderReason(Path);
         return false;
@@ -130,6 +193,7 @@ bool LoadExtender(const std::string& Path, Extender* Out, std::string* Why) {
         return false;
     }
     Out->Module = Module;
+    Out->Path = Path;
     Out->Query = reinterpret_cast<WILEXTENDERQUERY>(dlsym(Module, "WILExtenderQuery"));
     Out->Call = reinterpret_cast<WILEXTENDER2>(dlsym(Module, "WILExtender2"));
     if (!Out->Query || !Out->Call) {

@@ -2,8 +2,10 @@
    random key sets of every kind, both directions and both case modes, the scan's question
    ScanReplaces(c, k) must be Replace[CompareKeys(c, k)] for every pair; the exact test of
    the texts must agree with a brute-force transitivity check of CompareStrings; ranks stay
-   below NoRank at 65,535 distinct values; the radix sorts are stable sorts; and the call's
-   one buffer stays within 48 bytes a key and one slice. */
+   below NoRank at 65,535 distinct values; the radix sorts and the merge sort of items are
+   stable sorts; numbers (doubles packed, longs beside them) sort through the call as the
+   literal selection sort leaves them; and the call's one buffer stays within 48 bytes a key
+   and one slice. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 #include "ScanViewArea.h"
 #include "Scratch.h"
 #include "LiteralScan.h"
+#include "TestHost.h"
+#include "TracedSort.h"
 #include "SortOracle.h"
 #include "SortRank.h"
 #include "SortViews.h"
@@ -420,30 +424,26 @@ TEST(SortRank, RanksFitSixteenBitsAtTheLargestCounts) {
     }
 }
 
-/* Both radix sorts against std::stable_sort: the wide one on any 64-bit keys, the packed
-   one on keys whose low 16 bits are free. */
-TEST(SortRank, TheRadixSortsAreStableSortsByKey) {
+/* The packed radix sort against std::stable_sort, on keys whose low 16 bits are free. */
+TEST(SortRank, ThePackedRadixSortIsAStableSortByKey) {
     const struct {
         const char* Label;
         uint32_t Count;
         uint64_t Mask;
-        bool Packed;
     } Cases[] = {
-        {"none", 0, ~0ull, false}, {"one", 1, ~0ull, false}, {"random 64-bit", 5000, ~0ull, false},
-        {"few values", 5000, 0x0300000000000003ull, false}, {"32-bit", 65535, 0xFFFFFFFFull, false},
-        {"all equal", 300, 0, false}, {"packed none", 0, ~0xFFFFull, true}, {"packed one", 1, ~0xFFFFull, true},
-        {"packed 48-bit", 65535, ~0xFFFFull, true}, {"packed 32-bit", 20000, 0xFFFFFFFF0000ull, true},
-        {"packed few values", 5000, 0x8000000100010000ull, true}, {"packed all equal", 300, 0x10000ull, true},
+        {"packed none", 0, ~0xFFFFull}, {"packed one", 1, ~0xFFFFull},
+        {"packed 48-bit", 65535, ~0xFFFFull}, {"packed 32-bit", 20000, 0xFFFFFFFF0000ull},
+        {"packed few values", 5000, 0x8000000100010000ull}, {"packed all equal", 300, 0x10000ull},
     };
     for (const auto& C : Cases) {
-        Random R{0xAD1Cu + C.Count + C.Packed};
+        Random R{0xAD1Cu + C.Count + 1};
         std::vector<uint64_t> Keys(C.Count + 1), Spare(C.Count + 1, 0xA5A5A5A5A5A5A5A5ull);
         std::vector<uint16_t> Items(C.Count + 1), SpareItems(C.Count + 1, 0xA5A5);
         std::vector<std::pair<uint64_t, uint16_t>> Want;
         for (uint32_t i = 0; i < C.Count; ++i) {
             const uint64_t Key = R.Next() & C.Mask;
             Want.push_back({Key, static_cast<uint16_t>(i)});
-            Keys[i] = C.Packed ? Key | i : Key;
+            Keys[i] = Key | i;
             Items[i] = static_cast<uint16_t>(i);
         }
         std::stable_sort(Want.begin(), Want.end(),
@@ -451,12 +451,144 @@ TEST(SortRank, TheRadixSortsAreStableSortsByKey) {
                              return A.first < B.first;
                          });
         RadixPairs First = {Keys.data(), Items.data()}, Second = {Spare.data(), SpareItems.data()};
-        const RadixPairs* Sorted =
-            C.Packed ? PackedRadixSort(&First, &Second, C.Count) : RadixSort(&First, &Second, C.Count);
+        const RadixPairs* Sorted = PackedRadixSort(&First, &Second, C.Count);
         for (uint32_t i = 0; i < C.Count; ++i) {
             ASSERT_EQ(Want[i].first, Sorted->Key[i]) << C.Label << " at " << i;
             ASSERT_EQ(Want[i].second, Sorted->Item[i]) << C.Label << " at " << i;
         }
+    }
+}
+
+/* A double Steps units in the last place from D (toward +infinity for Steps > 0). */
+double UlpsFrom(double D, int Steps) {
+    for (; Steps > 0; --Steps) D = std::nextafter(D, std::numeric_limits<double>::infinity());
+    for (; Steps < 0; ++Steps) D = std::nextafter(D, -std::numeric_limits<double>::infinity());
+    return D;
+}
+
+/* A band of Count doubles around D that agree on their high 48 bits but a few, drawn with
+   repeats, as floats in a shuffled order. */
+std::vector<sortkit::Value> Band(double D, uint32_t Count, uint32_t Spread, uint64_t Seed) {
+    Random R{Seed};
+    std::vector<sortkit::Value> Keys;
+    for (uint32_t i = 0; i < Count; ++i)
+        Keys.push_back(sortkit::Float(UlpsFrom(D, static_cast<int>(R.Below(Spread)) - static_cast<int>(Spread / 2))));
+    return Keys;
+}
+
+class SortNumbers : public zorbeltest::ExtenderTest {};
+
+/* Numbers sorted by their values through the call, against the literal selection sort,
+   both directions and both case modes: the storage byte for byte, and the path. The doubles
+   go packed, 48 bits through the radix sort and the low 16 bits ordering the bands of equal
+   high bits; the cases are what would break that: -0 beside +0 (one value), subnormals,
+   infinities and the extremes, bands of equal high bits on both signs (including one
+   across the carry into bit 16), longs beside floats of equal value, keys without value,
+   and NaN and texts, which keep floats off the fast path (their values ranked by the same
+   sort of values, read again from the records). */
+TEST_F(SortNumbers, DoublesAndLongsSortAsTheSelectionSortLeavesThem) {
+    using sortkit::Float;
+    using sortkit::Long;
+    using sortkit::None;
+    using sortkit::Str;
+    const double Inf = std::numeric_limits<double>::infinity(), NaN = std::numeric_limits<double>::quiet_NaN();
+    const double Tiny = std::numeric_limits<double>::denorm_min(), Least = std::numeric_limits<double>::min();
+    const double Most = std::numeric_limits<double>::max();
+    const double Carry = 1.0 + 0xFFFF * std::numeric_limits<double>::epsilon(); /* low 16 bits all ones */
+    std::vector<sortkit::Value> Mixed;
+    {
+        static const double Pool[] = {0.0, -0.0, 1.0, -1.0, 0.5, Tiny, -Tiny, Least, -Least, Most, -Most, Inf, -Inf,
+                                      2147483647.0, -2147483648.0, 2147483647.5, UlpsFrom(1.0, 1), UlpsFrom(-1.0, -1),
+                                      UlpsFrom(1.0, -1), 3.0, -3.0};
+        static const int32_t Longs[] = {0, 1, -1, 3, -3, INT32_MAX, INT32_MIN, 65536, -65536};
+        Random R{0xD0B1Eu};
+        for (int i = 0; i < 2000; ++i) {
+            const uint32_t Pick = R.Below(10);
+            if (Pick == 0) Mixed.push_back(None());
+            else if (Pick < 4) Mixed.push_back(Long(Longs[R.Below(sizeof Longs / sizeof Longs[0])]));
+            else Mixed.push_back(Float(Pool[R.Below(sizeof Pool / sizeof Pool[0])]));
+        }
+    }
+    const struct {
+        const char* Label;
+        std::vector<sortkit::Value> Keys;
+        uint8_t Path;
+    } Cases[] = {
+        {"+0 and -0, one value", {Float(0.0), Float(-0.0), Float(1.0), Float(-0.0), Float(0.0), Float(-1.0)}, SORT_PATH_CLASSES},
+        {"subnormals around both zeros",
+         {Float(2 * Tiny), Float(-Tiny), Float(0.0), Float(Tiny), Float(-0.0), Float(-Least), Float(Least), Float(-2 * Tiny), Float(Tiny)},
+         SORT_PATH_CLASSES},
+        {"infinities and the extremes",
+         {Float(Inf), Float(-Most), Float(-Inf), Float(Most), Float(0.0), Float(Inf), Float(-Inf), Float(1e-300)},
+         SORT_PATH_CLASSES},
+        {"a band of equal high bits above 1", Band(1.0, 40, 30, 1), SORT_PATH_CLASSES},
+        {"a band of equal high bits below -1", Band(-1.0, 40, 30, 2), SORT_PATH_CLASSES},
+        {"a band across the carry into bit 16", Band(Carry, 40, 8, 3), SORT_PATH_CLASSES},
+        {"a band of 3,000 with repeats", Band(-123.456, 3000, 700, 4), SORT_PATH_CLASSES},
+        {"longs beside floats of the same values",
+         {Long(3), Float(3.0), Float(2.5), Long(-7), Float(-7.0), Long(INT32_MIN), Float(-2147483648.0), Long(INT32_MAX),
+          Float(2147483647.5), Float(UlpsFrom(3.0, 1)), Long(3), Float(UlpsFrom(3.0, -1))},
+         SORT_PATH_CLASSES},
+        {"longs only, both extremes and repeats",
+         {Long(5), Long(INT32_MIN), Long(-1), Long(INT32_MAX), Long(0), Long(5), Long(INT32_MIN), Long(65536), Long(65535)},
+         SORT_PATH_CLASSES},
+        {"keys without value among floats and longs",
+         {None(), Float(-0.0), Long(0), None(), Float(UlpsFrom(0.0, 1)), Long(-2), Float(0.0), None()},
+         SORT_PATH_CLASSES},
+        {"2,000 floats, longs and keys without value drawn with repeats", Mixed, SORT_PATH_CLASSES},
+        {"a NaN in a band", {Float(UlpsFrom(1.0, 2)), Float(NaN), Float(1.0), Float(UlpsFrom(1.0, 1)), Long(1), Float(-0.0), Float(0.0)},
+         SORT_PATH_SCAN},
+        {"floats beside texts", {Str("b"), Float(UlpsFrom(1.0, 1)), Float(1.0), Long(1), Str("a"), Float(-0.0), Float(0.0), Float(-Inf)},
+         SORT_PATH_SCAN},
+    };
+    for (const auto& C : Cases)
+        for (int32_t Mode = 0; Mode < 4; ++Mode) {
+            const int32_t NoCase = Mode & 1, Descending = Mode >> 1;
+            const std::string Label = std::string(C.Label) + (NoCase ? ", ArraySortNC" : ", ArraySort") +
+                                      (Descending ? ", descending" : ", ascending");
+            host::HostArray A = sortkit::BuildKeyArray(Host, C.Keys);
+            std::vector<arrayvariable> Want;
+            ASSERT_TRUE(sortkit::OracleStorage(Host, A, sortkit::Given(Descending), NoCase, &Want)) << Label;
+            const sortkit::TracedOutcome Out = sortkit::TracedSort(Host, A, Descending, NoCase != 0);
+            EXPECT_EQ(0, Out.Error) << Label;
+            EXPECT_EQ(C.Path, Out.Trace.Path) << Label;
+            EXPECT_EQ("", sortkit::StorageDifference(Host, A.Elements, Want, oracle::ShapeOf(A.WDim, A.CDims))) << Label;
+        }
+}
+
+/* The merge sort of items against std::stable_sort, on entries whose order compares only
+   their high half, so that equal entries (the low half their first position) show whether
+   they kept their order: every size around the insertion runs and the merges' widths, few
+   distinct values, all equal, and already sorted and reversed input. */
+TEST(SortRank, TheMergeSortOfItemsIsStable) {
+    const struct {
+        const char* Label;
+        uint32_t Count, Values;
+        int Shape; /* 0 random, 1 ascending, 2 descending */
+    } Cases[] = {
+        {"none", 0, 1, 0},         {"one", 1, 1, 0},           {"seven, two values", 7, 2, 0},
+        {"eight, all equal", 8, 1, 0}, {"nine, two values", 9, 2, 0}, {"seventeen, three values", 17, 3, 0},
+        {"100, five values", 100, 5, 0}, {"1,000 random", 1000, 1000, 0}, {"4,097, all equal", 4097, 1, 0},
+        {"3,000 ascending with repeats", 3000, 40, 1}, {"3,000 descending with repeats", 3000, 40, 2},
+    };
+    for (const auto& C : Cases) {
+        Random R{0x5AB1Eu + C.Count};
+        std::vector<uint32_t> Items(C.Count + 1, 0xA5A5A5A5u), Spare(C.Count + 1, 0xA5A5A5A5u);
+        for (uint32_t i = 0; i < C.Count; ++i) {
+            uint32_t Value = R.Below(C.Values);
+            if (C.Shape) Value = static_cast<uint32_t>(static_cast<uint64_t>(i) * C.Values / C.Count);
+            if (C.Shape == 2) Value = C.Values - 1 - Value;
+            Items[i] = Value << 16 | i;
+        }
+        std::vector<uint32_t> Want(Items.begin(), Items.begin() + C.Count);
+        auto Before = [](uint32_t A, uint32_t B) { return (A >> 16) < (B >> 16); };
+        std::stable_sort(Want.begin(), Want.end(), Before);
+        MergeSortItems(Items.data(), Spare.data(), C.Count, Before);
+        for (uint32_t i = 0; i < C.Count; ++i)
+            ASSERT_EQ(Want[i], Items[i]) << C.Label << " at " << i << ": value " << (Items[i] >> 16) << " from "
+                                         << (Items[i] & 0xFFFF) << ", the stable sort has it from " << (Want[i] & 0xFFFF);
+        EXPECT_EQ(0xA5A5A5A5u, Items[C.Count]) << C.Label << ": written past the items";
+        EXPECT_EQ(0xA5A5A5A5u, Spare[C.Count]) << C.Label << ": written past the spare";
     }
 }
 

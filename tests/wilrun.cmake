@@ -1,5 +1,6 @@
 # wilrun, the script host: its parts in-process (both builds), the program from the command
-# line, every example of the function reference, the demo, and (win32) the release package.
+# line, every example of the function reference, the demo, real files read, sorted and
+# written (the word-list example and 65,535 generated words), and (win32) the release package.
 zorbel_e2e_test(wilrun_units wilrun_units.cpp)
 target_link_libraries(wilrun_units PRIVATE wilruncore)
 
@@ -20,6 +21,8 @@ add_test(NAME wilrun_docs
 add_test(NAME wilrun_demo
   COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_script.py ${CMAKE_SOURCE_DIR}/examples/demo.wil
           ${CMAKE_SOURCE_DIR}/examples/demo.out -- ${WILRUN_COMMAND})
+add_test(NAME wilrun_lines
+  COMMAND ${ZORBEL_PYTHON3} ${WILRUN_DRIVERS}/check_lines.py ${CMAKE_SOURCE_DIR}/examples -- ${WILRUN_COMMAND})
 
 # The README: its links lead to files of the project; what its lines for trying the
 # functions run is made by each of its two commands, and the lines of this build (natively

@@ -1,6 +1,7 @@
 /* wilrun's parts: number texts, tokens, statements, and sessions run against the real
    library (both builds), with printed output and failures checked exactly; the host's
    limits and refusals, the command line, script encodings and the prompt. */
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
+#include <iterator>
+#include <regex>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "CommandLine.h"
 #include "Errors.h"
@@ -17,11 +24,18 @@
 #include "Script.h"
 #include "Session.h"
 #include "TestHost.h"
+#include "TextFiles.h"
 #include "ValueText.h"
 
 using namespace wilrun;
 
 namespace {
+
+/* Text with each call's time (" in 0.012 ms") as " in T ms", the same in every run. */
+std::string WithoutTimes(const std::string& Text) {
+    static const std::regex Time(" in [0-9]+\\.[0-9]{3} ms");
+    return std::regex_replace(Text, Time, " in T ms");
+}
 
 struct FloatCase {
     double Value;
@@ -355,14 +369,14 @@ TEST_F(WilrunSession, TraceShowsTheCallAndTheResultCallback) {
     EXPECT_EQ(0, RunText("ZorbelVersion(1)"));
     EXPECT_EQ("trace: call zorbelversion (function 10) with 1 argument\n"
               "trace: result code 0, type 1\n"
-              "trace: WILExtender2 returned 0\n"
+              "trace: WILExtender2 returned 0 in T ms\n"
               "7\n",
-              Out.str());
+              WithoutTimes(Out.str()));
 }
 
 TEST_F(WilrunSession, PromptGoesOnAfterAFailure) {
     std::istringstream In("x = 4\nnope\nx\nExit\nx\n");
-    EXPECT_EQ(0, RunPrompt(S, In, Out, Err));
+    EXPECT_EQ(1, RunPrompt(S, In, Out, Err));
     EXPECT_EQ("wilrun> wilrun> wilrun> 4\nwilrun> ", Out.str());
     EXPECT_EQ("line 2: undefined variable nope\n", Err.str());
 }
@@ -483,8 +497,32 @@ TEST(HostLimits, ScriptsMeetTheLimitsAsErrors) {
          "line 2: the string store is full: no room for 10 more bytes"},
         {"an element the store refused has no value", 10, "a = ArrDimension(1)\na[0] = 5\na[0] = 'abcdefghij'", "",
          "line 3: the string store is full: no room for 10 more bytes"},
+        {"a string result that fits the store", 19 + 1 + host::StringOverhead,
+         "a = ArrayResize(ArrDimension(1), 0, 10)\nArrayToList(a, ',')", "0,0,0,0,0,0,0,0,0,0\n", ""},
+        {"a string result past the store", 19 + host::StringOverhead,
+         "a = ArrayResize(ArrDimension(1), 0, 10)\n'ok'\nArrayToList(a, ',')", "ok\n",
+         "line 3: ArrayToList: the host refused the result: the string store is full: no room for 19 more bytes"},
+        {"ReadLines past the store", 2 * (1 + 1 + host::StringOverhead) - 1,
+         "WriteLines(ArrayResize(ArrDimension(1), 7, 2), 'wilrun_units_two.txt')\nx = ReadLines('wilrun_units_two.txt')", "2\n",
+         "line 2: ReadLines: wilrun_units_two.txt: the string store is full: its lines need more than the 67 bytes left"},
     };
     for (const LimitCase& C : Cases) ExpectRun(C.Label, C.Script, C.Printed, C.Failure, C.Room);
+}
+
+/* A string result is held once, in the store, however often it is assigned or passed on. */
+TEST(HostLimits, AStringResultIsStoredOnce) {
+    std::ostringstream Out, Err;
+    Session S(zorbeltest::Library(), Out);
+    host::Interpreter& Host = S.Interpreter();
+    ASSERT_EQ(0, RunScript(S, "a = ArrDimension(2)\na[0] = 1\na[1] = 2", Out, Err)) << Err.str();
+    const size_t Bytes = Host.StoreBytes();
+    const size_t Strings = Host.StringCount();
+    ASSERT_EQ(0, RunScript(S, "l = ArrayToList(a, ',')\nm = l\na[0] = l\na[1] = m\nb = ArrayizeBytes(m)\na[0]", Out, Err))
+        << Err.str();
+    EXPECT_EQ("1,2\n", Out.str());
+    /* "1,2" once, then the three one-byte strings of ArrayizeBytes */
+    EXPECT_EQ(Strings + 1 + 3, Host.StringCount());
+    EXPECT_EQ(Bytes + (3 + 1 + host::StringOverhead) + 3 * (1 + 1 + host::StringOverhead), Host.StoreBytes());
 }
 
 TEST(HostLimits, AnElementTheStoreRefusedIsLeftWithoutValue) {
@@ -593,6 +631,37 @@ struct DecodeCase {
     std::string Text;
 };
 
+/* An empty FILE is a file name, not standard input; --version asks for the versions. */
+TEST(WilrunCommandLine, AnEmptyFileAndTheVersion) {
+    const struct {
+        std::vector<std::string> Args;
+        bool FileGiven, Version;
+        const char* Why;
+    } Cases[] = {
+        {{""}, true, false, ""},
+        {{}, false, false, ""},
+        {{"-"}, true, false, ""},
+        {{"--version"}, false, true, ""},
+        {{"--dll=x.dll", "--version"}, false, true, ""},
+        {{"", "-e", "1"}, false, false, "give either FILE or -e TEXT, not both"},
+        {{"", "a.wil"}, false, false, "one FILE only:  and a.wil"},
+    };
+    for (const auto& C : Cases) {
+        Options Opt;
+        std::string Why;
+        const std::string Label = "arguments " + Joined(C.Args);
+        EXPECT_EQ(std::string(C.Why).empty(), ParseOptions(C.Args, &Opt, &Why)) << Label;
+        EXPECT_EQ(C.Why, Why) << Label;
+        if (!Why.empty()) continue;
+        EXPECT_EQ(C.FileGiven, Opt.FileGiven) << Label;
+        EXPECT_EQ(C.Version, Opt.Version) << Label;
+    }
+    std::string Text = "untouched", Why;
+    EXPECT_FALSE(ReadScriptFile("", &Text, &Why));
+    EXPECT_EQ("cannot read '': no such file", Why);
+    EXPECT_EQ("untouched", Text);
+}
+
 TEST(WilrunCommandLine, ScriptEncodings) {
     const std::string Utf16 = "the script is saved as UTF-16 (\"Unicode\"); save it as ANSI or UTF-8 and run it again";
     const DecodeCase Cases[] = {
@@ -644,6 +713,8 @@ struct PromptCase {
     const char* Label;
     const char* Input;
     std::string Printed;
+    int Status;
+    const char* Failures;
 };
 
 TEST(WilrunPrompt, HelpCtrlZAndTheEndOfInput) {
@@ -651,24 +722,276 @@ TEST(WilrunPrompt, HelpCtrlZAndTheEndOfInput) {
         "functions of the extender:\n  ZorbelVersion(long)\n  ArraySort(array [, long])\n"
         "  ArraySortNC(array [, long])\n  ArrayDuplicate(array)\n"
         "  ArrayResize(array, long|float|string, long [, long, long, long, long])\n  ArrayizeBytes(string)\n"
-        "  ArrayToList(array [, string])\nthe host's own: ArrDimension(size1 [, ... size5]); Exit leaves\n";
+        "  ArrayToList(array [, string])\nthe host's own: ArrDimension(size1 [, ... size5]), ReadLines(path), "
+        "WriteLines(array, path), AddExtender(file); Exit leaves\n";
     const PromptCase Cases[] = {
-        {"end of input ends the line", "1", "wilrun> 1\nwilrun> \n"},
-        {"empty input", "", "wilrun> \n"},
-        {"Ctrl+Z ends input", "1\n\x1a\n2\n", "wilrun> 1\nwilrun> \n"},
-        {"Ctrl+Z with more on its line", "\x1a" "abc\r\n2\n", "wilrun> \n"},
-        {"CR LF lines", "1\r\n'a'\r\n", "wilrun> 1\nwilrun> a\nwilrun> \n"},
-        {"help", "help\n", ("wilrun> " + Help + "wilrun> \n")},
-        {"HELP with blanks", " \tHELP \n1\n", ("wilrun> " + Help + "wilrun> 1\nwilrun> \n")},
-        {"help is a word of its own", "help = 2\nhelp\n", ("wilrun> wilrun> " + Help + "wilrun> \n")},
+        {"end of input in mid-line ends the line first", "1", "wilrun> \n1\nwilrun> \n", 0, ""},
+        {"empty input", "", "wilrun> \n", 0, ""},
+        {"Ctrl+Z ends input", "1\n\x1a\n2\n", "wilrun> 1\nwilrun> \n", 0, ""},
+        {"Ctrl+Z with more on its line", "\x1a" "abc\r\n2\n", "wilrun> \n", 0, ""},
+        {"CR LF lines", "1\r\n'a'\r\n", "wilrun> 1\nwilrun> a\nwilrun> \n", 0, ""},
+        {"help", "help\n", ("wilrun> " + Help + "wilrun> \n"), 0, ""},
+        {"HELP with blanks", " \tHELP \n1\n", ("wilrun> " + Help + "wilrun> 1\nwilrun> \n"), 0, ""},
+        {"help is a word of its own", "help = 2\nhelp\n", ("wilrun> wilrun> " + Help + "wilrun> \n"), 0, ""},
+        {"a failed line makes the status 1", "nope\n1\n", "wilrun> wilrun> 1\nwilrun> \n", 1,
+         "line 1: undefined variable nope\n"},
+        {"so does a failed line in mid-line", "1\nnope", "wilrun> 1\nwilrun> \nwilrun> \n", 1,
+         "line 2: undefined variable nope\n"},
     };
     for (const PromptCase& C : Cases) {
         std::ostringstream Out, Err;
         Session S(zorbeltest::Library(), Out);
         std::istringstream In(C.Input);
-        EXPECT_EQ(0, RunPrompt(S, In, Out, Err)) << C.Label;
+        EXPECT_EQ(C.Status, RunPrompt(S, In, Out, Err)) << C.Label;
         EXPECT_EQ(C.Printed, Out.str()) << C.Label;
-        EXPECT_EQ("", Err.str()) << C.Label;
+        EXPECT_EQ(C.Failures, Err.str()) << C.Label;
+    }
+    /* help is the same in a script, as when a pipe feeds wilrun. */
+    std::ostringstream Out, Err;
+    Session S(zorbeltest::Library(), Out);
+    EXPECT_EQ(0, RunScript(S, "help\n1\nHelp ; the functions\n", Out, Err));
+    EXPECT_EQ(Help + "1\n" + Help, Out.str());
+    EXPECT_EQ("", Err.str());
+}
+
+}  // namespace
+
+namespace {
+
+/* ---- the host's own functions: ReadLines, WriteLines, AddExtender ---- */
+
+/* Works in a new folder of its own for as long as it lives, then goes back and removes it. */
+class InNewFolder {
+public:
+    InNewFolder() : Before(std::filesystem::current_path()) {
+        const auto Tick = std::chrono::steady_clock::now().time_since_epoch().count();
+        Folder = std::filesystem::temp_directory_path() / ("wilrun-units-" + std::to_string(Tick));
+        std::filesystem::create_directory(Folder);
+        std::filesystem::current_path(Folder);
+    }
+    ~InNewFolder() {
+        std::error_code Ignored;
+        std::filesystem::current_path(Before, Ignored);
+        std::filesystem::remove_all(Folder, Ignored);
+    }
+
+private:
+    std::filesystem::path Before, Folder;
+};
+
+
+/* Bytes into a file named Name in the current folder. */
+void WriteFileBytes(const std::string& Name, const std::string& Bytes) {
+    std::ofstream(Name, std::ios::binary | std::ios::trunc) << Bytes;
+}
+
+std::string FileBytes(const std::string& Name) {
+    std::ifstream In(Name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+struct ReadCase {
+    const char* Label;
+    std::string Bytes;
+    const char* Printed; /* what "ReadLines(file)" prints */
+};
+
+TEST(WilrunLines, ReadLinesSplitsAtLineEndsAndKeepsNone) {
+    const std::string Name = "wilrun_units_read.txt";
+    const ReadCase Cases[] = {
+        {"LF and CR LF, the last line without one", "a\r\nb\nc", "{\"a\", \"b\", \"c\"}\n"},
+        {"a final line end starts no line", "a\n", "{\"a\"}\n"},
+        {"an empty file has no lines", "", "{}\n"},
+        {"one empty line", "\n", "{\"\"}\n"},
+        {"empty lines are lines", "\r\n\n", "{\"\", \"\"}\n"},
+        {"a UTF-8 byte order mark is dropped", "\xEF\xBB\xBFword\r\n", "{\"word\"}\n"},
+        {"a CR alone is no line end", "a\rb\n", "{\"a\rb\"}\n"},
+        {"blanks are kept", " x \r\n\t\n", "{\" x \", \"\t\"}\n"},
+        {"bytes beyond ASCII as they are", "caf\xE9\ncaf\xC3\xA9\n", "{\"caf\xE9\", \"caf\xC3\xA9\"}\n"},
+        {"a quote in a line", "say \"hi\"\n", "{\"say \"\"hi\"\"\"}\n"},
+    };
+    for (const ReadCase& C : Cases) {
+        WriteFileBytes(Name, C.Bytes);
+        ExpectRun(C.Label, ("ReadLines('" + Name + "')").c_str(), C.Printed, "");
+    }
+    std::remove(Name.c_str());
+}
+
+/* The file is read 64 KB at a time: line ends that the reads' boundary splits. */
+TEST(WilrunLines, LineEndsAcrossTheReadsAreTheSame) {
+    const std::string Name = "wilrun_units_chunks.txt";
+    const std::string A(65535, 'a'), B(65536, 'b');
+    const struct {
+        const char* Label;
+        std::string Bytes;
+        std::string Joined; /* the lines joined with '|' */
+    } Cases[] = {
+        {"CR LF split by the boundary", A + "\r\nz", A + "|z"},
+        {"a CR at the boundary that is the line's", A + "\rz\n", A + "\rz"},
+        {"a CR at the boundary and the end", A + "\r", A + "\r"},
+        {"an LF that begins the second read", B + "\nz\n", B + "|z"},
+        {"a line over several reads", "\xEF\xBB\xBF" + B + B + B + "\r\n", B + B + B},
+    };
+    for (const auto& C : Cases) {
+        WriteFileBytes(Name, C.Bytes);
+        ExpectRun(C.Label, ("ArrayToList(ReadLines('" + Name + "'), '|')").c_str(), (C.Joined + "\n").c_str(), "");
+    }
+    /* a line longer than the store has left is refused before it is held */
+    WriteFileBytes(Name, "short\n" + B + B + "\n");
+    ExpectRun("a line beyond the store", ("'ok'\nx = ReadLines('" + Name + "')").c_str(), "ok\n",
+              "line 2: ReadLines: " + Name + ": the string store is full: its lines need more than the 100000 bytes left",
+              100000);
+    std::remove(Name.c_str());
+}
+
+TEST(WilrunLines, ReadLinesRefusesWhatTheHostCannotHold) {
+    const std::string Name = "wilrun_units_refused.txt";
+    std::string Many, TooMany;
+    for (int i = 0; i < 65535; ++i) Many += "w\n";
+    TooMany = Many + "w";
+    const struct {
+        const char* Label;
+        std::string Bytes;
+        const char* Script;
+        const char* Printed;
+        const char* Failure;
+    } Cases[] = {
+        {"65535 lines", Many, "x = ReadLines('wilrun_units_refused.txt')\nx[65534]", "w\n", ""},
+        {"65536 lines", TooMany, "'ok'\nx = ReadLines('wilrun_units_refused.txt')", "ok\n",
+         "line 2: ReadLines: wilrun_units_refused.txt: more than 65535 lines, the most elements an array of one "
+         "dimension has"},
+        {"a NUL byte", std::string("a\nb\0c\n", 6), "x = ReadLines('wilrun_units_refused.txt')", "",
+         "line 1: ReadLines: wilrun_units_refused.txt: line 2 holds a NUL byte: the interpreter's strings end at NUL"},
+        {"a missing file", "", "x = ReadLines('no-such-folder/none.txt')", "",
+         "line 1: ReadLines: cannot read no-such-folder/none.txt: No such file or directory"},
+        {"a folder", "", "x = ReadLines('.')", "", "line 1: ReadLines: cannot read .: it is a folder"},
+        {"no path", "", "x = ReadLines()", "", "line 1: ReadLines takes 1 argument, 0 given: ReadLines(path)"},
+        {"an array as the path", "", "x = ReadLines(ArrDimension(1))", "",
+         "line 1: argument 1 of ReadLines must be a string, not an array"},
+    };
+    for (const auto& C : Cases) {
+        WriteFileBytes(Name, C.Bytes);
+        ExpectRun(C.Label, C.Script, C.Printed, C.Failure);
+    }
+    std::remove(Name.c_str());
+}
+
+struct WriteCase {
+    const char* Label;
+    const char* Script; /* writes wilrun_units_out.txt */
+    const char* Printed;
+    std::string Lines; /* the file, each line ended by '|' */
+};
+
+/* '|' in Lines as the line end WriteLines writes on this build. */
+std::string WithLineEnds(const std::string& Lines) {
+    std::string Out;
+    for (char C : Lines) Out += C == '|' ? std::string(LineEnd) : std::string(1, C);
+    return Out;
+}
+
+TEST(WilrunLines, WriteLinesWritesEachItemAsArrayToListDoes) {
+    const WriteCase Cases[] = {
+        {"kinds", "a = ArrDimension(5)\na[0] = 'x y'\na[1] = -7\na[2] = 2.5\na[3] = 1.0e6\n"
+                  "WriteLines(a, 'wilrun_units_out.txt')\nArrayToList(a, '|')",
+         "5\nx y|-7|2.5|1e+06|0\n", "x y|-7|2.5|1e+06|0|"},
+        {"a float that reads as a long", "a = ArrDimension(2)\na[0] = 3.0\na[1] = -0.0\nWriteLines(a, 'wilrun_units_out.txt')",
+         "2\n", "3|-0|"},
+        {"a table: the first element of each row, as ArrayToList takes it",
+         "t = ArrDimension(2, 2)\nt[0, 0] = 1\nt[0, 1] = 'b'\nt[1, 0] = 2\nt[1, 1] = 'd'\nWriteLines(t, 'wilrun_units_out.txt')\n"
+         "ArrayToList(t, '|')",
+         "2\n1|2\n", "1|2|"},
+        {"no elements, an empty file", "WriteLines(ArrDimension(0), 'wilrun_units_out.txt')", "0\n", ""},
+        {"lines read are written back", "WriteLines(ArrayizeBytes('ab'), 'wilrun_units_out.txt')\n"
+                                        "x = ReadLines('wilrun_units_out.txt')\nWriteLines(x, 'wilrun_units_out.txt')\nx",
+         "2\n2\n{\"a\", \"b\"}\n", "a|b|"},
+    };
+    for (const WriteCase& C : Cases) {
+        WriteFileBytes("wilrun_units_out.txt", "old text that goes\n");
+        ExpectRun(C.Label, C.Script, C.Printed, "");
+        EXPECT_EQ(WithLineEnds(C.Lines), FileBytes("wilrun_units_out.txt")) << C.Label;
+    }
+    std::remove("wilrun_units_out.txt");
+    const ScriptCase Failures[] = {
+        {"not an array", "WriteLines(5, 'x.txt')", "", "line 1: argument 1 of WriteLines must be an array, not a long"},
+        {"one argument", "WriteLines(ArrDimension(1))", "",
+         "line 1: WriteLines takes 2 arguments, 1 given: WriteLines(array, path)"},
+        {"a folder that is not there", "WriteLines(ArrDimension(1), 'no-such-folder/x.txt')", "",
+         "line 1: WriteLines: cannot write no-such-folder/x.txt: No such file or directory"},
+        {"a folder", "WriteLines(ArrDimension(1), '.')", "", "line 1: WriteLines: cannot write .: it is a folder"},
+    };
+    for (const ScriptCase& C : Failures) ExpectRun(C.Label, C.Script, C.Printed, C.Failure);
+}
+
+TEST(WilrunExtenders, AddExtenderOfTheLoadedOneDoesNothing) {
+    const ScriptCase Cases[] = {
+        {"the line INSTALL.txt gives", "AddExtender(\"Zorbel34i.dll\")\nZorbelVersion(1)", "1\n7\n", ""},
+        {"in any case", "x = AddExtender('ZORBEL34I.DLL')\nx", "1\n", ""},
+        {"no file", "AddExtender()", "", "line 1: AddExtender takes 1 argument, 0 given: AddExtender(file)"},
+    };
+    for (const ScriptCase& C : Cases) {
+#if !defined(_WIN32)
+        if (std::string(C.Label) == "in any case") continue; /* file names have a case here */
+#endif
+        ExpectRun(C.Label, C.Script, C.Printed, C.Failure);
+    }
+    std::ostringstream Out, Err;
+    Session S(zorbeltest::Library(), Out);
+    S.SetTrace(true);
+    EXPECT_EQ(0, RunScript(S, "AddExtender('Zorbel34i.dll')", Out, Err)) << Err.str();
+    EXPECT_EQ("trace: AddExtender: " + zorbeltest::Library().Path + " is loaded already\n1\n", Out.str());
+    EXPECT_EQ(1u, S.Extenders().size());
+}
+
+TEST(WilrunExtenders, AddExtenderLoadsAnotherFileBesideTheFirst) {
+    InNewFolder Here_;
+    const std::string Copy = "wilrun_units_copy.dll";
+    WriteFileBytes(Copy, FileBytes(zorbeltest::Library().Path));
+    std::ostringstream Out, Err;
+    Session S(zorbeltest::Library(), Out);
+    EXPECT_EQ(0, RunScript(S, "AddExtender('./" + Copy + "')\nAddExtender('./" + Copy + "')\nZorbelVersion(1)", Out, Err))
+        << Err.str();
+    EXPECT_EQ("1\n1\n7\n", Out.str());
+    ASSERT_EQ(2u, S.Extenders().size());
+    EXPECT_EQ(host::AbsolutePath(Copy), S.Extenders()[1].Path);
+    EXPECT_EQ(7u, S.Functions().size()); /* the names of the first stay with it */
+    Err.str("");
+    EXPECT_EQ(1, RunScript(S, "AddExtender('./no-such-extender.dll')", Out, Err));
+    EXPECT_EQ(0u, Err.str().find("line 1: AddExtender: cannot load " + host::AbsolutePath("no-such-extender.dll") + ": "))
+        << Err.str();
+}
+
+/* A relative path is taken from the current folder, whatever the system's search would find. */
+TEST(HostLoading, PathsAreMadeAbsoluteFromTheCurrentFolder) {
+    InNewFolder Here_;
+#if defined(_WIN32)
+    const std::string Here = host::AbsolutePath(".");
+    ASSERT_TRUE(Here.size() > 2 && Here[1] == ':') << Here;
+    const std::string Sep = Here.back() == '\\' ? "" : "\\";
+    const struct {
+        const char* Path;
+        std::string Absolute;
+    } Cases[] = {{"x.dll", Here + Sep + "x.dll"}, {".\\x.dll", Here + Sep + "x.dll"}, {"sub\\x.dll", Here + Sep + "sub\\x.dll"},
+                 {"C:\\a\\b.dll", "C:\\a\\b.dll"}, {"", ""}};
+#else
+    char Folder[4096];
+    ASSERT_NE(nullptr, getcwd(Folder, sizeof Folder));
+    const std::string Here = Folder;
+    const struct {
+        const char* Path;
+        std::string Absolute;
+    } Cases[] = {{"x.so", Here + "/x.so"}, {"./x.so", Here + "/x.so"}, {"././sub/x.so", Here + "/sub/x.so"},
+                 {"/a/b.so", "/a/b.so"}, {"", ""}};
+#endif
+    for (const auto& C : Cases) EXPECT_EQ(C.Absolute, host::AbsolutePath(C.Path)) << "path " << C.Path;
+    /* a file of that name in the current folder is the one loaded, or the load fails with it */
+    WriteFileBytes("Zorbel34i.dll", "MZ no library\n");
+    WriteFileBytes("Zorbel34i.so", "no library\n");
+    for (const char* Name : {"Zorbel34i.dll", "Zorbel34i.so"}) {
+        host::Extender Library;
+        std::string Why;
+        EXPECT_FALSE(host::LoadExtender(Name, &Library, &Why)) << Name << " loaded " << Library.Path;
+        EXPECT_EQ(0u, Why.find("cannot load " + host::AbsolutePath(Name) + ": ")) << Why;
     }
 }
 

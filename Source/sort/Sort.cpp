@@ -53,7 +53,7 @@ struct SortWork {
    its end from that area's start (NoteAreaEnd); its bytes function gives that area's
    bytes and its paths entry is 0, so that RegionBytes leaves it out. */
 
-/* The radix sorts' two sets of pairs (20 bytes a key). */
+/* The radix sorts' two sets of pairs (20 bytes a key: both sets' keys, then their items). */
 uint32_t RankingRegionBytes(uint32_t Count) { return RankScratchBytes(Count); }
 
 /* The replay's spare entries and positions (4 bytes a key). */
@@ -76,12 +76,14 @@ uint32_t ScanWorkAreaBytes(uint32_t Count) { return ScanWorkInTextAreas(Count) ?
 
 uint32_t FinishRegionBytes(uint32_t Count);
 
-/* The copy of the element records of one-record slices. */
-uint32_t CopyRegionBytes(uint32_t Count) {
-    return ScanRoundUp8(Count * static_cast<uint32_t>(sizeof(arrayvariable)));
-}
-
+/* The copy of the element records of one-record slices lies from the start of the
+   ranking's tail (Order, the kinds and the joins, which nothing reads once the exchanges
+   are counted) on into the region, so that on numbers it touches no page the call has not
+   touched already; its area is that tail and the whole region, and the copy (20 bytes a
+   key) fits in the region alone (the ranking's use is 20 a key). */
 uint32_t RegionBytes(uint32_t Count);
+
+uint32_t CopyAreaBytes(uint32_t Count) { return RankTailBytes(Count) + RegionBytes(Count); }
 
 /* A cluster's own scan takes the region as the other uses size it: where its layout does
    not fit there, the plan takes the scan of the whole array instead (ClusterScanFits). */
@@ -102,7 +104,7 @@ constexpr RegionUseOf RegionUses[REGION_USES] = {
     {ClassesRegionBytes, 1u << SORT_PATH_CLASSES, true},
     {ScanRegionBytes, 1u << SORT_PATH_SCAN, true},
     {FinishRegionBytes, 1u << SORT_PATH_SCAN, true},
-    {CopyRegionBytes, Both, true},
+    {CopyAreaBytes, 0, false},
     {ScanWorkAreaBytes, 0, false},
     {ClusterScanRegionBytes, 0, true},
     {TextAreasBytes, 0, false},
@@ -212,13 +214,16 @@ uint8_t KeyKindOf(const arrayvariable* Item) {
 }
 
 /* Reads the key of every slice, fetching each string key's text once and noting its prefix
-   and lengths as it is read, and gathers the facts. Moves nothing, so a failed fetch
-   (error 103 recorded) leaves the array as it was. */
+   and lengths as it is read, and gathers the facts; while no text has been met, the
+   numbers' keys on the line of values too (GatherNumber), so that a call without texts
+   reads its records once. Moves nothing, so a failed fetch (error 103 recorded) leaves the
+   array as it was. */
 bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
     SortRanking* R = &Work->Ranking;
     /* Invariant at each Key: the keys before it have their Kind, and as texts their Text,
        Length and CoreLength and their prefix words in Pairs[0] in position order (Texts of
-       them); *Facts holds exactly their facts. */
+       them); if none of them is a text, their numbers' packed keys in Pairs[1] in position
+       order (NumbersGathered of them); *Facts holds exactly their facts. */
     for (uint32_t Key = 0; Key < Work->Count; ++Key) {
         const arrayvariable* Item =
             reinterpret_cast<const arrayvariable*>(Work->Storage + Key * Work->Stride);
@@ -230,10 +235,13 @@ bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
             if (!(Value.Text = GetArrayString(Common, Item))) return false;
             R->Text[Key] = Value.Text;
             GatherText(R, Key, Value.Text);
+        } else if (!R->Texts) {
+            GatherNumber(R, Key, Kind, Item);
         }
         R->Kind[Key] = Kind;
         NoteKey(Facts, Kind, Value);
     }
+    R->NumbersGatheredWhole = R->Texts == 0;
     return true;
 }
 
@@ -632,17 +640,17 @@ unsigned char* SliceAt(const SortWork* Work, uint32_t Position) {
 }
 
 /* Moves every slice once to where KeyAt says: one-record slices from a copy of the storage
-   in the region, larger ones by the cycles of the permutation through the one slice.
-   KeyAt is used up. */
+   laid from the ranking's tail on (CopyAreaBytes), each to its place in position order;
+   larger ones by the cycles of the permutation through the one slice. KeyAt is used up. */
 void MoveSlices(SortWork* Work) {
     uint16_t* KeyAt = Work->Ranking.KeyAt;
     if (Work->Stride == sizeof(arrayvariable)) {
-        std::memcpy(Work->Region, Work->Storage, Work->Count * sizeof(arrayvariable));
-        NoteRegionEnd(Work, REGION_COPY, Work->Region + Work->Count * sizeof(arrayvariable));
+        unsigned char* Copy = reinterpret_cast<unsigned char*>(Work->Ranking.Order);
+        std::memcpy(Copy, Work->Storage, Work->Count * sizeof(arrayvariable));
+        NoteAreaEnd(Work, REGION_COPY, Copy, Copy + Work->Count * sizeof(arrayvariable));
         for (uint32_t p = 0; p < Work->Count; ++p)
             if (KeyAt[p] != p)
-                std::memcpy(SliceAt(Work, p), Work->Region + KeyAt[p] * sizeof(arrayvariable),
-                            sizeof(arrayvariable));
+                std::memcpy(SliceAt(Work, p), Copy + KeyAt[p] * sizeof(arrayvariable), sizeof(arrayvariable));
         return;
     }
     for (uint32_t Start = 0; Start < Work->Count; ++Start) {

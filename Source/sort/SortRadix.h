@@ -1,8 +1,8 @@
 /* The radix sorts under the sort's ranking and its fast path: 16-bit item numbers by 64-bit
    keys, least significant digit first, stable. Keys that leave their low 16 bits free (longs,
-   text prefixes) travel packed with their items, eleven bits a pass; others (doubles) eight
-   bits a pass beside their items. A pass whose digit is the same in every key is skipped.
-   No allocation: the caller gives both arrays. */
+   text prefixes, the high 48 bits of doubles) travel packed with their items, eleven bits a
+   pass (every key the ranking sorts is of that form: doubles go packed, SortRank.h). A pass
+   whose digit is the same in every key is skipped. No allocation: the caller gives both arrays. */
 #ifndef ZORBEL_SORT_RADIX_H
 #define ZORBEL_SORT_RADIX_H
 
@@ -13,57 +13,6 @@ struct RadixPairs {
     uint64_t* Key;
     uint16_t* Item;
 };
-
-/* Bytes of one set of pairs for Count items, a multiple of 8. */
-inline uint32_t RadixPairsBytes(uint32_t Count) {
-    return (Count * (sizeof(uint64_t) + sizeof(uint16_t)) + 7u) & ~7u;
-}
-
-/* Places the pairs in Buffer (8-byte aligned, RadixPairsBytes(Count) bytes), keys first. */
-inline void BindRadixPairs(RadixPairs* Pairs, void* Buffer, uint32_t Count) {
-    Pairs->Key = static_cast<uint64_t*>(Buffer);
-    Pairs->Item = reinterpret_cast<uint16_t*>(Pairs->Key + Count);
-}
-
-/* Byte Place (0 the lowest) of Key, from its two 32-bit halves (no 64-bit shift on i686). */
-inline uint32_t KeyByte(uint64_t Key, uint32_t Place) {
-    const uint32_t Half = Place < 4 ? static_cast<uint32_t>(Key) : static_cast<uint32_t>(Key >> 32);
-    return (Half >> (8 * (Place & 3))) & 0xFFu;
-}
-
-/* Counts of each byte value at each byte place of the keys. */
-struct RadixCounts {
-    uint32_t Of[8][256];
-};
-
-inline void CountKeyBytes(const uint64_t* Key, uint32_t Count, RadixCounts* Counts) {
-    for (uint32_t Place = 0; Place < 8; ++Place)
-        for (uint32_t Value = 0; Value < 256; ++Value) Counts->Of[Place][Value] = 0;
-    for (uint32_t i = 0; i < Count; ++i) {
-        const uint32_t Low = static_cast<uint32_t>(Key[i]);
-        const uint32_t High = static_cast<uint32_t>(Key[i] >> 32);
-        for (uint32_t Place = 0; Place < 4; ++Place) {
-            ++Counts->Of[Place][(Low >> (8 * Place)) & 0xFFu];
-            ++Counts->Of[Place + 4][(High >> (8 * Place)) & 0xFFu];
-        }
-    }
-}
-
-/* One stable pass: the pairs of From by byte Place into To, Counts being that byte's counts. */
-inline void ScatterByByte(const RadixPairs* From, RadixPairs* To, uint32_t Count, uint32_t Place,
-                          const uint32_t Counts[256]) {
-    uint32_t Next[256];
-    for (uint32_t Value = 0, Sum = 0; Value < 256; ++Value) {
-        Next[Value] = Sum;
-        Sum += Counts[Value];
-    }
-    for (uint32_t i = 0; i < Count; ++i) {
-        const uint64_t Key = From->Key[i];
-        const uint32_t Slot = Next[KeyByte(Key, Place)]++;
-        To->Key[Slot] = Key;
-        To->Item[Slot] = From->Item[i];
-    }
-}
 
 /* Keys whose low 16 bits are free are sorted packed: the item number in those bits, one
    64-bit word a pair, by digits of PackedBits over bits 16 to 63. */
@@ -149,24 +98,6 @@ inline RadixPairs* PackedRadixSort(RadixPairs* First, RadixPairs* Second, uint32
     for (uint32_t i = 0; i < Count; ++i) {
         First->Item[i] = static_cast<uint16_t>(First->Key[i]);
         First->Key[i] &= ~0xFFFFull;
-    }
-    return First;
-}
-
-/* Sorts the Count pairs of *First by key, stable, with *Second as room for as many pairs:
-   eight passes of eight bits, less those whose byte is the same in every key. Returns
-   whichever of the two holds the sorted pairs; the other holds nothing of use. */
-inline RadixPairs* RadixSort(RadixPairs* First, RadixPairs* Second, uint32_t Count) {
-    if (Count < 2) return First;
-    RadixCounts Counts;
-    CountKeyBytes(First->Key, Count, &Counts);
-    const uint64_t Any = First->Key[0];
-    for (uint32_t Place = 0; Place < 8; ++Place) {
-        if (Counts.Of[Place][KeyByte(Any, Place)] == Count) continue; /* one value: no order */
-        ScatterByByte(First, Second, Count, Place, Counts.Of[Place]);
-        RadixPairs* Done = Second;
-        Second = First;
-        First = Done;
     }
     return First;
 }

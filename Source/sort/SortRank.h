@@ -39,31 +39,39 @@ struct SortRanking {
     uint16_t* Core;        /* texts: id of the folded core; equal ids, equal cores */
     uint16_t* Order;       /* the fast path's keys, the best class first; while the texts are
                               ranked, the lengths neighbours share (NoShared) */
-    uint16_t* KeyAt;       /* the key the selection sort puts at each position */
+    uint16_t* KeyAt;       /* the key the selection sort puts at each position; until the order
+                              is found, room (the cores' first Lex, the doubles' low bits) */
     uint8_t* Joins;        /* the fast path: Joins[i] 1 when Order[i] equals Order[i - 1] */
     RadixPairs Pairs[2];   /* the radix sorts' work, in the call's scratch region */
     uint32_t Texts;        /* text keys; their prefixes are gathered in Pairs[0] as read */
     uint32_t Nones;        /* keys without value */
     uint32_t Values;       /* keys on the line of values */
     uint32_t DistinctValues, DistinctTexts;
-    const uint16_t* SortedValues; /* Values keys by value, in Pairs until they are reused */
-    const uint16_t* SortedTexts;  /* Texts keys in lexicographic order, likewise */
+    const uint16_t* SortedTexts;  /* Texts keys in lexicographic order, in Pairs until they are
+                                     reused */
     bool TextsInTotalPreorder;
+    uint32_t NumbersGathered;  /* the fetch's packed keys of numbers, in Pairs[1] (GatherNumber) */
+    bool NumbersGatheredWhole; /* they are every value's and still there: no text was met */
 };
 
 /* Lays the ranking's own areas for Count keys over L, widest first: the texts (4), their
-   lengths (8), five arrays of 16-bit numbers (10), the kinds and the joins (2), 24 bytes a
-   key. Numbers are read from the element records where needed, so an array of numbers
-   touches none of the text areas. */
-inline void LayRankAreas(SortRanking* R, AreaLayout* L, uint32_t Count) {
+   lengths (8), four arrays of 16-bit numbers (8), then its tail: Order (2), the kinds and
+   the joins (2); 24 bytes a key. Numbers are read from the element records where needed,
+   so an array of numbers touches none of the text areas. The tail comes last, next to the
+   region after it, so that the copy of the storage that one-record slices move through can
+   lie over it and on into the region once the order is found (Sort.cpp): nothing reads
+   Order, the kinds or the joins then, while KeyAt, before the tail, is read to the end.
+   TailStart, where given, receives the tail's offset. */
+inline void LayRankAreas(SortRanking* R, AreaLayout* L, uint32_t Count, uint32_t* TailStart = nullptr) {
     R->Text = LayArray<const char*>(L, Count);
     R->Length = LayArray<uint32_t>(L, Count);
     R->CoreLength = LayArray<uint32_t>(L, Count);
     R->ValueRank = LayArray<uint16_t>(L, Count);
     R->Lex = LayArray<uint16_t>(L, Count);
     R->Core = LayArray<uint16_t>(L, Count);
-    R->Order = LayArray<uint16_t>(L, Count);
     R->KeyAt = LayArray<uint16_t>(L, Count);
+    if (TailStart) *TailStart = L->Bytes;
+    R->Order = LayArray<uint16_t>(L, Count);
     R->Kind = LayArray<uint8_t>(L, Count);
     R->Joins = LayArray<uint8_t>(L, Count);
 }
@@ -74,6 +82,15 @@ inline uint32_t RankAreasBytes(uint32_t Count) {
     AreaLayout L = LayOut(nullptr);
     LayRankAreas(&Unbound, &L, Count);
     return LayEnd(&L);
+}
+
+/* Bytes of their tail, from Order's start to their end (RankAreasBytes). */
+inline uint32_t RankTailBytes(uint32_t Count) {
+    SortRanking Unbound;
+    AreaLayout L = LayOut(nullptr);
+    uint32_t TailStart = 0;
+    LayRankAreas(&Unbound, &L, Count, &TailStart);
+    return LayEnd(&L) - TailStart;
 }
 
 /* Places those areas in Buffer (8-byte aligned, RankAreasBytes(Count) bytes) for the keys of
@@ -88,13 +105,29 @@ inline void BindRankAreas(SortRanking* R, void* Buffer, uint32_t Count, const vo
     LayRankAreas(R, &L, Count);
 }
 
-/* Bytes of the radix sorts' work for Count keys, and its binding: two sets of pairs. This
-   region is free again once the ranking is done. */
-inline uint32_t RankScratchBytes(uint32_t Count) { return 2 * RadixPairsBytes(Count); }
+/* Lays the radix sorts' work for Count keys over L: two sets of pairs, both sets' keys
+   first (16 bytes a key), then both sets' items (4), so that a sort of packed words (the
+   values) touches only the first 16 bytes a key. This region is free again once the
+   ranking is done. */
+inline void LayRankScratch(SortRanking* R, AreaLayout* L, uint32_t Count) {
+    R->Pairs[0].Key = LayArray<uint64_t>(L, Count);
+    R->Pairs[1].Key = LayArray<uint64_t>(L, Count);
+    R->Pairs[0].Item = LayArray<uint16_t>(L, Count);
+    R->Pairs[1].Item = LayArray<uint16_t>(L, Count);
+}
 
+/* Bytes of that work, a multiple of 8. */
+inline uint32_t RankScratchBytes(uint32_t Count) {
+    SortRanking Unbound;
+    AreaLayout L = LayOut(nullptr);
+    LayRankScratch(&Unbound, &L, Count);
+    return LayEnd(&L);
+}
+
+/* Places that work in Buffer (8-byte aligned, RankScratchBytes(Count) bytes). */
 inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
-    BindRadixPairs(&R->Pairs[0], Buffer, Count);
-    BindRadixPairs(&R->Pairs[1], static_cast<unsigned char*>(Buffer) + RadixPairsBytes(Count), Count);
+    AreaLayout L = LayOut(Buffer);
+    LayRankScratch(R, &L, Count);
 }
 
 /* Notes the text of key Key as it is first read: its folded prefix key (the text's first
@@ -455,12 +488,17 @@ inline void NoteRankedTexts(SortRanking* R, KeyFacts* Facts) {
 }
 
 /* The ordered bit pattern of a double (not a NaN): unsigned order is numeric order, and -0
-   has the pattern of +0. */
+   has the pattern of +0. Without a branch on the sign, which random signs mispredict: a
+   negative double has every bit flipped, any other its sign bit set; on 32-bit halves (no
+   64-bit shifts on i686). */
 inline uint64_t DoubleKey(double D) {
     uint64_t Bits;
     std::memcpy(&Bits, &D, sizeof Bits);
-    if ((Bits << 1) == 0) Bits = 0;
-    return (Bits >> 63) ? ~Bits : Bits | (1ull << 63);
+    uint32_t High = static_cast<uint32_t>(Bits >> 32);
+    const uint32_t Low = static_cast<uint32_t>(Bits);
+    High &= 0u - static_cast<uint32_t>(((High << 1) | Low) != 0); /* -0 becomes +0 */
+    const uint32_t Flip = static_cast<uint32_t>(static_cast<int32_t>(High) >> 31);
+    return (static_cast<uint64_t>(High ^ (Flip | 0x80000000u)) << 32) | (Low ^ Flip);
 }
 
 inline bool IsNotANumber(double D) {
@@ -496,20 +534,88 @@ inline bool ValueKeyOf(const SortRanking* R, uint32_t k, bool Doubles, uint64_t*
     }
 }
 
-/* Gathers the keys with a place on the line of values into Pairs[0], in position order,
-   and sorts them by value; returns the pairs that hold them sorted. Values counts them.
-   Without floats the keys leave 16 bits free and go packed with their numbers. */
-inline const RadixPairs* SortValues(SortRanking* R, bool Doubles) {
-    R->Values = 0;
-    RadixPairs* Pairs = &R->Pairs[0];
-    for (uint32_t k = 0; k < R->Count; ++k) {
-        if (!ValueKeyOf(R, k, Doubles, &Pairs->Key[R->Values])) continue;
-        if (Doubles) Pairs->Item[R->Values] = static_cast<uint16_t>(k);
-        else Pairs->Key[R->Values] |= k;
-        ++R->Values;
+/* Doubles go through the packed radix sort as longs do: the high 48 bits of the ordered
+   pattern above the key's number, the low 16 bits set aside per key (LowBits[k]); the ties
+   of equal high bits are then ordered by them (OrderLowBitTies). Returns the packed word. */
+inline uint64_t PackDouble(uint64_t Ordered, uint32_t Key, uint16_t* LowBits) {
+    LowBits[Key] = static_cast<uint16_t>(Ordered);
+    return (Ordered & ~0xFFFFull) | Key;
+}
+
+/* The keys on the line of values read during the fetch, while no text has been met (the
+   texts' radix sort reuses these pairs): each long's packed key, its biased 32-bit value,
+   and each float's that is a number, packed (PackDouble, its low bits in KeyAt), into
+   Pairs[1] in position order. Count of them in NumbersGathered. SortValues takes them in
+   place of a second read of the records, once. */
+inline void GatherNumber(SortRanking* R, uint32_t Key, uint8_t Kind, const arrayvariable* Item) {
+    if (Kind == KEY_LONG) R->Pairs[1].Key[R->NumbersGathered++] = LongKey(Item->Ax, false) | Key;
+    if (Kind == KEY_FLOAT && !IsNotANumber(Item->Aflt))
+        R->Pairs[1].Key[R->NumbersGathered++] = PackDouble(DoubleKey(Item->Aflt), Key, R->KeyAt);
+}
+
+/* The words GatherNumber left, for a line that holds doubles: each long's word (its biased
+   value above its number) made its ordered double's, packed. */
+inline void WidenGatheredLongs(SortRanking* R, uint64_t* Words, uint32_t Count) {
+    for (uint32_t i = 0; i < Count; ++i) {
+        const uint32_t Key = static_cast<uint16_t>(Words[i]);
+        if (R->Kind[Key] != KEY_LONG) continue;
+        const int32_t Long = static_cast<int32_t>(static_cast<uint32_t>(Words[i] >> 16) ^ 0x80000000u);
+        Words[i] = PackDouble(DoubleKey(static_cast<double>(Long)), Key, R->KeyAt);
     }
-    if (Doubles) return RadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
-    return PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Values);
+}
+
+/* The key number a packed word carries. */
+inline uint16_t WordKey(uint64_t Word) { return static_cast<uint16_t>(Word); }
+
+/* Orders each run of Sorted (Count packed words sorted by their high 48 bits, equal ones by
+   key number) that agree on those bits by the low bits set aside (LowBits), stable, with
+   Spare as room: the words then stand as a stable sort of the whole 64-bit keys leaves
+   them. A run of m words costs O(m log m) comparisons. */
+inline void OrderLowBitTies(uint64_t* Sorted, uint64_t* Spare, uint32_t Count, const uint16_t* LowBits) {
+    for (uint32_t First = 0, End; First < Count; First = End) {
+        const uint64_t High = Sorted[First] & ~0xFFFFull;
+        for (End = First + 1; End < Count && (Sorted[End] & ~0xFFFFull) == High; ++End) {
+        }
+        if (End - First > 1)
+            MergeSortItems(Sorted + First, Spare, End - First, [LowBits](uint64_t A, uint64_t B) {
+                return LowBits[WordKey(A)] < LowBits[WordKey(B)];
+            });
+    }
+}
+
+/* Whether the neighbouring sorted words A and B (SortValues) hold one value: the same high
+   bits and, for doubles, the same low bits set aside. */
+inline bool SameValue(const SortRanking* R, uint64_t A, uint64_t B, bool Doubles) {
+    return ((A ^ B) & ~0xFFFFull) == 0 && (!Doubles || R->KeyAt[WordKey(A)] == R->KeyAt[WordKey(B)]);
+}
+
+/* Sorts the keys with a place on the line of values by value, stable: Values counts them;
+   returns their packed words in that order (the key's number in the low 16 bits, WordKey;
+   equal values by SameValue). Doubles: a float is among the keys, and every value goes as
+   its ordered double. The keys are those the fetch gathered (GatherNumber) where it could,
+   else read again from the records and texts. 48 bits a key in at most five passes; the
+   doubles' low bits set aside in KeyAt, which must be free, and read there until the order
+   is found. Only the word arrays of the pairs are touched. */
+inline const uint64_t* SortValues(SortRanking* R, bool Doubles) {
+    uint64_t* Words = R->Pairs[0].Key;
+    uint64_t* Spare = R->Pairs[1].Key;
+    if (R->NumbersGatheredWhole) { /* gathered by the fetch, no text having used the pairs since */
+        R->NumbersGatheredWhole = false;
+        Words = R->Pairs[1].Key;
+        Spare = R->Pairs[0].Key;
+        R->Values = R->NumbersGathered;
+        if (Doubles) WidenGatheredLongs(R, Words, R->Values);
+    } else {
+        R->Values = 0;
+        for (uint32_t k = 0; k < R->Count; ++k) {
+            uint64_t Key;
+            if (!ValueKeyOf(R, k, Doubles, &Key)) continue;
+            Words[R->Values++] = Doubles ? PackDouble(Key, k, R->KeyAt) : Key | k;
+        }
+    }
+    uint64_t* Sorted = SortPackedWords(Words, Spare, R->Values);
+    if (Doubles) OrderLowBitTies(Sorted, Sorted == Words ? Spare : Words, R->Values, R->KeyAt);
+    return Sorted;
 }
 
 /* Ranks the keys on the line of values: ValueRank[k] the dense rank of k's value (equal
@@ -517,11 +623,11 @@ inline const RadixPairs* SortValues(SortRanking* R, bool Doubles) {
    keys. */
 inline void RankValues(SortRanking* R, bool Doubles) {
     for (uint32_t k = 0; k < R->Count; ++k) R->ValueRank[k] = NoRank;
-    const RadixPairs* Sorted = SortValues(R, Doubles);
+    const uint64_t* Sorted = SortValues(R, Doubles);
     uint16_t Rank = 0;
     for (uint32_t i = 0; i < R->Values; ++i) {
-        if (i && Sorted->Key[i] != Sorted->Key[i - 1]) ++Rank;
-        R->ValueRank[Sorted->Item[i]] = Rank;
+        if (i && !SameValue(R, Sorted[i - 1], Sorted[i], Doubles)) ++Rank;
+        R->ValueRank[WordKey(Sorted[i])] = Rank;
     }
     R->DistinctValues = R->Values ? Rank + 1u : 0u;
 }
@@ -583,10 +689,10 @@ inline void OrderClasses(SortRanking* R, int32_t Descending, bool Numbers, bool 
             R->Order[Nones++] = static_cast<uint16_t>(k);
         }
     if (Numbers) {
-        const RadixPairs* Sorted = SortValues(R, Doubles);
+        const uint64_t* Sorted = SortValues(R, Doubles);
         for (uint32_t i = 0; i < R->Values; ++i) {
-            R->Order[Nones + i] = Sorted->Item[i];
-            R->Joins[Nones + i] = i && Sorted->Key[i] == Sorted->Key[i - 1];
+            R->Order[Nones + i] = WordKey(Sorted[i]);
+            R->Joins[Nones + i] = i && SameValue(R, Sorted[i - 1], Sorted[i], Doubles);
         }
     }
     if (Descending) ReverseClasses(R);

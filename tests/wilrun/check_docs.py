@@ -1,17 +1,31 @@
 """Runs every example of a markdown page through wilrun and compares what it prints with the
 page. An example is a ```wil block (words after "wil" are wilrun options), followed by an
 ```output block: what the script prints on standard output, then what it prints on standard
-error. A script that prints on standard error must exit with 1, any other with 0.
+error. A script that prints on standard error must exit with 1, any other with 0. Each
+example runs in an empty folder of its own, so that the files it writes go nowhere else.
+What differs from run to run is compared as a placeholder, on the page and in what wilrun
+prints alike: the folder in the trace's line of the extender loaded ("trace: loaded
+C:\wilrun\Zorbel34i.dll: ...") and the time of each call (" in 0.004 ms").
 Usage: check_docs.py PAGE.md -- WILRUN-COMMAND..."""
 import concurrent.futures
 import difflib
 import re
 import shlex
 import sys
+import tempfile
 
 from wilrun_driver import run, split_command
 
 FENCE = re.compile(r"^```(\S*)\s*(.*)$")
+VARYING = [(re.compile(r"^(trace: loaded ).*[\\/](Zorbel34i\.)(?:dll|so)(: )", re.M), r"\1FOLDER/\2LIBRARY\3"),
+           (re.compile(r" in \d+\.\d{3} ms"), " in T ms")]
+
+
+def steady(text):
+    """text with what differs from run to run as placeholders."""
+    for pattern, placeholder in VARYING:
+        text = pattern.sub(placeholder, text)
+    return text
 
 
 def blocks(text):
@@ -48,8 +62,9 @@ def examples(text):
 
 def check(command, example):
     line, options, script, expected = example
-    result = run(command, options + ["-"], script)
-    actual = result.out + result.err
+    with tempfile.TemporaryDirectory(prefix="wilrun-docs-") as folder:
+        result = run(command, options + ["-"], script, cwd=folder)
+    actual, expected = steady(result.out + result.err), steady(expected)
     status = 1 if result.err else 0
     if actual == expected and result.status == status and not result.line_end_problem:
         return None

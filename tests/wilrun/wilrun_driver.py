@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 
 DEVNULL = object()  # as stdin_text: standard input is the null device
+CLOSED_PIPE = object()  # as stdout_path: standard output is a pipe whose reader has gone
 
 
 class FromFile:
@@ -46,8 +47,8 @@ def as_lf_text(data, windows):
 
 def run(command, args, stdin_text="", cwd=None, timeout=300, stdout_path=None, env=None):
     """Runs command (a list: the emulator, if any, and the program) with args. Standard
-    output goes to stdout_path when one is given (and reads as empty), such as /dev/full;
-    env adds to the environment."""
+    output goes to stdout_path when one is given (and reads as empty), such as /dev/full,
+    or CLOSED_PIPE; env adds to the environment."""
     windows = is_windows_build(command)
     with tempfile.TemporaryDirectory(prefix="wilrun-run-") as work:
         paths = [os.path.join(work, name) for name in ("in", "out", "err")]
@@ -58,9 +59,16 @@ def run(command, args, stdin_text="", cwd=None, timeout=300, stdout_path=None, e
         else:
             with open(paths[0], "wb") as f:
                 f.write(stdin_text.encode("latin-1"))
-        with open(paths[0], "rb") as i, open(stdout_path or paths[1], "wb") as o, open(paths[2], "wb") as e:
-            status = subprocess.call(list(command) + list(args), stdin=i, stdout=o, stderr=e,
+        closed = stdout_path is CLOSED_PIPE
+        if closed:
+            reader, writer = os.pipe()
+            os.close(reader)
+        with open(paths[0], "rb") as i, open(paths[1] if closed else stdout_path or paths[1], "wb") as o, \
+                open(paths[2], "wb") as e:
+            status = subprocess.call(list(command) + list(args), stdin=i, stdout=writer if closed else o, stderr=e,
                                      cwd=cwd, timeout=timeout, env=dict(os.environ, **(env or {})))
+        if closed:
+            os.close(writer)
         if stdout_path:
             open(paths[1], "wb").close()
         (out, out_problem), (err, err_problem) = (as_lf_text(open(p, "rb").read(), windows)

@@ -1,7 +1,12 @@
 /* Function calls: the host's own ArrDimension, and the extender's functions, found by name
    in the table the enumeration delivered, their arguments checked against the table's
    description and passed as value records (arrays as the script's own storage). */
+#include <chrono>
 #include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "ArgumentMask.h"
 #include "Elements.h"
@@ -51,6 +56,7 @@ vipervariable ArrayRecord(const Expr& E, size_t Index, const Value& V) {
 /* A string, or a long or float as its printed text. */
 vipervariable StringRecord(host::Interpreter& Host, const Expr& E, size_t Index, const Value& V) {
     if (V.Type == Kind::Array) RuntimeError(Position(E, Index) + " must be a string, not an array");
+    if (V.Type == Kind::String && V.Stored) return Host.StoredString(V.Handle);
     return Host.String(V.Type == Kind::String ? V.Text : PrintedText(Host, V));
 }
 
@@ -67,7 +73,7 @@ vipervariable AnyRecord(host::Interpreter& Host, const Value& V) {
     case Kind::Long: return host::Interpreter::Long(V.Long);
     case Kind::Float: return host::Interpreter::Float(V.Float);
     case Kind::Array: return V.Array->Record();
-    default: return Host.String(V.Text);
+    default: return V.Stored ? Host.StoredString(V.Handle) : Host.String(V.Text);
     }
 }
 
@@ -96,8 +102,20 @@ std::string SignatureText(const host::FunctionInfo& F) {
     return Out + (Total > Required ? "])" : ")");
 }
 
+std::string HelpText(const Session& S) {
+    std::string Text = "functions of the extender:\n";
+    for (const host::FunctionInfo& F : S.Functions()) Text += "  " + SignatureText(F) + "\n";
+    return Text + "the host's own: ArrDimension(size1 [, ... size5]), ReadLines(path), WriteLines(array, path), "
+                  "AddExtender(file); Exit leaves\n";
+}
+
+/* The host's own functions come first: an extender cannot replace them. */
 Value Session::Call(const Expr& E) {
-    if (Lowered(E.Name) == "arrdimension") return ArrDimension(E);
+    const std::string Lower = Lowered(E.Name);
+    if (Lower == "arrdimension") return ArrDimension(E);
+    if (Lower == "readlines") return ReadLines(E);
+    if (Lower == "writelines") return WriteLines(E);
+    if (Lower == "addextender") return AddExtender(E);
     const host::FunctionInfo* F = FindFunction(E.Name);
     if (!F) RuntimeError("unknown function " + E.Name);
     return CallExtender(*F, E);
@@ -113,7 +131,8 @@ Value Session::ArrDimension(const Expr& E) {
         int32_t Size = 0;
         const Value V = Evaluate(E.Parts[i]);
         if (!AsLong(V, &Size)) RuntimeError(Position(E, i) + " must be a long, not " + KindName(V.Type));
-        if (Size < 0 || Size > 65535) RuntimeError(Position(E, i) + " must be a size from 0 to 65535");
+        if (Size < 0 || static_cast<size_t>(Size) > host::MaxDimensionSize)
+            RuntimeError(Position(E, i) + " must be a size from 0 to " + std::to_string(host::MaxDimensionSize));
         Sizes[i] = static_cast<uint16_t>(Size);
     }
     if (!host::ArrayFits(Sizes, static_cast<uint8_t>(E.Parts.size())))
@@ -129,8 +148,34 @@ const host::FunctionInfo* Session::FindFunction(const std::string& Name) const {
     return nullptr;
 }
 
-/* Evaluates the arguments, calls the function once and takes the result that the callback
-   copied. The argument values stay alive until the call has returned. */
+namespace {
+
+/* Microseconds on a clock that only goes forward: the performance counter on Windows (the
+   C++ runtime's steady clock follows the time of day there), the steady clock elsewhere. */
+long long MicrosecondsNow() {
+#if defined(_WIN32)
+    LARGE_INTEGER Count, Frequency;
+    QueryPerformanceCounter(&Count);
+    QueryPerformanceFrequency(&Frequency);
+    return static_cast<long long>(Count.QuadPart / Frequency.QuadPart * 1000000 +
+                                  Count.QuadPart % Frequency.QuadPart * 1000000 / Frequency.QuadPart);
+#else
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
+}
+
+/* A call's time as the trace prints it: " in 0.012 ms", to the microsecond. */
+std::string CallTime(long long Micro) {
+    const std::string Fraction = std::to_string(1000 + Micro % 1000).substr(1);
+    return " in " + std::to_string(Micro / 1000) + "." + Fraction + " ms";
+}
+
+}  // namespace
+
+/* Evaluates the arguments, calls the function once, in the extender that listed it, and
+   takes the result that the callback copied. The argument values stay alive until the call
+   has returned. */
 Value Session::CallExtender(const host::FunctionInfo& F, const Expr& E) {
     CheckArgumentCount(F, E);
     std::vector<Value> Values;
@@ -141,8 +186,11 @@ Value Session::CallExtender(const host::FunctionInfo& F, const Expr& E) {
         Out << "trace: call " << F.Name << " (function " << F.Ident << ") with "
             << Arguments(static_cast<int>(Records.size())) << '\n';
     SortCallCopy SortCopy = Tracing ? CopySortCall(F, Records) : SortCallCopy();
+    Host.Library = Libraries[Owners[static_cast<size_t>(&F - Table.data())]];
+    const long long Start = MicrosecondsNow();
     const host::Result R = Host.Call(F.Ident, Records);
-    if (Tracing) Out << "trace: WILExtender2 returned " << R.Returned << '\n';
+    const long long Took = MicrosecondsNow() - Start;
+    if (Tracing) Out << "trace: WILExtender2 returned " << R.Returned << CallTime(Took) << '\n';
     if (Tracing) Out << SortTraceLine(Host, SortCopy, Records);
     if (!R.Refused.empty()) RuntimeError(E.Name + ": the host refused the result: " + R.Refused);
     return ResultValue(R);
@@ -178,7 +226,7 @@ Value Session::ResultValue(const host::Result& R) {
     switch (R.Type()) {
     case WIL_LONG: return Value::OfLong(R.Record.x);
     case WIL_FLOAT: return Value::OfFloat(R.Record.flt);
-    case WIL_STRING: return Value::OfString(R.Text);
+    case WIL_STRING: return Value::OfStored(Host.StringOf(R.TextHandle), R.TextHandle);
     case WIL_ARRAY: return ArrayResult(R);
     default: RuntimeError("the extender returned a value of unknown type " + std::to_string(R.Type()));
     }

@@ -17,12 +17,16 @@ namespace wilrun {
 
 const char* const UsageText =
     "usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT ... | -]\n"
+    "       wilrun --version\n"
     "  FILE        run the script in FILE ('-': standard input)\n"
     "  -e TEXT     run TEXT as a line of the script; each further -e adds a line\n"
     "  (none)      run standard input; prompt when it is a terminal\n"
     "  -i          prompt even when standard input is not a terminal\n"
-    "  --dll PATH  load the extender from PATH instead of beside wilrun (or --dll=PATH)\n"
-    "  --trace     print each call and every request the extender makes of the host\n"
+    "  --dll PATH  load the extender from PATH instead of beside wilrun (or --dll=PATH);\n"
+    "              a relative PATH is taken from the current folder\n"
+    "  --trace     print the extender loaded, each call with its time, and every request\n"
+    "              the extender makes of the host\n"
+    "  --version   print wilrun's version and the extender's, with the file it loads\n"
     "  --          the argument after it is FILE, even when it starts with '-'\n"
     "  --help, -h, /?  print this text\n";
 
@@ -50,11 +54,12 @@ bool OptionValue(const std::vector<std::string>& Args, size_t* At, const std::st
 
 /* A FILE argument; false for a second one. */
 bool TakeFile(const std::string& Arg, Options* Opt, std::string* Why) {
-    if (!Opt->File.empty()) {
+    if (Opt->FileGiven) {
         *Why = "one FILE only: " + Opt->File + " and " + Arg;
         return false;
     }
     Opt->File = Arg;
+    Opt->FileGiven = true;
     return true;
 }
 
@@ -63,6 +68,7 @@ bool TakeArgument(const std::vector<std::string>& Args, size_t* At, Options* Opt
     const std::string& Arg = Args[*At];
     std::string Value;
     if (Arg == "--trace") Opt->Trace = true;
+    else if (Arg == "--version") Opt->Version = true;
     else if (Arg == "-i" || Arg == "--interactive") Opt->Interactive = true;
     else if (Arg == "--dll" || Arg.compare(0, 6, "--dll=") == 0) {
         if (!OptionValue(Args, At, "--dll", "PATH", &Value, Why)) return false;
@@ -98,7 +104,7 @@ bool ParseOptions(const std::vector<std::string>& Args, Options* Opt, std::strin
         }
         if (!TakeArgument(Args, &At, Opt, Why)) return false;
     }
-    if (!Opt->Lines.empty() && !Opt->File.empty()) {
+    if (!Opt->Lines.empty() && Opt->FileGiven) {
         *Why = "give either FILE or -e TEXT, not both";
         return false;
     }
@@ -149,6 +155,10 @@ std::FILE* OpenForReading(const std::string& Path) { return std::fopen(Path.c_st
 }  // namespace
 
 bool ReadScriptFile(const std::string& Path, std::string* Text, std::string* Why) {
+    if (Path.empty()) {
+        *Why = "cannot read '': no such file";
+        return false;
+    }
     if (IsDirectory(Path)) {
         *Why = "cannot read " + Path + ": it is a directory";
         return false;

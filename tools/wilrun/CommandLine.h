@@ -12,10 +12,12 @@ namespace wilrun {
 struct Options {
     std::string Dll;                /* --dll PATH or --dll=PATH; "" for beside wilrun */
     std::string File;               /* FILE; "-" for standard input */
+    bool FileGiven = false;         /* a FILE was given, even an empty one */
     std::vector<std::string> Lines; /* the script of -e, one line for each -e, in order */
     bool Trace = false;
     bool Interactive = false;
     bool Help = false;              /* --help, -h or /? anywhere: nothing else counts */
+    bool Version = false;           /* --version: wilrun's version and the extender's */
 };
 
 extern const char* const UsageText;
@@ -34,8 +36,8 @@ std::string ScriptTooLargeText();
 
 /* The bytes of the file at Path (UTF-8; on Windows opened by its wide name, so that any
    name the system allows can be read). False, with "cannot read PATH: REASON" in *Why (the
-   C library's text for the error, "it is a directory" or the text of ScriptTooLargeText),
-   when it cannot be read whole. */
+   C library's text for the error, "it is a directory" or the text of ScriptTooLargeText;
+   "cannot read '': no such file" for an empty name), when it cannot be read whole. */
 bool ReadScriptFile(const std::string& Path, std::string* Text, std::string* Why);
 
 /* The bytes of In up to its end; false, with the reason in *Why (a read error, or the text

@@ -31,7 +31,7 @@ Value ElementValue(const host::Interpreter& Host, const host::HostArray& A, size
     case Kind::String: {
         const std::string* Text = Host.StringOf(E.Astrptr);
         if (!Text) RuntimeError("element holds unknown string handle " + std::to_string(E.Astrptr));
-        return Value::OfString(*Text);
+        return Value::OfStored(Text, E.Astrptr);
     }
     case Kind::Long: return Value::OfLong(E.Ax);
     case Kind::Float: return Value::OfFloat(E.Aflt);
@@ -44,10 +44,14 @@ void SetElement(host::HostArray& A, size_t Index, const Value& V) {
     case Kind::Long: A.SetLong(Index, V.Long); break;
     case Kind::Float: A.SetFloat(Index, V.Float); break;
     case Kind::String:
+        if (V.Stored) {
+            A.SetStored(Index, V.Handle);
+            break;
+        }
         A.SetString(Index, V.Text);
         if (A[Index].Astrptr != 0) break;
         A.SetNone(Index);
-        RuntimeError("the string store is full: no room for " + std::to_string(V.Text.size()) + " more bytes");
+        RuntimeError(host::StoreFullText(V.Text.size()));
     case Kind::None: A.SetNone(Index); break;
     case Kind::Array: RuntimeError("an array cannot be an element of an array");
     }

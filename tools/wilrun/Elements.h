@@ -25,8 +25,8 @@ Kind ElementKind(const arrayvariable& E);
    reads as a run-time error. */
 Value ElementValue(const host::Interpreter& Host, const host::HostArray& A, size_t Index);
 
-/* Gives the element the value: longs, floats and strings (a new string in the store), or
-   no value. An array cannot be an element, and a string the store refuses leaves the
+/* Gives the element the value: longs, floats and strings (a string of the value's own as a
+   new string in the store, a stored one by its handle), or no value. An array cannot be an element, and a string the store refuses leaves the
    element without value: run-time errors. */
 void SetElement(host::HostArray& A, size_t Index, const Value& V);
 

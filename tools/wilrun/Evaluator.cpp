@@ -17,7 +17,11 @@ std::string Lowered(const std::string& Name) {
 }
 
 Session::Session(const host::Extender& Library, std::ostream& OutIn)
-    : Host(Library), Out(OutIn), Table(Host.Functions()) {}
+    : Host(Library), Out(OutIn), Table(Host.Functions()), Libraries{Library}, Owners(Table.size(), 0) {}
+
+Session::~Session() {
+    for (size_t i = 1; i < Libraries.size(); ++i) host::UnloadExtender(&Libraries[i]);
+}
 
 void Session::SetTrace(bool On) {
     Tracing = On;
@@ -47,6 +51,7 @@ bool Session::Execute(const Statement& S) {
     case Statement::Assign: Assign(S); break;
     case Statement::AssignElement: AssignElement(S); break;
     case Statement::Show: Show(S); break;
+    case Statement::Help: Out << HelpText(*this); break;
     default: break;
     }
     return true;

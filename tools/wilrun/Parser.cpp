@@ -107,6 +107,10 @@ Statement LineParser::ParseStatement() {
         S.Is = Statement::Exit;
         return S;
     }
+    if (Next(TokenKind::Name) && Lowered(Peek().Text) == "help" && Tokens[At + 1].Kind == TokenKind::End) {
+        S.Is = Statement::Help;
+        return S;
+    }
     Expr First = ParseExpression();
     if (Next(TokenKind::Equals) && (First.Is == Expr::Variable || First.Is == Expr::Element)) {
         Take();

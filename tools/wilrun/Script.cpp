@@ -49,36 +49,23 @@ int RunScript(Session& S, const std::string& Text, std::ostream& Out, std::ostre
     }
     try {
         for (const Statement& Each : Statements)
-            if (!S.Run(Each)) break;
+            if (!S.Run(Each) || !Out.good()) break;
     } catch (const ScriptError& E) {
         Report(E, Out, Err);
         return 1;
     }
     Out.flush();
-    return 0;
+    return Out.good() ? 0 : 1;
 }
 
 namespace {
 
-/* "help" alone on a line, in any case. */
-bool IsHelpWord(const std::string& Line) {
-    const size_t First = Line.find_first_not_of(" \t");
-    const size_t Last = Line.find_last_not_of(" \t");
-    return First != std::string::npos && Lowered(Line.substr(First, Last - First + 1)) == "help";
-}
-
-/* The prompt's help: every function the extender listed, with its arguments, and the
-   host's own. */
-void ShowHelp(const Session& S, std::ostream& Out) {
-    Out << "functions of the extender:\n";
-    for (const host::FunctionInfo& F : S.Functions()) Out << "  " << SignatureText(F) << '\n';
-    Out << "the host's own: ArrDimension(size1 [, ... size5]); Exit leaves\n";
-}
-
 /* A line read at the prompt, without its line end. False at the end of input, which a
-   console typing in binary shows as Ctrl+Z at the start of a line. */
-bool ReadPromptLine(std::istream& In, std::string* Line) {
+   console typing in binary shows as Ctrl+Z at the start of a line. *Ended: the line ended
+   with a line end, not at the end of input (Ctrl+D in mid-line on a terminal). */
+bool ReadPromptLine(std::istream& In, std::string* Line, bool* Ended) {
     if (!std::getline(In, *Line) || (!Line->empty() && (*Line)[0] == '\x1a')) return false;
+    *Ended = !In.eof();
     if (!Line->empty() && Line->back() == '\r') Line->pop_back();
     return true;
 }
@@ -87,24 +74,25 @@ bool ReadPromptLine(std::istream& In, std::string* Line) {
 
 int RunPrompt(Session& S, std::istream& In, std::ostream& Out, std::ostream& Err) {
     std::string Line;
-    for (int Number = 1;; ++Number) {
+    bool Failed = false;
+    for (int Number = 1; Out.good(); ++Number) {
         Out << "wilrun> " << std::flush;
-        if (!ReadPromptLine(In, &Line)) {
+        bool Ended = true;
+        if (!ReadPromptLine(In, &Line, &Ended)) {
             Out << '\n';
             break;
         }
-        if (IsHelpWord(Line)) {
-            ShowHelp(S, Out);
-            continue;
-        }
+        if (!Ended) Out << '\n';
         try {
             if (!S.Run(ParseLine(Line, Number))) break;
         } catch (const ScriptError& E) {
             Report(E, Out, Err);
+            Failed = true;
         }
         Out.flush();
     }
-    return 0;
+    Out.flush();
+    return Failed || !Out.good() ? 1 : 0;
 }
 
 }  // namespace wilrun

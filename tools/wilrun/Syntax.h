@@ -18,7 +18,9 @@ struct Expr {
 };
 
 struct Statement {
-    enum Form { Empty, Assign, AssignElement, Show, Exit } Is = Empty;
+    /* Help: "help" alone on a line, which lists the functions (a variable named help is
+       still assigned and read in expressions). */
+    enum Form { Empty, Assign, AssignElement, Show, Exit, Help } Is = Empty;
     int Line = 0;
     std::string Name;              /* Assign, AssignElement: the variable */
     std::vector<Expr> Subscripts;  /* AssignElement */

@@ -20,9 +20,10 @@ bool AsLong(const Value& V, int32_t* Out) {
         *Out = V.Long;
         return true;
     }
-    if (V.Type != Kind::String || V.Text.empty()) return false;
-    const char* End = V.Text.data() + V.Text.size();
-    const std::from_chars_result R = std::from_chars(V.Text.data(), End, *Out);
+    if (V.Type != Kind::String || V.StringText().empty()) return false;
+    const std::string& Text = V.StringText();
+    const char* End = Text.data() + Text.size();
+    const std::from_chars_result R = std::from_chars(Text.data(), End, *Out);
     return R.ec == std::errc() && R.ptr == End;
 }
 

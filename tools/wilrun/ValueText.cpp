@@ -72,7 +72,7 @@ std::string PrintedText(const host::Interpreter& Host, const Value& V) {
     switch (V.Type) {
     case Kind::Long: return LongText(V.Long);
     case Kind::Float: return ValueFloatText(V.Float);
-    case Kind::String: return V.Text;
+    case Kind::String: return V.StringText();
     case Kind::Array: return ArrayText(Host, *V.Array);
     default: return "(none)";
     }

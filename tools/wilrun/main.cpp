@@ -1,5 +1,5 @@
 /* wilrun: runs a small subset of WIL against the extender, loaded as the interpreter loads
-   it. Usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT ... | -]
+   it. Usage: wilrun [--dll PATH] [--trace] [-i] [FILE | -e TEXT ... | -], wilrun --version.
    With no FILE it reads standard input, and prompts when that is a terminal (or with -i). */
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +12,9 @@
 
 #include "CommandLine.h"
 #include "Interpreter.h"
+#include "Process.h"
 #include "Script.h"
+#include "ZorbelVersion.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -43,24 +45,13 @@ std::string Shown(const std::string& Text) {
 #endif
 }
 
-/* Loads the extender and asks what the interpreter asks first: its name and version, and
-   whether it speaks interface version 2. */
+/* Opens the extender as the interpreter does; false, with the message written, when it
+   cannot be. */
 bool OpenExtender(const std::string& Path, host::Extender* Library, std::string* Banner) {
     std::string Why;
-    if (!host::LoadExtender(Path, Library, &Why)) {
-        std::cerr << "wilrun: " << Shown(Why) << std::endl;
-        return false;
-    }
-    char Name[256];
-    std::memset(Name, 0, sizeof Name);
-    const int32_t Version = Library->Query(1, Name, sizeof Name);
-    int32_t Offered[] = {2};
-    if (Library->Query(2, Offered, 1) != 2) {
-        std::cerr << "wilrun: " << Shown(Path) << " does not speak interface version 2" << std::endl;
-        return false;
-    }
-    *Banner = std::string(Name) + " " + std::to_string(Version);
-    return true;
+    if (wilrun::OpenExtender(Path, Library, Banner, &Why)) return true;
+    std::cerr << "wilrun: " << Shown(Why) << std::endl;
+    return false;
 }
 
 /* A terminal a person types at: on Windows a console (a file or a pipe, and wine's
@@ -88,7 +79,7 @@ void SetUpStreams() {
    the message already written, when it cannot be had. */
 bool ScriptText(const wilrun::Options& Opt, std::string* Text) {
     std::string Why;
-    const bool FromFile = !Opt.File.empty() && Opt.File != "-";
+    const bool FromFile = Opt.FileGiven && Opt.File != "-";
     if (!Opt.Lines.empty()) {
         for (const std::string& Line : Opt.Lines) *Text += Line + "\n";
         return true;
@@ -108,7 +99,7 @@ bool ScriptText(const wilrun::Options& Opt, std::string* Text) {
 
 /* Runs what the options name in the session; returns the exit status. */
 int RunInput(wilrun::Session& S, const wilrun::Options& Opt, const std::string& Banner) {
-    if (Opt.Lines.empty() && Opt.File.empty() && (Opt.Interactive || InputIsTerminal())) {
+    if (Opt.Lines.empty() && !Opt.FileGiven && (Opt.Interactive || InputIsTerminal())) {
         std::cout << "wilrun: " << Banner << ", " << S.Functions().size()
                   << " functions; help lists them, Exit or end of input leaves" << std::endl;
         return wilrun::RunPrompt(S, std::cin, std::cout, std::cerr);
@@ -130,30 +121,37 @@ int Main(const std::vector<std::string>& Args) {
         std::cout << wilrun::UsageText << std::flush;
         return 0;
     }
+    if (Opt.Version) std::cout << "wilrun " << ZORBEL_RELEASE_TEXT << std::endl;
     host::Extender Library;
     std::string Banner;
     if (!OpenExtender(Opt.Dll.empty() ? host::DefaultLibraryPath() : Opt.Dll, &Library, &Banner)) return 1;
+    if (Opt.Version) {
+        std::cout << "extender: " << Banner << ", " << Shown(Library.Path) << std::endl;
+        return 0;
+    }
+    if (Opt.Trace) std::cout << "trace: loaded " << Shown(Library.Path) << ": " << Banner << '\n';
     wilrun::Session S(Library, std::cout);
     S.SetTrace(Opt.Trace);
     return RunInput(S, Opt, Banner);
 }
 
 /* Everything printed reaches standard output, or the run fails: a write or a flush that
-   fails (a full disk, a closed pipe) is an error with a message and status 1. */
-int FinishOutput(int Status) {
-    errno = 0;
+   fails (a full disk, a closed pipe) is an error with its reason and status 1. */
+int FinishOutput(int Status, const wilrun::CheckedOutput& Out) {
     std::cout.flush();
-    const bool Written = std::cout.good() && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (Written) return Status;
-    const int Error = errno;
-    std::cerr << "wilrun: cannot write standard output" << (Error ? std::string(": ") + std::strerror(Error) : "")
-              << std::endl;
+    if (!Out.Error() && std::cout.good()) return Status;
+    std::cerr << "wilrun: " << wilrun::WriteErrorText(Out.Error() ? Out.Error() : EIO) << std::endl;
     return 1;
 }
 
 /* Whatever happens, what was printed reaches standard output before an error line, and no
-   failure leaves the process without a message and a status: nothing thrown gets past. */
+   failure leaves the process without a message and a status: nothing thrown gets past.
+   Standard output goes through a buffer that keeps the reason of a failed write; std::cout
+   gets its own buffer back before the process ends. */
 int Guarded(const std::vector<std::string>& Args) {
+    wilrun::CheckedOutput Out(stdout);
+    std::streambuf* const Own = std::cout.rdbuf();
+    wilrun::SetUpProcess(&Out);
     int Status = 1;
     try {
         Status = Main(Args);
@@ -167,7 +165,9 @@ int Guarded(const std::vector<std::string>& Args) {
         std::cout.flush();
         std::cerr << "wilrun: internal error" << std::endl;
     }
-    return FinishOutput(Status);
+    Status = FinishOutput(Status, Out);
+    std::cout.rdbuf(Own);
+    return Status;
 }
 
 }  // namespace
