@@ -5,8 +5,8 @@
    is shared: waiting for a processor would be counted in elapsed time). With --search, a
    random search for the real keys (either direction and case mode) the scan finds hardest
    against stable_sort, printed as a recipe (ScanRecipes.h).
-   Usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]]
-   [--recipe TEXT] (--plain: summaries searched without SSE2; --scanned: the search counts only keys
+   Usage: scanbench [--quick] [--plain] [--bounded | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]]
+   [--recipe TEXT [--size N]] [--only TEXT] [--counters] [--library] (--size: the recipe scaled to N keys; --counters: each family's time and counters by each scan alone; --library: the inputs built against each mechanism through the library; --only: the families whose name holds TEXT; --plain: summaries searched without SSE2; --scanned: the search counts only keys
    the library would scan, not those it orders by classes; --recipe: time the keys a search printed) */
 #include <algorithm>
 #include <cmath>
@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "Interpreter.h"
 #include "LiteralScan.h"
 #include "ScanFamilies.h"
 #include "ScanRecipes.h"
 #include "SortScan.h"
+#include "TracedSort.h"
 
 namespace {
 
@@ -96,9 +98,11 @@ const Case Cases[] = {
     {"one numeric text among longs, random", -2, Cores::Trailing, Order::Random, 1},
     {"floats in falling rising runs, NaN last", -10, Cores::Distinct, Order::Sawtooth, 1},
     {"texts in falling rising runs, 3 intransitive last", -11, Cores::Distinct, Order::Sawtooth, 1},
+    {"trap for the group repair: numbers, then texts", -12, Cores::Distinct, Order::Ascending, 1},
     {"found: longs, few values, reversed, one float", -20, Cores::Distinct, Order::Reversed, 1},
     {"found: texts of 3 cores, interleaved reversed", -21, Cores::Distinct, Order::Reversed, 1},
     {"found: floats with NaN and two texts, descending", -22, Cores::Distinct, Order::Reversed, 1},
+    {"found: the trap, a key without value and a numeric text, NC", -23, Cores::Distinct, Order::Reversed, 1},
 };
 
 
@@ -119,12 +123,12 @@ double TimeStableSort(const KeySet& Set, int Repeats) {
    scan's counters of the last run. */
 int ForcedLevel = 0; /* --level: blocks at this level instead of the scan's choice */
 
-uint32_t Rate = ScanBudgetRate; /* --rate: the blocked scan's budget (0: the bounded scan
-                                  alone; --blocked: the blocked scan alone) */
+ScanMode Mode = SCAN_RACE; /* --bounded, --blocked: that scan alone */
 
 double TimeBlockScan(const KeySet& Set, bool Vector, int Repeats, ScanReport* Report = nullptr) {
     ScanShape Shape = ScanShapeOf(Set.Count());
     if (ForcedLevel) Shape.UnitLevel = uint32_t(ForcedLevel);
+    Shape.Mode = Mode;
     std::vector<uint64_t> Buffer(ScanAreaBytesFor(Set.Count(), Shape) / 8 + 1);
     KeySet Copy = Set;
     ScanKeys Keys;
@@ -133,7 +137,7 @@ double TimeBlockScan(const KeySet& Set, bool Vector, int Repeats, ScanReport* Re
     const double Seconds = MedianSeconds(Repeats, [&] {
         Copy = Set;
         Keys = Copy.View();
-    }, [&] { BlockScanSort(&Keys, Buffer.data(), Shape, Vector, Rate, &Own, [&](uint32_t, uint32_t) { ++Moves; }); });
+    }, [&] { BlockScanSort(&Keys, Buffer.data(), Shape, Vector, &Own, [&](uint32_t, uint32_t) { ++Moves; }); });
     if (Report) *Report = Own;
     return Seconds;
 }
@@ -150,6 +154,57 @@ KeySet Make(const Case& C, uint32_t Count) {
 }
 
 /* ------------------------------------------------------------------------------------ */
+/* Through the library, as a script meets it: ArraySort on element records of the stand-in
+   interpreter (the texts fetched through its services), against std::stable_sort of the
+   same keys, pre-fetched, with the library's comparison. */
+
+const host::Extender& Library() {
+    static host::Extender Loaded;
+    static bool Ok = [] {
+        std::string Why;
+        if (host::LoadExtender(host::DefaultLibraryPath(), &Loaded, &Why)) return true;
+        std::fprintf(stderr, "scanbench: %s\n", Why.c_str());
+        std::exit(1);
+    }();
+    (void)Ok;
+    return Loaded;
+}
+
+struct LibraryTimes {
+    double Library, Stable;
+    SortTrace Trace;
+};
+
+/* The library's sort of a recipe's real keys (in rows of ten where it says so) and
+   stable_sort's, medians of Repeats runs of the thread's processor time. */
+LibraryTimes TimeThroughLibrary(const Recipe& R, int Repeats) {
+    RealKeys Real = RecipeRealKeys(R);
+    std::vector<sortkit::Value> Values(Real.Count());
+    for (uint32_t k = 0; k < Real.Count(); ++k)
+        Values[k] = Real.Kind[k] == KEY_LONG    ? sortkit::Long(Real.Items[k].Ax)
+                    : Real.Kind[k] == KEY_FLOAT ? sortkit::Float(Real.Items[k].Aflt)
+                    : Real.Kind[k] == KEY_STRING ? sortkit::Str(Real.Texts[k])
+                                                 : sortkit::None();
+    host::Interpreter Host(Library());
+    host::HostArray A = sortkit::BuildKeyArray(Host, Values, R.Rows ? 10 : 1);
+    const std::vector<arrayvariable> Original = A.Elements;
+    LibraryTimes Out;
+    Out.Library = MedianSeconds(Repeats, [&] { A.Elements = Original; },
+                                [&] { Out.Trace = sortkit::TracedSort(Host, A, R.Descending, R.NoCase).Trace; });
+    std::vector<KeyValue> Fetched;
+    const SortKeys Keys = Real.Keys(&Fetched, R.NoCase);
+    const int32_t Before = R.Descending ? CMP_GREATER : CMP_LESS;
+    std::vector<uint32_t> Index(Real.Count());
+    Out.Stable = MedianSeconds(Repeats, [&] {
+        for (uint32_t P = 0; P < Real.Count(); ++P) Index[P] = P;
+    }, [&] {
+        std::stable_sort(Index.begin(), Index.end(),
+                         [&](uint32_t X, uint32_t Y) { return CompareKeys(&Keys, X, Y) == Before; });
+    });
+    return Out;
+}
+
+/* ------------------------------------------------------------------------------------ */
 /* The search, over recipes (ScanRecipes.h): real keys, mutated in their family, kinds,
    values, texts, order, direction and case mode. */
 
@@ -158,9 +213,11 @@ bool ScannedOnly = false; /* --scanned: the search counts only keys the library 
 /* The scan's time over stable_sort's on the recipe's keys; 0 under --scanned for keys the
    library would not scan. Plan gets the library's plan for them. */
 double RatioOf(const Recipe& R, bool Vector, int Repeats, SortPlan* Plan) {
-    const KeySet Set = RecipeSet(R, Plan);
+    (void)Vector;
+    const LibraryTimes Times = TimeThroughLibrary(R, Repeats);
+    *Plan = SortPlan{Times.Trace.Path, PLAN_NONE};
     if (ScannedOnly && Plan->Path != SORT_PATH_SCAN) return 0;
-    return TimeBlockScan(Set, Vector, Repeats) / TimeStableSort(Set, Repeats);
+    return Times.Library / Times.Stable;
 }
 
 /* What the library does with the keys of a recipe of that plan. */
@@ -193,7 +250,10 @@ Change TextChange(const Recipe& R, std::mt19937& Random) {
 Recipe Mutate(const Recipe& From, std::mt19937& Random) {
     static const uint32_t CasePercents[] = {0, 10, 50, 100};
     Recipe R = From;
-    switch (Random() % 12) {
+    switch (Random() % 15) {
+        case 12: R.Base = int(Random() % BaseCount); break;
+        case 13: R.Rows = !R.Rows; break;
+        case 14: R.Seed = Random(); R.Changes.clear(); break;
         case 0: R.MixIndex = int(Random() % MixCount); break;
         case 1: R.Layout = int(Random() % LayoutCount); break;
         case 2: R.How = int(Random() % OrderCount); break;
@@ -230,6 +290,8 @@ Recipe StartingRecipe(std::mt19937& Random) {
     R.Descending = Random() % 2;
     R.NoCase = Random() % 2;
     R.CasePercent = Random() % 2 ? 0 : 50;
+    R.Base = Random() % 2 ? int(1 + Random() % (BaseCount - 1)) : 0; /* half of them built against a mechanism */
+    R.Rows = Random() % 4 == 0;
     return R;
 }
 
@@ -273,68 +335,151 @@ int Search(double Seconds, uint32_t Seed, bool Vector) {
     return 0;
 }
 
-int TimeRecipe(const std::string& Text, bool Vector) {
+/* The inputs built against each mechanism, through the library at 16,384 and 65,535 keys:
+   recipes of real keys (ScanRecipes.h), the search's worst among them. */
+const char* const LibraryRecipes[] = {
+    "base=1 n=65535 values=1 seed=1 desc=0 nc=0 case=0",
+    "base=1 n=65535 values=1 seed=1 desc=1 nc=0 case=0",
+    "base=1 n=65535 values=1 seed=1 desc=0 nc=1 case=0",
+    "base=1 n=65535 values=1 seed=1 desc=0 nc=0 case=0 rows=1",
+    "base=2 n=65535 values=1 seed=1 desc=0 nc=0 case=0",
+    "base=2 n=65535 values=1 seed=1 desc=1 nc=0 case=0",
+    "base=2 n=65535 values=1 seed=1 desc=0 nc=1 case=0",
+    "base=2 n=65535 values=1 seed=1 desc=0 nc=0 case=0 rows=1",
+    "base=3 n=65535 values=1 seed=3 desc=0 nc=0 case=0",
+    "base=3 n=65535 values=1 seed=3 desc=1 nc=0 case=0",
+    "base=4 n=65535 values=1 seed=4 desc=0 nc=0 case=0",
+    "base=4 n=65535 values=1 seed=4 desc=1 nc=1 case=0",
+    "base=5 n=65535 values=1 seed=5 desc=0 nc=0 case=0",
+    "mix=8 cores=3 order=6 n=65535 values=65535 seed=8 desc=0 nc=0 case=0",
+    "mix=8 cores=3 order=2 n=65535 values=65535 seed=8 desc=1 nc=1 case=50",
+    "mix=4 cores=0 order=2 n=65535 values=65535 seed=4 desc=0 nc=0 case=0",
+    "mix=2 cores=2 order=6 n=65535 values=65535 seed=2 desc=0 nc=0 case=0",
+    /* the search's worst through the library (FoundRecipes) */
+    "mix=8 cores=2 order=3 n=4096 values=585 seed=3332329024 desc=0 nc=1 case=0 base=1 set:272=0/533/00/7/3 "
+    "set:2291=2/515/10/1/0",
+};
+
+/* --library: the table of LibraryRecipes. */
+int LibraryTable(const std::string& Only) {
+    std::printf("%-80s %10s %10s %10s %8s %7s %9s\n", "recipe", "lib 16k", "lib 64k", "stable 64k", "ratio", "growth",
+                "bounded");
+    double Worst = 0;
+    for (const char* Text : LibraryRecipes) {
+        if (!Only.empty() && !std::strstr(Text, Only.c_str())) continue;
+        Recipe R;
+        if (!ParseRecipe(Text, &R)) return 2;
+        const LibraryTimes Small = TimeThroughLibrary(ScaledRecipe(R, 16384), 5);
+        const LibraryTimes Large = TimeThroughLibrary(ScaledRecipe(R, 65535), 5);
+        const double Ratio = Large.Library / Large.Stable;
+        Worst = std::max(Worst, Ratio);
+        std::printf("%-80s %8.2fms %8.2fms %8.3fms %7.1fx %7.2f %9s\n", Text, Small.Library * 1e3, Large.Library * 1e3,
+                    Large.Stable * 1e3, Ratio, std::log(Large.Library / Small.Library) / std::log(65535.0 / 16384.0),
+                    Large.Trace.Path != SORT_PATH_SCAN ? "classes"
+                    : Large.Trace.Scan.BoundedFrom < Large.Trace.Keys ? std::to_string(Large.Trace.Scan.BoundedFrom).c_str()
+                                                                        : "-");
+        std::fflush(stdout);
+    }
+    std::printf("\nworst ratio through the library at 65,535 keys: %.1fx\n", Worst);
+    return 0;
+}
+
+int TimeRecipe(const std::string& Text, bool Vector, uint32_t Size) {
     Recipe R;
     if (!ParseRecipe(Text, &R)) {
         std::fprintf(stderr, "scanbench: not a recipe: %s\n", Text.c_str());
         return 2;
     }
+    if (Size) R = ScaledRecipe(R, Size);
     SortPlan Plan;
     const KeySet Set = RecipeSet(R, &Plan);
     ScanReport Report;
     const double Scan = TimeBlockScan(Set, Vector, 7, &Report);
     const double Stable = TimeStableSort(Set, 7);
-    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu key and %llu summary tests; bounded scan from step %u;"
+    std::printf("%s\nscan %.3f ms, stable_sort %.3f ms, %.1fx; %llu units; %u builds after the first; bounded scan from step %u;"
                 " %s\n", RecipeText(R).c_str(), Scan * 1e3, Stable * 1e3, Scan / Stable,
-                (unsigned long long)Report.Counted.KeyTests, (unsigned long long)Report.Counted.SummaryTests,
-                Report.HandedOver, PathName(Plan));
+                (unsigned long long)Report.Units, Report.Switches, Report.HandedOver, PathName(Plan));
+    if (R.Real) {
+        const LibraryTimes Times = TimeThroughLibrary(R, 7);
+        std::printf("through the library: %.3f ms, stable_sort %.3f ms, %.1fx\n", Times.Library * 1e3,
+                    Times.Stable * 1e3, Times.Library / Times.Stable);
+    }
+    return 0;
+}
+
+/* --counters: each family at 65,535 keys by each scan alone, its time and its counters, one
+   line each (for measuring what a counted unit costs). */
+int PrintCounters(bool Vector, const std::string& Only) {
+    std::printf("scan,family,ms,key,summary,chain,folds,exits,exchanges\n");
+    for (const Case& C : Cases) {
+        if (!Only.empty() && !std::strstr(C.Name, Only.c_str())) continue;
+        const KeySet Large = Make(C, 65535);
+        for (ScanMode Each : {SCAN_BOUNDED_ALONE, SCAN_BLOCKED_ALONE}) {
+            Mode = Each;
+            ScanReport Report;
+            const double Seconds = TimeBlockScan(Large, Vector, 3, &Report);
+            const ScanCounters& N = Report.Counted;
+            std::printf("%s,%s,%.3f,%llu,%llu,%llu,%llu,%llu,%llu\n", Each == SCAN_BLOCKED_ALONE ? "blocked" : "bounded", C.Name, Seconds * 1e3,
+                        (unsigned long long)N.KeyTests, (unsigned long long)N.SummaryTests,
+                        (unsigned long long)N.ChainEntries, (unsigned long long)N.Folds, (unsigned long long)N.Exits,
+                        (unsigned long long)N.Exchanges);
+            std::fflush(stdout);
+        }
+    }
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool Quick = false, Vector = ScanCpuHasSse2();
+    bool Quick = false, Counters = false, LibraryMode = false, Vector = ScanCpuHasSse2();
     double SearchSeconds = 0;
-    uint32_t Seed = 1;
-    std::string RecipeArgument;
+    uint32_t Seed = 1, Size = 0;
+    std::string RecipeArgument, Only;
     for (int A = 1; A < argc; ++A) {
         if (!std::strcmp(argv[A], "--quick")) Quick = true;
         else if (!std::strcmp(argv[A], "--plain")) Vector = false;
         else if (!std::strcmp(argv[A], "--search") && A + 1 < argc) SearchSeconds = std::atof(argv[++A]);
         else if (!std::strcmp(argv[A], "--level") && A + 1 < argc) ForcedLevel = std::atoi(argv[++A]);
-        else if (!std::strcmp(argv[A], "--rate") && A + 1 < argc) Rate = uint32_t(std::atol(argv[++A]));
-        else if (!std::strcmp(argv[A], "--blocked")) Rate = ScanBudgetUnlimited;
+        else if (!std::strcmp(argv[A], "--bounded")) Mode = SCAN_BOUNDED_ALONE;
+        else if (!std::strcmp(argv[A], "--blocked")) Mode = SCAN_BLOCKED_ALONE;
         else if (!std::strcmp(argv[A], "--seed") && A + 1 < argc) Seed = uint32_t(std::atol(argv[++A]));
         else if (!std::strcmp(argv[A], "--recipe") && A + 1 < argc) RecipeArgument = argv[++A];
         else if (!std::strcmp(argv[A], "--scanned")) ScannedOnly = true;
+        else if (!std::strcmp(argv[A], "--only") && A + 1 < argc) Only = argv[++A];
+        else if (!std::strcmp(argv[A], "--counters")) Counters = true;
+        else if (!std::strcmp(argv[A], "--library")) LibraryMode = true;
+        else if (!std::strcmp(argv[A], "--size") && A + 1 < argc) Size = uint32_t(std::atol(argv[++A]));
         else {
-            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--rate R | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]] [--recipe TEXT]\n");
+            std::fprintf(stderr, "usage: scanbench [--quick] [--plain] [--bounded | --blocked] [--level L] [--search SECONDS [--seed N] [--scanned]] [--recipe TEXT [--size N]] [--only TEXT] [--counters] [--library]\n");
             return 2;
         }
     }
     if (SearchSeconds > 0) return Search(SearchSeconds, Seed, Vector);
-    if (!RecipeArgument.empty()) return TimeRecipe(RecipeArgument, Vector);
+    if (Counters) return PrintCounters(Vector, Only);
+    if (LibraryMode) return LibraryTable(Only);
+    if (!RecipeArgument.empty()) return TimeRecipe(RecipeArgument, Vector, Size);
     const int Repeats = Quick ? 3 : 7;
-    std::printf("summaries: %s; budget rate %d; bounded scan's blocks of %u positions at 4,096 keys, %u at"
+    std::printf("summaries: %s; %s; bounded scan's blocks of %u positions at 4,096 keys, %u at"
                 " 65,535; work area %u bytes at 65,535 keys\n\n", Vector ? "SSE2" : "plain",
-                Rate == ScanBudgetUnlimited ? -1 : int(Rate), 1u << (3 * UnitBlockLevel(4096)),
+                Mode == SCAN_RACE ? "the race" : Mode == SCAN_BLOCKED_ALONE ? "the blocked scan alone" : "the bounded scan alone",
+                1u << (3 * UnitBlockLevel(4096)),
                 1u << (3 * UnitBlockLevel(65535)), ScanAreaBytes(65535));
     std::printf("%-50s %10s %10s %12s %8s %7s %14s %9s\n", "family", "scan 4k", "scan 64k", "stable 64k", "ratio",
-                "growth", "tests 64k / n", "bounded");
+                "growth", "units 64k / n", "bounded");
     double WorstRatio = 0;
     for (const Case& C : Cases) {
+        if (!Only.empty() && !std::strstr(C.Name, Only.c_str())) continue;
         const KeySet Small = Make(C, 4096), Large = Make(C, 65535);
         ScanReport Report;
         const double ScanSmall = TimeBlockScan(Small, Vector, Repeats);
         const double ScanLarge = TimeBlockScan(Large, Vector, Repeats, &Report);
-        const ScanCounters& Counted = Report.Counted;
         const double Stable = TimeStableSort(Large, Repeats);
         const double Growth = std::log(ScanLarge / ScanSmall) / std::log(65535.0 / 4096.0);
         WorstRatio = std::max(WorstRatio, ScanLarge / Stable);
         std::printf("%-50s %8.2fms %8.2fms %10.3fms %7.1fx %7.2f %14.0f %9s\n", C.Name, ScanSmall * 1e3, ScanLarge * 1e3,
                     Stable * 1e3, ScanLarge / Stable, Growth,
-                    double(Counted.KeyTests + Counted.SummaryTests) / 65535.0,
+                    double(Report.Units) / 65535.0,
                     Report.HandedOver < 65535 ? std::to_string(Report.HandedOver).c_str() : "-");
         std::fflush(stdout);
     }

@@ -11,6 +11,8 @@
 #include <boost/sort/pdqsort/pdqsort.hpp>
 #include <boost/sort/spreadsort/spreadsort.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -647,16 +649,25 @@ void PrintTimesRow(const PeerRow& R) {
                 !RowOk(R) ? "WRONG ORDER OR ERROR" : !FreshPagesTaken(R) ? "NO PAGE FAULTS" : "ok");
 }
 
+/* Bytes a key of the pages a fresh call faulted in: what it touched of its working memory. */
+double TouchedBytes(const PeerRow& R, int M) {
+    return R.Faults[M] * static_cast<double>(sysconf(_SC_PAGESIZE)) / R.N;
+}
+
 void PrintMemoryTable(const std::vector<PeerRow>& Rows) {
     std::printf(
         "\nWorking memory, bytes a key, and minor page faults a call (getrusage around the timed calls):\n"
-        "the library's scratch blocks (from the portable GlobalAlloc's sizes), each peer's pairs, folded\n"
-        "texts, copy of the storage and what its sort allocates inside, at their most.\n");
-    std::printf("%-14s %6s %5s %14s", "workload", "n", "pages", "library");
+        "the library's scratch blocks (from the portable GlobalAlloc's sizes; touched: the pages its fresh\n"
+        "calls faulted in, bytes a key), each peer's pairs, folded texts, copy of the storage and what its\n"
+        "sort allocates inside, at their most.\n");
+    std::printf("%-14s %6s %5s %21s", "workload", "n", "pages", "library   touched");
     for (int P = 0; P < Peers; ++P) std::printf(" %14s", PeerNames[P]);
     std::printf("\n");
     for (const PeerRow& R : Rows) {
-        std::printf("%-14s %6u %5s %7.1f %6.0f", Info(R.W).Name, R.N, Pages(R), R.Bytes[LIBRARY], R.Faults[LIBRARY]);
+        std::printf("%-14s %6u %5s %7.1f", Info(R.W).Name, R.N, Pages(R), R.Bytes[LIBRARY]);
+        if (R.Fresh) std::printf(" %6.1f", TouchedBytes(R, LIBRARY));
+        else std::printf(" %6s", "-");
+        std::printf(" %6.0f", R.Faults[LIBRARY]);
         for (int P = 0; P < Peers; ++P) std::printf(" %7.1f %6.0f", R.Bytes[PEER0 + P], R.Faults[PEER0 + P]);
         if (R.LibraryBlocks > 1) std::printf("  (library: %d blocks a call, the last one's size shown)", R.LibraryBlocks);
         std::printf("\n");
@@ -672,7 +683,7 @@ void PrintPeerTargets(const std::vector<PeerRow>& Rows) {
         double Worst = 0;
         const char* Name = "";
     } Targets[] = {{65535, true, 0.9}, {65535, false, 1.0}, {4096, false, 0.9}};
-    double TextBytes = 0, NumberBytes = 0;
+    double TextBytes = 0, NumberBytes = 0, TextTouched = 0, NumberTouched = 0;
     bool Checks = true;
     for (const PeerRow& R : Rows) {
         int Best;
@@ -682,8 +693,11 @@ void PrintPeerTargets(const std::vector<PeerRow>& Rows) {
                 T.Worst = Ratio;
                 T.Name = Info(R.W).Name;
             }
-        double& Bytes = Info(R.W).Kind == KeyKind::Text ? TextBytes : NumberBytes;
+        const bool Texts = Info(R.W).Kind == KeyKind::Text;
+        double& Bytes = Texts ? TextBytes : NumberBytes;
         Bytes = std::max(Bytes, R.Bytes[LIBRARY]);
+        double& Touched = Texts ? TextTouched : NumberTouched;
+        if (R.Fresh) Touched = std::max(Touched, TouchedBytes(R, LIBRARY));
         Checks = Checks && RowOk(R) && FreshPagesTaken(R);
     }
     std::printf("\ntargets against the best peer:\n");
@@ -691,6 +705,8 @@ void PrintPeerTargets(const std::vector<PeerRow>& Rows) {
         std::printf("  n = %5u, %-5s pages, library / best <= %.1f:  worst %.2f (%s)   %s\n", T.N, T.Fresh ? "fresh" : "warm",
                     T.Most, T.Worst, T.Name, T.Worst == 0 ? "not run" : T.Worst <= T.Most ? "met" : "NOT MET");
     std::printf("  the library's scratch, most bytes a key: texts %.1f, numbers %.1f\n", TextBytes, NumberBytes);
+    std::printf("  the library's pages touched on fresh pages, most bytes a key (aim: about 30 on texts, 18 on\n"
+                "  numbers): texts %.1f, numbers %.1f\n", TextTouched, NumberTouched);
     std::printf("  every order checked, every fresh call with page faults:  %s\n", Checks ? "yes" : "NO");
 }
 
@@ -737,16 +753,19 @@ int RunPeerBenchmarks(const Options& Opt) {
     PrintPeerTargets(Rows);
     RestoreAllocator();
     int Failed = 0;
-    for (const PeerRow& R : Rows) {
-        if (!RowOk(R))
-            std::fprintf(stderr, "zorbelbench: %s, %u keys, %s pages: a method left the keys out of order, "
-                                 "lost a record or failed\n", Info(R.W).Name, R.N, Pages(R));
-        else if (!FreshPagesTaken(R))
-            std::fprintf(stderr, "zorbelbench: %s, %u keys, fresh pages: a method took no page fault, so its "
-                                 "memory was not fresh\n", Info(R.W).Name, R.N);
-        else continue;
-        Failed = 1;
-    }
+    for (const PeerRow& R : Rows)
+        for (int M = 0; M < Methods; ++M) {
+            if (M == LIMIT) continue;
+            const char* Name = M == LIBRARY ? (Info(R.W).NoCase ? "ArraySortNC" : "ArraySort") : PeerNames[M - PEER0];
+            if (!R.Ok[M])
+                std::fprintf(stderr, "zorbelbench: %s, %u keys, %s pages: %s left the keys out of order, lost a "
+                                     "record or failed\n", Info(R.W).Name, R.N, Pages(R), Name);
+            else if (R.Fresh && R.Faults[M] <= 0)
+                std::fprintf(stderr, "zorbelbench: %s, %u keys, fresh pages: %s took no page fault, so its "
+                                     "memory was not fresh\n", Info(R.W).Name, R.N, Name);
+            else continue;
+            Failed = 1;
+        }
     return Failed;
 }
 

@@ -176,14 +176,23 @@ Exchanges LiteralSortOfReal(RealKeys Real, bool Descending, bool NoCase) {
     return Done;
 }
 
+/* The modes a scan runs in: the race as the library runs it, the race with probes of four
+   units a key (so that the scans take turns on most inputs), and each scan alone. */
+enum class Mode { Race, ShortRace, Blocked, Bounded };
+const Mode Modes[] = {Mode::Race, Mode::ShortRace, Mode::Blocked, Mode::Bounded};
+const char* const ModeNames[] = {"race", "short race", "blocked scan", "bounded scan"};
+
 /* The library's scan run to the end over the recipe's keys, its exchanges in order. */
-Exchanges ScanOf(KeySet Set) {
+Exchanges ScanOf(KeySet Set, Mode How = Mode::Race) {
     ScanKeys Keys = Set.View();
-    const ScanShape Shape = ScanShapeOf(Keys.Count);
+    ScanShape Shape = ScanShapeOf(Keys.Count);
+    if (How == Mode::ShortRace) Shape.Probe = 4 * Keys.Count;
+    if (How == Mode::Blocked) Shape.Mode = SCAN_BLOCKED_ALONE;
+    if (How == Mode::Bounded) Shape.Mode = SCAN_BOUNDED_ALONE;
     std::vector<uint64_t> Area(ScanAreaBytesFor(Keys.Count, Shape) / 8 + 1);
     ScanReport Report;
     Exchanges Done;
-    BlockScanSort(&Keys, Area.data(), Shape, ScanCpuHasSse2(), ScanBudgetRate, &Report,
+    BlockScanSort(&Keys, Area.data(), Shape, ScanCpuHasSse2(), &Report,
                   [&](uint32_t I, uint32_t P) { Done.emplace_back(I, P); });
     return Done;
 }
@@ -199,6 +208,12 @@ TEST(ScanRecipe, RealKeysScanAsTheSelectionSort) {
         "mix=9 cores=1 order=6 n=2048 values=300 seed=14 desc=1 nc=1 case=50 set:1500=2/20/10/0/2",
         "mix=4 cores=0 order=3 n=2048 values=2048 seed=15 desc=1 nc=0 case=0",
         "mix=6 cores=2 order=2 n=4096 values=1365 seed=16 desc=0 nc=0 case=50",
+        "base=1 n=2048 values=1 seed=17 desc=0 nc=1 case=0 rev:1000+300",
+        "base=2 n=2048 values=1 seed=18 desc=1 nc=0 case=0 set:1500=2/20/10/0/2",
+        "base=2 n=2048 values=1 seed=19 desc=0 nc=1 case=0",
+        "base=3 n=2048 values=1 seed=20 desc=1 nc=1 case=0",
+        "base=4 n=2048 values=1 seed=21 desc=0 nc=0 case=50",
+        "base=5 n=2048 values=1 seed=22 desc=1 nc=1 case=50",
     };
     for (const char* Text : Texts) {
         Recipe R;
@@ -208,10 +223,46 @@ TEST(ScanRecipe, RealKeysScanAsTheSelectionSort) {
         Recipe Again;
         ASSERT_TRUE(ParseRecipe(RecipeText(R), &Again));
         EXPECT_TRUE(RecipeSet(Again) == Set) << Text;
-        const Exchanges Scanned = ScanOf(Set);
-        EXPECT_EQ(Scanned, LiteralScan(&Set)) << Text;
-        EXPECT_EQ(Scanned, LiteralSortOfReal(RealKeysOf(RecipeKeys(R), R.Layout), R.Descending, R.NoCase)) << Text;
+        KeySet Literal = Set;
+        const Exchanges Want = LiteralScan(&Literal);
+        for (Mode How : Modes) EXPECT_EQ(ScanOf(Set, How), Want) << Text << ", " << ModeNames[int(How)];
+        EXPECT_EQ(Want, LiteralSortOfReal(RecipeRealKeys(R), R.Descending, R.NoCase)) << Text;
     }
+}
+
+/* Keys written out, in both directions and case modes, each scan mode against the literal
+   selection sort over the keys themselves. */
+TEST(ScanRecipe, WrittenKeysScanAsTheSelectionSortInEveryMode) {
+    struct Row {
+        const char* Name;
+        std::vector<Abstract> Keys;
+    };
+    std::vector<Abstract> Zeros(64, Abstract{SCAN_LONG, 0, false, false});
+    Zeros.push_back({SCAN_NONE, 0, false, false});
+    Zeros.push_back({SCAN_LONG, 5, false, false});
+    std::vector<Abstract> NaNs = Zeros;
+    NaNs[10] = {SCAN_FLOAT, 0, false, true};
+    NaNs[40] = {SCAN_TEXT, 3, false, false};
+    const Row Rows[] = {
+        /* a key without value before the last: descending, every other key replaces it,
+           so the first exchange is (0, 65), inside the array */
+        {"64 zeros, a key without value, 5", Zeros},
+        {"the same with a NaN and a text among the zeros", NaNs},
+    };
+    for (const Row& Row : Rows)
+        for (bool Descending : {false, true})
+            for (bool NoCase : {false, true}) {
+                const RealKeys Real = RealKeysOf(Row.Keys, int(Cores::Distinct));
+                const KeySet Set = RankAsLibrary(Real, Descending, NoCase);
+                const Exchanges Want = LiteralSortOfReal(Real, Descending, NoCase);
+                for (Mode How : Modes) {
+                    const Exchanges Got = ScanOf(Set, How);
+                    EXPECT_EQ(Got, Want) << Row.Name << (Descending ? ", descending" : ", ascending")
+                                         << (NoCase ? ", without case" : "") << ", " << ModeNames[int(How)]
+                                         << ": first exchange (" << (Got.empty() ? 0 : Got[0].first) << ", "
+                                         << (Got.empty() ? 0 : Got[0].second) << ")";
+                }
+            }
 }
 
 /* Where abstract keys can be written as real ones (the mixes without numeric texts, the
@@ -265,6 +316,39 @@ TEST_F(ScanRecipeThroughLibrary, PlanAndExchangesAreTheLibrarys) {
         EXPECT_EQ(Plan.Path, Out.Trace.Path) << Text;
         EXPECT_EQ(Plan.Reason, Out.Trace.Reason) << Text;
         EXPECT_EQ(ScanOf(Set).size(), Out.Trace.Exchanges) << Text;
+    }
+}
+
+/* The race through the library at its own probe sizes, on the group repair's trap at the
+   largest count: the blocked scan's repairs cost it more than its steps and a position more
+   than the bounded scan's, so the bounded scan takes the rest early; the library makes the
+   exchanges the blocked scan alone makes on the same keys, and its storage is in the
+   order of the trap's keys sorted (the numbers rising, then the texts). */
+TEST_F(ScanRecipeThroughLibrary, TheTrapHandsOverAtTheRealRate) {
+    Recipe R;
+    ASSERT_TRUE(ParseRecipe("base=2 n=65535 values=1 seed=1 desc=0 nc=0 case=0", &R));
+    const RealKeys Real = RecipeRealKeys(R);
+    std::vector<sortkit::Value> Keys;
+    for (uint32_t k = 0; k < Real.Count(); ++k)
+        Keys.push_back(Real.Kind[k] == KEY_LONG ? sortkit::Long(Real.Items[k].Ax) : sortkit::Str(Real.Texts[k]));
+    host::HostArray A = sortkit::BuildKeyArray(Host, Keys);
+    const sortkit::TracedOutcome Out = sortkit::TracedSort(Host, A, 0, false);
+    ASSERT_EQ(0, Out.Error);
+    EXPECT_EQ(SORT_PATH_SCAN, Out.Trace.Path);
+    EXPECT_LT(Out.Trace.Scan.BoundedFrom, Out.Trace.Keys / 4) << "the bounded scan took over at step "
+                                                             << Out.Trace.Scan.BoundedFrom;
+    const Exchanges Blocked = ScanOf(RecipeSet(R), Mode::Blocked);
+    EXPECT_EQ(Blocked.size(), Out.Trace.Exchanges);
+    /* The blocked scan's exchanges, exact on their own (the tests above), applied to the
+       keys give the storage the library must leave. */
+    for (const auto& E : Blocked) std::swap(Keys[E.first], Keys[E.second]);
+    for (size_t P = 0; P < Keys.size(); ++P) {
+        const arrayvariable& Got = A.Elements[P];
+        if (Keys[P].Is == sortkit::Kind::Long) {
+            ASSERT_TRUE(oracle::ItemType(Got) == 1 && Got.Ax == Keys[P].L) << "position " << P;
+        } else {
+            ASSERT_TRUE(oracle::ItemType(Got) == 2 && *Host.StringOf(Got.Astrptr) == Keys[P].S) << "position " << P;
+        }
     }
 }
 

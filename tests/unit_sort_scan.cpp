@@ -37,10 +37,10 @@ struct Sizes {
 };
 constexpr Sizes OwnSizes = {-1, -1};
 
-/* Which scan runs: the blocked scan alone, the bounded scan alone, or the blocked scan for
-   the first third of the steps and the bounded scan for the rest. */
+/* Which scan runs: the blocked scan alone, the bounded scan alone, or the race with probes
+   of a few units a key, so that on most inputs the scans take turns. */
 enum class Mode { Blocked, Bounded, HandOver };
-const char* const ModeNames[] = {"blocked", "bounded", "handed over"};
+const char* const ModeNames[] = {"blocked", "bounded", "raced"};
 
 ScanShape ShapeFor(uint32_t Count, Sizes Size, Mode How) {
     ScanShape Shape = ScanShapeOf(Count);
@@ -51,7 +51,8 @@ ScanShape ShapeFor(uint32_t Count, Sizes Size, Mode How) {
         Shape.GroupShift = uint32_t(Size.GroupShift);
         Shape.UnitLevel = 1 + uint32_t(Size.Shift) % Most;
     }
-    Shape.HandOverAt = How == Mode::Blocked ? Count : How == Mode::Bounded ? 0 : Count / 3;
+    Shape.Mode = How == Mode::Blocked ? SCAN_BLOCKED_ALONE : How == Mode::Bounded ? SCAN_BOUNDED_ALONE : SCAN_RACE;
+    if (How == Mode::HandOver) Shape.Probe = 4 * Count;
     return Shape;
 }
 
@@ -69,7 +70,7 @@ Exchanges BlockScan(KeySet* Set, Sizes Size, bool Vector, const std::string& Nam
     KeySet Shadow = *Set; /* the keys as they stood before each exchange */
     ScanKeys Seen = Shadow.View();
     ScanReport Own;
-    BlockScanSort(&Keys, Raw + Guard, Shape, Vector && ScanCpuHasSse2(), ScanBudgetUnlimited, Report ? Report : &Own,
+    BlockScanSort(&Keys, Raw + Guard, Shape, Vector && ScanCpuHasSse2(), Report ? Report : &Own,
                   [&](uint32_t I, uint32_t P) {
         /* Called once a step, in order, after the keys at I and P were exchanged. */
         EXPECT_TRUE(I < P && P < Keys.Count && (Done.empty() || Done.back().first < I))
@@ -143,6 +144,39 @@ TEST(ScanReplaces, Table) {
     }
 }
 
+/* A group's summary after one of its blocks changed: the new least and the summary tests
+   counted for it. Group 0 of four blocks; block 1 held the group's least, 5. */
+TEST(BlockUpdateGroup, CountsEveryBlockItReads) {
+    struct Case {
+        const char* Name;
+        uint32_t Block;
+        uint16_t NewLeast;
+        uint16_t WantLeast;
+        uint64_t WantTests;
+    };
+    const Case Cases[] = {
+        {"the least's block rises and stays the least", 1, 7, 7, 4},
+        {"the least's block rises past another", 1, 9, 8, 4},
+        {"another block falls below the least", 2, 3, 3, 1},
+        {"another block falls to the least", 0, 5, 5, 1},
+        {"the least's block falls", 1, 2, 2, 1},
+    };
+    for (const Case& C : Cases) {
+        const uint32_t Count = 64, Shift = 2, GroupShift = 2;
+        std::vector<uint64_t> Area(BlockWorkBytesFor(Count, Shift, GroupShift) / 8 + 1);
+        ScanCounters Counted = {};
+        BlockWork Work;
+        BindBlockWorkFor(&Work, Area.data(), Count, Shift, GroupShift, &Counted);
+        const uint16_t Before[4] = {9, 5, 10, 8};
+        for (uint32_t B = 0; B < 4; ++B) Work.Block.MinRank[SCAN_LONG][B] = Before[B];
+        Work.Group.MinRank[SCAN_LONG][0] = 5;
+        Work.Block.MinRank[SCAN_LONG][C.Block] = C.NewLeast;
+        BlockUpdateGroup(&Work, 0, C.Block, 1u << SCAN_LONG);
+        EXPECT_EQ(C.WantLeast, Work.Group.MinRank[SCAN_LONG][0]) << C.Name;
+        EXPECT_EQ(C.WantTests, Counted.SummaryTests) << C.Name;
+    }
+}
+
 /* Every mix, core layout and order at a few sizes, values few and many, both skips. */
 TEST(BlockScanSort, MatchesLiteralScanOnFamilies) {
     const uint32_t Sizes[] = {2, 3, 37, 300, 1500};
@@ -162,7 +196,7 @@ TEST(BlockScanSort, MatchesLiteralScanOnFamilies) {
 /* Sizes on each side of one, two and several powers of two up to 512 (among them the
    units of 8, 64 and 512 positions), for every block level the count allows. */
 TEST(BlockScanSort, MatchesLiteralScanAroundBlockEdges) {
-    constexpr uint32_t EdgeBits = ScanMaxGroupBits;
+    constexpr uint32_t EdgeBits = BlockMaxGroupBits;
     uint32_t Seed = 1000;
     for (uint32_t Shift = 0; Shift <= EdgeBits; ++Shift)
         for (uint32_t GroupShift : {0u, 1u, 2u, 3u, 5u, 8u}) {
@@ -213,7 +247,7 @@ TEST(BlockScanSort, MatchesLiteralScanOnRandomShapes) {
         std::mt19937 Random(Seed * 7919u);
         const uint32_t Count = 2 + Random() % 900;
         const int Shift = int(Random() % 6);
-        const int GroupShift = int(Random() % (ScanMaxGroupBits + 1 - Shift));
+        const int GroupShift = int(Random() % (BlockMaxGroupBits + 1 - Shift));
         const bool Arbitrary = Random() % 3 == 0;
         const uint32_t Range = std::vector<uint32_t>{2, 3, 8, 1000, 65536}[Random() % 5];
         const Mix& M = Mixes[Random() % MixCount];
@@ -304,38 +338,77 @@ TEST(BlockScanSort, MatchesLiteralScanOnEveryShortArray) {
     EXPECT_EQ(299584u, Arrays); /* 8^2 + ... + 8^6 */
 }
 
-/* The bound, counted: on the adversaries and the dense mixes the key and summary tests of the
-   whole sort stay below n^1.5 log2 n, for the bounded scan alone and as the library runs it
-   (the blocked scan handing over by its budget); and a small budget hands over early. */
+/* The bound, counted: on the families built against each scan and the dense mixes, the key
+   and summary tests of the whole sort stay below n^1.5 log2 n for the bounded scan alone
+   and for the race, and the units of each scan alone and of the race stay within the
+   worst case docs/sort.md derives (ScanBoundFor): a scan alone within its worst a position
+   and its build, the race within the whole. */
 TEST(BlockScanSort, StaysWithinItsBound) {
     const uint32_t Count = 16384;
     const double Bound = std::pow(double(Count), 1.5) * 14;
+    const ScanBound Units = ScanBoundFor(Count);
     std::vector<std::pair<std::string, KeySet>> Sets;
-    for (int Which = 0; Which < 2; ++Which)
+    for (int Which = 0; Which < 3; ++Which)
         Sets.emplace_back("adversary " + std::to_string(Which), Adversary(Which, Count, 40000 + Which));
     for (int M : {4, 8})
         for (int O : {2, 6})
             Sets.emplace_back(Describe(Mixes[M], Cores::Interleaved, Order(O), Count, Count, 41),
                               Family(Mixes[M], Cores::Interleaved, Order(O), Count, Count, 41));
     for (auto& Named : Sets)
-        for (Mode How : {Mode::Bounded, Mode::Blocked}) {
+        for (Mode How : {Mode::Bounded, Mode::Blocked, Mode::HandOver}) {
             KeySet Set = Named.second;
             ScanKeys Keys = Set.View();
             ScanShape Shape = ScanShapeOf(Count);
-            if (How == Mode::Bounded) Shape.HandOverAt = 0;
+            if (How == Mode::Bounded) Shape.Mode = SCAN_BOUNDED_ALONE;
+            if (How == Mode::Blocked) Shape.Mode = SCAN_BLOCKED_ALONE;
             std::vector<uint64_t> Area(ScanAreaBytesFor(Count, Shape) / 8 + 1);
             ScanReport Report;
-            BlockScanSort(&Keys, Area.data(), Shape, true, ScanBudgetRate, &Report, [](uint32_t, uint32_t) {});
+            BlockScanSort(&Keys, Area.data(), Shape, true, &Report, [](uint32_t, uint32_t) {});
+            const std::string Name = Named.first + ", " + (How == Mode::HandOver ? "the race" : ModeNames[int(How)]);
             const double Tests = double(Report.Counted.KeyTests + Report.Counted.SummaryTests);
-            EXPECT_LT(Tests, Bound) << Named.first << ", " << ModeNames[int(How)] << ": " << Tests << " tests";
+            if (How != Mode::Blocked) {
+                EXPECT_LT(Tests, Bound) << Name << ": " << Tests << " tests";
+            }
+            const double Worst = How == Mode::HandOver ? Units.Total
+                                 : (How == Mode::Bounded ? Units.BoundedAPosition : Units.BlockedAPosition) * Count +
+                                       Units.Builds;
+            EXPECT_LT(double(Report.Units), Worst) << Name << ": " << Report.Units << " units";
+            EXPECT_GT(double(Report.Units), Tests / 2) << Name << ": every test counted";
         }
-    KeySet Set = Adversary(0, 4096, 7);
-    ScanKeys Keys = Set.View();
-    std::vector<uint64_t> Area(ScanAreaBytes(4096) / 8 + 1);
-    ScanReport Report;
-    BlockScanSort(&Keys, Area.data(), ScanShapeOf(4096), true, 1, &Report, [](uint32_t, uint32_t) {});
-    EXPECT_LT(Report.HandedOver, 4096u) << "a budget of a quarter of sqrt(n) log n a step";
-    EXPECT_GT(Report.HandedOver, 0u);
+}
+
+/* The race at its own probe sizes: the group repair's trap hands over to the bounded scan
+   after the two probes; the dense mixes keep the blocked scan to the end. */
+TEST(BlockScanSort, TheRaceTakesTheCheaperScan) {
+    const uint32_t Count = 65535;
+    struct Case {
+        const char* Name;
+        KeySet Set;
+        bool Bounded;
+    };
+    const Case Cases[] = {
+        {"the trap for the group repair", Adversary(2, Count, 1), true},
+        {"longs and numeric texts, reversed", Family(Mixes[4], Cores::Distinct, Order::Reversed, Count, Count, 2), false},
+        {"texts, interleaved cores, reversed", Family(Mixes[2], Cores::Interleaved, Order::Reversed, Count, Count, 3),
+         false},
+    };
+    for (const Case& C : Cases) {
+        KeySet Set = C.Set;
+        ScanKeys Keys = Set.View();
+        const ScanShape Shape = ScanShapeOf(Count);
+        std::vector<uint64_t> Area(ScanAreaBytesFor(Count, Shape) / 8 + 1);
+        ScanReport Report;
+        BlockScanSort(&Keys, Area.data(), Shape, true, &Report, [](uint32_t, uint32_t) {});
+        if (C.Bounded) EXPECT_LT(Report.HandedOver, Count / 4) << C.Name << ": handed over at " << Report.HandedOver;
+        else EXPECT_EQ(Count, Report.HandedOver) << C.Name << ": handed over at " << Report.HandedOver;
+    }
+}
+
+/* The least integer whose square is at least the count. */
+TEST(CeilRoot, Table) {
+    const uint32_t Cases[][2] = {{0, 1}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {16383, 128}, {16384, 128},
+                                 {16385, 129}, {65535, 256}, {65536, 256}};
+    for (const auto& C : Cases) EXPECT_EQ(C[1], CeilRoot(C[0])) << C[0];
 }
 
 /* The exchanges of distinct, totally ordered keys, worked out without a scan: step I takes
@@ -399,6 +472,9 @@ TEST(BlockScanSort, LargestMixAgainstLiteralScan) {
    blocks of 8 positions up to about 1,000 keys, 64 to about 16,000 and 512 above; the
    blocked scan's block size near the cube root of half the count, groups near its square
    root, within six bytes a key. */
+uint32_t ScanWorkBytes(uint32_t Count) { return BlockWorkBytesFor(Count, BlockShiftFor(Count), BlockGroupShiftFor(Count)); }
+uint32_t UnitWorkBytes(uint32_t Count) { return UnitWorkBytesFor(Count, UnitBlockLevel(Count)); }
+
 TEST(ScanWorkBytes, Table) {
     struct Case {
         uint32_t Count, Shift, GroupShift, Top, UnitLevel;
@@ -408,8 +484,8 @@ TEST(ScanWorkBytes, Table) {
                           {1025, 4, 2, 4, 2},    {8192, 4, 3, 5, 2},     {8193, 5, 2, 5, 2},
                           {16385, 5, 3, 5, 3},   {65535, 5, 3, 6, 3}};
     for (const Case& C : Cases) {
-        EXPECT_EQ(C.Shift, ScanBlockShift(C.Count)) << C.Count << " keys";
-        EXPECT_EQ(C.GroupShift, ScanGroupShift(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.Shift, BlockShiftFor(C.Count)) << C.Count << " keys";
+        EXPECT_EQ(C.GroupShift, BlockGroupShiftFor(C.Count)) << C.Count << " keys";
         EXPECT_EQ(C.Top, UnitTopLevel(C.Count)) << C.Count << " keys";
         EXPECT_EQ(C.UnitLevel, UnitBlockLevel(C.Count)) << C.Count << " keys";
         const uint32_t Blocked = ScanWorkBytes(C.Count), Bounded = UnitWorkBytes(C.Count);

@@ -274,11 +274,11 @@ struct ScanStopHook {
     bool operator()(uint32_t I) const { return H->Stop(H->Context, I); }
 };
 
-/* The scan (SortScan.h) over Keys with its work in Area, at the library's rate: the first
-   position it did not place. */
+/* The scan (SortScan.h) over Keys with its work in Area: the first position it did not
+   place. */
 uint32_t RunScan(ScanKeys* Keys, void* Area, ScanReport* Report, const ScanHooks* H) {
-    return ScanSortUntil(Keys, Area, ScanShapeOf(Keys->Count), ScanCpuHasSse2(), ScanBudgetRate, Report,
-                         ScanExchangeHook{H}, ScanStopHook{H});
+    return ScanSortUntil(Keys, Area, ScanShapeOf(Keys->Count), ScanCpuHasSse2(), Report, ScanExchangeHook{H},
+                         ScanStopHook{H});
 }
 
 /* The clusters. A cluster of at most ClusterLoopMost keys goes by the replay's own loop

@@ -1,5 +1,5 @@
 /* The bounded scan: the selection sort's scan over units of 8, 64, 512, ... positions, each
-   with the summary of SortScanBlocks.h and the facts that tell when a candidate's path
+   with the summary of SortScanShared.h and the facts that tell when a candidate's path
    through it is one query; and per block (a unit of 8 or 64 positions), chains of candidate
    changes kept lazily: an exchange marks stale the entries it may have changed, and a chain
    recomputes them when it passes. Its whole sort takes O(n^1.5 log n) key and summary tests
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "SortScanBlocks.h"
+#include "SortScanShared.h"
 
 /* ------------------------------------------------------------------------------------ */
 /* Units. Level 0 is the keys; a unit of level l holds 8^l positions, [u 8^l, (u+1) 8^l),
@@ -86,54 +86,41 @@ inline uint32_t UnitBlockLevel(uint32_t Count) {
     return Level < 1 ? 1 : Level > Most ? Most : Level;
 }
 
-/* Bytes of the work areas for Count keys with blocks at level BlockLevel (1 to
-   UnitMaxBlockLevel): per level seven summary arrays and the facts, then the chains. */
-inline uint32_t UnitWorkBytesFor(uint32_t Count, uint32_t BlockLevel) {
-    uint32_t Bytes = 0;
-    for (uint32_t L = 1; L <= UnitTopLevel(Count); ++L) {
-        const uint32_t Units = UnitsAtLevel(Count, L);
-        Bytes += 7 * ScanStride(Units) * sizeof(uint16_t) + ScanRoundUp8(Units * sizeof(UnitFacts));
+/* Lays the work areas for Count keys with blocks at level BlockLevel (1 to
+   UnitMaxBlockLevel) after what L holds, with no base only counting: per level seven summary
+   arrays and the facts, then the chains. */
+inline void LayUnitWork(UnitWork* Work, AreaLayout* L, uint32_t Count, uint32_t BlockLevel) {
+    Work->Count = Count;
+    Work->Top = UnitTopLevel(Count);
+    Work->BlockLevel = BlockLevel;
+    for (uint32_t Level = 0; Level <= Work->Top; ++Level) Work->Units[Level] = UnitsAtLevel(Count, Level);
+    for (uint32_t Level = 1; Level <= Work->Top; ++Level) {
+        ScanLaySummary(&Work->Level[Level], L, Work->Units[Level]);
+        Work->Facts[Level] = LayArray<UnitFacts>(L, Work->Units[Level]);
+        LayEnd(L);
     }
-    const uint32_t Block = 1u << (3 * BlockLevel);
-    return Bytes + 2 * ScanRoundUp8(Count * 2) + ScanRoundUp8(Count) + ScanRoundUp8(Block * 2);
+    Work->Next = LayArray<uint16_t>(L, ScanRoundUp8(Count * 2) / 2);
+    Work->End = LayArray<uint16_t>(L, ScanRoundUp8(Count * 2) / 2);
+    Work->Valid = LayArray<uint8_t>(L, ScanRoundUp8(Count));
+    Work->Stack = LayArray<uint16_t>(L, ScanRoundUp8(2u << (3 * BlockLevel)) / 2);
 }
 
-inline uint32_t UnitWorkBytes(uint32_t Count) {
-    return UnitWorkBytesFor(Count, UnitBlockLevel(Count));
+/* Bytes of those areas, a multiple of 8. */
+inline uint32_t UnitWorkBytesFor(uint32_t Count, uint32_t BlockLevel) {
+    UnitWork Unbound;
+    AreaLayout L = LayOut(nullptr);
+    LayUnitWork(&Unbound, &L, Count, BlockLevel);
+    return LayEnd(&L);
 }
 
-/* Lays the areas for Count keys over Buffer, which holds at least UnitWorkBytesFor(Count,
-   BlockLevel) bytes, 8-byte aligned. Nothing is filled in here. */
+/* Places those areas in Buffer (8-byte aligned, UnitWorkBytesFor bytes). Nothing is filled
+   in here; the caller sets Vector. */
 inline void BindUnitWorkFor(UnitWork* Work, void* Buffer, uint32_t Count, uint32_t BlockLevel,
                             ScanCounters* Counted) {
     std::memset(Work, 0, sizeof *Work);
     Work->Counted = Counted;
-    Work->Count = Count;
-    Work->Top = UnitTopLevel(Count);
-    Work->BlockLevel = BlockLevel;
-    unsigned char* Area = static_cast<unsigned char*>(Buffer);
-    for (uint32_t L = 0; L <= Work->Top; ++L) Work->Units[L] = UnitsAtLevel(Count, L);
-    for (uint32_t L = 1; L <= Work->Top; ++L) {
-        const uint32_t Stride = ScanStride(Work->Units[L]);
-        ScanSummary& S = Work->Level[L];
-        uint16_t** Arrays[7] = {&S.MinRank[0], &S.MinRank[1], &S.MinRank[2], &S.MinRank[3],
-                                &S.MinLex,     &S.MinCore,    &S.OtherLex};
-        for (uint16_t** Array : Arrays) {
-            *Array = reinterpret_cast<uint16_t*>(Area);
-            Area += Stride * sizeof(uint16_t);
-        }
-        Work->Facts[L] = reinterpret_cast<UnitFacts*>(Area);
-        Area += ScanRoundUp8(Work->Units[L] * sizeof(UnitFacts));
-    }
-    Work->Next = reinterpret_cast<uint16_t*>(Area);
-    Work->End = Work->Next + ScanRoundUp8(Count * 2) / 2;
-    Work->Valid = reinterpret_cast<uint8_t*>(Work->End + ScanRoundUp8(Count * 2) / 2);
-    Work->Stack = reinterpret_cast<uint16_t*>(Work->Valid + ScanRoundUp8(Count));
-    Work->Vector = ScanCpuHasSse2();
-}
-
-inline void BindUnitWork(UnitWork* Work, void* Buffer, uint32_t Count, ScanCounters* Counted) {
-    BindUnitWorkFor(Work, Buffer, Count, UnitBlockLevel(Count), Counted);
+    AreaLayout L = LayOut(Buffer);
+    LayUnitWork(Work, &L, Count, BlockLevel);
 }
 
 /* ------------------------------------------------------------------------------------ */
@@ -216,28 +203,6 @@ inline UnitFacts UnitNoFacts() {
     return F;
 }
 
-/* The facts of the key at P alone. */
-inline UnitFacts UnitKeyFacts(const ScanKeys* Keys, uint32_t P) {
-    UnitFacts F = UnitNoFacts();
-    const uint8_t Class = Keys->Class[P];
-    F.Classes = Class;
-    F.Split = (Class & SCAN_IS_SPLIT) ? 1 : 0;
-    if (Class & (SCAN_IS_LONG | SCAN_IS_FLOAT | SCAN_IS_NUMERIC)) {
-        F.ValueRank = Keys->Rank[SCAN_LONG][P];
-        F.ValuePosition = static_cast<uint16_t>(P);
-    }
-    if (Keys->Kind[P] == SCAN_TEXT) {
-        F.TextLex = Keys->Lex[P];
-        F.TextCore = Keys->Core[P];
-        F.TextPosition = static_cast<uint16_t>(P);
-    }
-    if (Class & SCAN_IS_NUMERIC) {
-        F.NumericLow = F.NumericHigh = Keys->Rank[SCAN_LONG][P];
-        F.LexLow = F.LexHigh = Keys->Lex[P];
-    }
-    return F;
-}
-
 /* Whether the numeric texts of A and of B, each agreeing, agree together: one side has none,
    or one side lies wholly below the other by value and by Lex alike, or both are one text. */
 inline bool UnitNumericsAgree(const UnitFacts& A, const UnitFacts& B) {
@@ -281,7 +246,7 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
     uint16_t MinLex = 0xFFFF, MinCore = 0xFFFF, Other = 0xFFFF;
     UnitFacts F = UnitNoFacts();
     for (uint32_t Part = First; Part < Last; ++Part) {
-        if (L == 1) { /* the keys: UnitFoldFacts of UnitKeyFacts, written out */
+        if (L == 1) { /* the keys: UnitFoldFacts of each key's own facts, written out */
             for (uint32_t K = 0; K < 4; ++K)
                 if (Keys->Rank[K][Part] < Least[K]) Least[K] = Keys->Rank[K][Part];
             const uint8_t Class = Keys->Class[Part];
@@ -319,6 +284,7 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
         if (P.OtherLex[Part] < Other) Other = P.OtherLex[Part];
         UnitFoldFacts(&F, Work->Facts[L - 1][Part]);
     }
+    Work->Counted->Folds += (L == 1 ? 1 : 2) * (Last - First); /* a part's facts fold at twice a key's cost */
     bool Changed = std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 || S.MinLex[U] != MinLex ||
                    S.MinCore[U] != MinCore || S.OtherLex[U] != Other;
     for (uint32_t K = 0; K < 4; ++K) {
@@ -330,20 +296,6 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
     S.OtherLex[U] = Other;
     Work->Facts[L][U] = F;
     return Changed;
-}
-
-/* Builds every level's summaries and facts, clears the entries past the last unit and
-   marks every chain entry stale. */
-inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work) {
-    for (uint32_t L = 1; L <= Work->Top; ++L) {
-        ScanSummary& S = Work->Level[L];
-        uint16_t* Arrays[7] = {S.MinRank[0], S.MinRank[1], S.MinRank[2], S.MinRank[3],
-                               S.MinLex,     S.MinCore,    S.OtherLex};
-        for (uint16_t* Array : Arrays)
-            for (uint32_t U = Work->Units[L]; U < ScanStride(Work->Units[L]); ++U) Array[U] = 0xFFFF;
-        for (uint32_t U = 0; U < Work->Units[L]; ++U) UnitSummarise(Keys, Work, L, U);
-    }
-    std::memset(Work->Valid, 0, Work->Count);
 }
 
 /* The summaries and facts of every unit above position P, after the key at P changed: up
@@ -528,12 +480,14 @@ inline uint32_t UnitExit(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint3
    resolve it by one query; any other unit part by part, the part holding Q from Q, each
    later part only where its summary holds a replacer of the candidate of the moment. */
 inline uint32_t UnitExitFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, uint32_t Q) {
+    ++Work->Counted->Exits;
+    /* A block: its chain entries answer, computed where stale (invariant 3). */
     if (L == Work->BlockLevel) return UnitChainEnd(Keys, Work, Q);
+    /* Facts that put the chain among keys of one strict weak order: one query answers. */
     const uint32_t Answer = UnitResolve(Keys, Work, L, U, Q);
-    if (Answer != UnitNoPosition) {
-        ++Work->Counted->Resolved;
-        return Answer;
-    }
+    if (Answer != UnitNoPosition) return Answer;
+    /* Otherwise part by part: Q's part from Q (the lemma), then each later part whose
+       summary holds a replacer of the candidate of the moment; the others keep it. */
     const uint32_t Part = Q >> (3 * (L - 1));
     uint32_t Candidate = UnitExitFrom(Keys, Work, L - 1, Part, Q);
     const uint32_t Limit = (U << 3) + 8 < Work->Units[L - 1] ? (U << 3) + 8 : Work->Units[L - 1];
@@ -571,6 +525,29 @@ inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
         ++L;
     }
     return Candidate;
+}
+
+/* Builds every level's summaries and facts for the keys as they stand, clears the entries
+   past the last unit, and computes the chain entry of every position from From on, each
+   block from its end (a chain ends where its next entry's chain ends): the steps from From
+   would compute each of them at least once (each starts a step), so the build does it at
+   once, and the steps' own cost is what they cost from there. */
+inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work, uint32_t From) {
+    for (uint32_t L = 1; L <= Work->Top; ++L) {
+        ScanClearTail(&Work->Level[L], Work->Units[L]);
+        for (uint32_t U = 0; U < Work->Units[L]; ++U) UnitSummarise(Keys, Work, L, U);
+    }
+    std::memset(Work->Valid, 0, Work->Count);
+    const uint32_t Shift = 3 * Work->BlockLevel;
+    for (uint32_t X = Work->Count; X-- > From;) {
+        const uint32_t Start = X >> Shift << Shift;
+        const uint32_t BlockEnd = Start + (1u << Shift) < Work->Count ? Start + (1u << Shift) : Work->Count;
+        const uint32_t Y = UnitSearch(Keys, Work, ScanCandidateAt(Keys, X), X + 1, BlockEnd);
+        ++Work->Counted->ChainEntries;
+        Work->Next[X] = static_cast<uint16_t>((Y == BlockEnd ? X : Y) - Start);
+        Work->End[X] = Y == BlockEnd ? static_cast<uint16_t>(X - Start) : Work->End[Y];
+        Work->Valid[X] = 1;
+    }
 }
 
 /* After the keys at I and P (I < P) were exchanged: the summaries and facts above P, and the

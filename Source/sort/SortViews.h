@@ -13,6 +13,13 @@
 #include "SortRank.h"
 #include "SortScan.h"
 
+/* The scan's kinds are the keys' kinds, and a class bit of a kind is that kind's bit. */
+static_assert(int(SCAN_NONE) == int(KEY_NONE) && int(SCAN_LONG) == int(KEY_LONG) &&
+                  int(SCAN_TEXT) == int(KEY_STRING) && int(SCAN_FLOAT) == int(KEY_FLOAT),
+              "the scan's kinds are numbered as the keys'");
+static_assert(int(SCAN_IS_NONE) == 1 << int(KEY_NONE) && int(SCAN_IS_LONG) == 1 << int(KEY_LONG),
+              "a class of one kind is that kind's bit");
+
 /* Lays the scan's keys for Count positions over L, widest first: Rank[4], Own, Lex and Core
    (16 bits each), Kind and Class (8 bits each): 16 bytes a key. */
 inline void LayScanViews(ScanKeys* Keys, AreaLayout* L, uint32_t Count) {

@@ -262,10 +262,14 @@ inline KeySet OddOne(uint8_t Crowd, uint8_t Odd, bool Numeric, bool NaN, Order H
       last;
    1: texts of distinct cores in such runs, then three texts that break transitivity (a
       word, the word and a tab, the word and a space: the first and the last of one core,
-      the tab text between them in lexicographic order) last. */
+      the tab text between them in lexicographic order) last;
+   2: the trap for the group repair (GroupRepairTrapKeys), ascending. */
+inline std::vector<Abstract> GroupRepairTrapKeys(uint32_t Count, bool Descending);
+
 inline KeySet Adversary(int Which, uint32_t Count, uint32_t Seed) {
     std::mt19937 Random(Seed);
     std::vector<Abstract> Keys(Count);
+    if (Which == 2) return Rank(GroupRepairTrapKeys(Count, false), Cores::Distinct);
     const uint32_t Main = Which == 0 ? Count - 1 : Count - 3;
     const std::vector<uint32_t> Slots = Arrange(Order::Sawtooth, Main, Random);
     if (Which == 0) {
@@ -282,6 +286,30 @@ inline KeySet Adversary(int Which, uint32_t Count, uint32_t Seed) {
     Keys[Main + 1] = {SCAN_TEXT, uint16_t(Middle + 1), false, false, int32_t(Middle + 1)};
     Keys[Main + 2] = {SCAN_TEXT, uint16_t(Middle + 2), false, false, int32_t(Middle)};
     return Rank(Keys, Cores::Distinct);
+}
+
+/* The trap for the blocked scan's group repair, at Count keys (Count at least 512): plain
+   texts rising from the end of a prefix of numbers to the end, one of them in the last block
+   of the first group they fill replaced by the least number; the numbers before them rise,
+   longs and floats in turn. Each step's least is the number just put where the least stood
+   (a text replaces no number candidate), so every step exchanges with that position, and it
+   receives a long and a float in turn: a long replaces every text before it in the group, a
+   float none, so after every second exchange each text chain end of the group lost its first
+   replacer and the repair searches the rest of the group again from each. Mirrored (the
+   numbers falling, the texts falling) for a descending sort. */
+inline std::vector<Abstract> GroupRepairTrapKeys(uint32_t Count, bool Descending) {
+    const uint32_t GroupBits = BlockShiftFor(Count) + BlockGroupShiftFor(Count);
+    const uint32_t Group = 1u << GroupBits, Block = 1u << BlockShiftFor(Count);
+    const uint32_t Numbers = (Count - Group) >> GroupBits << GroupBits; /* the prefix, whole groups */
+    const uint32_t Trap = Numbers + Group - Block;                        /* the last block's start */
+    std::vector<Abstract> Keys(Count);
+    for (uint32_t P = 0; P < Count; ++P) {
+        const uint32_t Rise = Descending ? Count - 1 - P : P;
+        if (P < Numbers) Keys[P] = {uint8_t(P % 2 ? SCAN_FLOAT : SCAN_LONG), uint16_t(1 + Rise), false, false};
+        else Keys[P] = {SCAN_TEXT, uint16_t(Rise), false, false};
+    }
+    Keys[Trap] = {SCAN_LONG, uint16_t(Descending ? Count : 0), false, false};
+    return Keys;
 }
 
 /* Every array filled at random over a small range, kinds too: no ranking gives these, but

@@ -41,20 +41,34 @@ struct Recipe {
     uint32_t Count = 0, Distinct = 0, Seed = 0;
     bool Real = false, Descending = false, NoCase = false;
     uint32_t CasePercent = 0;
+    int Base = 0;      /* 0: the family; else a set of real keys built against a mechanism (BaseKeys) */
+    bool Rows = false; /* real keys in the first column of rows of ten, through the library */
     std::vector<Change> Changes;
 };
 
 constexpr int MixCount = sizeof Mixes / sizeof Mixes[0];
+
+/* The sets of real keys a recipe may start from instead of a family (BaseKeys). */
+inline const char* const BaseNames[] = {"a family", "the group repair's trap, floats",
+                                        "the group repair's trap, numeric texts beside longs",
+                                        "a mostly sorted column, half its numbers as text",
+                                        "words and one cluster just over the replay limit",
+                                        "words and clusters at the replay limit"};
+constexpr uint32_t BaseCount = sizeof BaseNames / sizeof BaseNames[0];
 constexpr int LayoutCount = sizeof CoreNames / sizeof CoreNames[0];
 constexpr int OrderCount = sizeof OrderNames / sizeof OrderNames[0];
 
-/* Recipes the search found (at 16,384 keys), which scanbench keeps as benchmark families. */
+/* Recipes the search found (at 16,384 keys; the last at 4,096), which scanbench keeps as benchmark families. */
 inline const char* const FoundRecipes[] = {
     "mix=0 cores=1 order=2 n=16384 values=260 seed=1871041077 set:2459=3/11788/00",
     "mix=2 cores=2 order=5 n=16384 values=264 seed=1481037984 set:8989=2/59/00 set:1693=2/25/00 "
     "set:15794=1/342/01 set:6494=3/361/01 rev:16021+3684",
     "mix=3 cores=0 order=4 n=16384 values=431 seed=330565130 desc=1 nc=1 case=0 set:15673=2/2238/00/0/0 "
     "set:10084=2/179/00/0/0",
+    /* the search through the library (20 minutes): the group repair's trap with a key without
+       value and a numeric text set among it, without regard to case */
+    "mix=8 cores=2 order=3 n=4096 values=585 seed=3332329024 desc=0 nc=1 case=0 base=1 set:272=0/533/00/7/3 "
+    "set:2291=2/515/10/1/0",
 };
 
 inline std::string RecipeText(const Recipe& R) {
@@ -64,6 +78,8 @@ inline std::string RecipeText(const Recipe& R) {
     if (R.Real)
         Text += " desc=" + std::to_string(int(R.Descending)) + " nc=" + std::to_string(int(R.NoCase)) +
                 " case=" + std::to_string(R.CasePercent);
+    if (R.Base) Text += " base=" + std::to_string(R.Base);
+    if (R.Rows) Text += " rows=1";
     for (const Change& C : R.Changes) {
         if (C.Kind) {
             Text += " rev:" + std::to_string(C.At) + "+" + std::to_string(C.Length);
@@ -99,6 +115,16 @@ inline bool ParseRecipeWord(const std::string& Word, Recipe* R, bool* NamedTexts
     if (std::sscanf(Word.c_str(), "case=%u%c", &A, &End) == 1 && A <= 100) {
         R->Real = true;
         R->CasePercent = A;
+        return true;
+    }
+    if (std::sscanf(Word.c_str(), "base=%u%c", &A, &End) == 1 && A < BaseCount) {
+        R->Real = true;
+        R->Base = int(A);
+        return true;
+    }
+    if (std::sscanf(Word.c_str(), "rows=%u%c", &A, &End) == 1 && A < 2) {
+        R->Real = true;
+        R->Rows = A != 0;
         return true;
     }
     if (std::sscanf(Word.c_str(), "rev:%u+%u%c", &A, &B, &End) == 2) {
@@ -282,13 +308,101 @@ inline std::vector<Abstract> RecipeKeys(const Recipe& R) {
     return Keys;
 }
 
+/* Real keys built against one mechanism of the scan, Count keys (at least 512), in the
+   recipe's direction (Descending mirrors them), the seed choosing what is random:
+   1. the group repair's trap (GroupRepairTrapKeys): numbers rising, longs and floats in
+      turn, then words, the least number in the last block of the first group of words;
+   2. the same without a float: longs and numeric texts in turn (of six digits, so that
+      they agree among themselves), then texts that come before every digit ("!" and a
+      word): a long replaces such a text, a numeric text does not;
+   3. a sorted column of the numbers 0 to Count - 1, about half of them stored as their
+      decimal text, with Count / 64 keys moved to random places;
+   4. words of three letters in a sawtooth, and one cluster of 8 sqrt(Count) + 1 texts, of
+      cores split among each other ("key", "key\t" and a word, "key " and a word);
+   5. the same with Count / (16 sqrt(Count)) clusters of 8 sqrt(Count) / that many texts
+      each. */
+inline RealKeys BaseKeys(int Base, uint32_t Count, uint32_t Seed, bool Descending) {
+    RealKeys Real;
+    Real.Kind.assign(Count, KEY_NONE);
+    Real.Items.assign(Count, arrayvariable{});
+    Real.Texts.assign(Count, "");
+    auto SetLong = [&](uint32_t P, int32_t V) { Real.Kind[P] = KEY_LONG; Real.Items[P].Ax = V; };
+    auto SetText = [&](uint32_t P, const std::string& T) { Real.Kind[P] = KEY_STRING; Real.Texts[P] = T; };
+    auto Word = [](uint32_t V, uint32_t Letters) {
+        std::string W(Letters, 'a');
+        for (uint32_t i = Letters; i-- > 0; V /= 26) W[i] = char('a' + V % 26);
+        return W;
+    };
+    if (Base == 1) return RealKeysOf(GroupRepairTrapKeys(Count, Descending), int(Cores::Distinct));
+    if (Base == 2) {
+        const std::vector<Abstract> Shape = GroupRepairTrapKeys(Count, Descending);
+        for (uint32_t P = 0; P < Count; ++P) {
+            const Abstract& A = Shape[P];
+            if (A.Kind == SCAN_TEXT) SetText(P, "!" + Word(A.Value, 4));
+            else if (A.Kind == SCAN_FLOAT) SetText(P, std::to_string(100000 + A.Value));
+            else SetLong(P, 100000 + A.Value);
+        }
+        return Real;
+    }
+    std::mt19937 Random(Seed);
+    if (Base == 3) {
+        for (uint32_t P = 0; P < Count; ++P) {
+            const uint32_t V = Descending ? Count - 1 - P : P;
+            if (Random() % 2) SetText(P, std::to_string(V));
+            else SetLong(P, int32_t(V));
+        }
+        for (uint32_t Moved = 0; Moved < Count / 64; ++Moved) {
+            const uint32_t From = Random() % Count, To = Random() % Count;
+            std::swap(Real.Kind[From], Real.Kind[To]);
+            std::swap(Real.Items[From], Real.Items[To]);
+            std::swap(Real.Texts[From], Real.Texts[To]);
+        }
+        return Real;
+    }
+    const std::vector<uint32_t> Slots = Arrange(Order::Sawtooth, Count, Random);
+    for (uint32_t P = 0; P < Count; ++P) SetText(P, Word(Descending ? Count - 1 - Slots[P] : Slots[P], 3));
+    uint32_t Root = 1;
+    while (Root * Root < Count) ++Root;
+    const uint32_t Clusters = Base == 4 ? 1 : std::max(1u, Count / (16 * Root));
+    const uint32_t Size = Base == 4 ? 8 * Root + 1 : std::max(3u, 8 * Root / Clusters);
+    for (uint32_t C = 0; C < Clusters; ++C) {
+        const std::string Field = "k" + Word(C, 3);
+        for (uint32_t T = 0; T < Size; ++T) {
+            const uint32_t P = Random() % Count;
+            SetText(P, T == 0 ? Field : T == 1 ? Field + " " : Field + (T % 2 ? "\t" : " ") + Word(T, 3));
+        }
+    }
+    return Real;
+}
+
+/* The real keys of a recipe of real keys: its family's or its base's, then its changes. */
+inline RealKeys RecipeRealKeys(const Recipe& R) {
+    if (R.Base == 0) return RealKeysOf(RecipeKeys(R), R.Layout);
+    RealKeys Real = BaseKeys(R.Base, R.Count, R.Seed, R.Descending);
+    for (const Change& C : R.Changes) {
+        if (C.At >= R.Count) continue;
+        if (C.Kind == 0) {
+            const RealKeys One = RealKeysOf({C.Key}, R.Layout);
+            Real.Kind[C.At] = One.Kind[0];
+            Real.Items[C.At] = One.Items[0];
+            Real.Texts[C.At] = One.Texts[0];
+            continue;
+        }
+        const uint32_t End = std::min(R.Count, C.At + C.Length);
+        std::reverse(Real.Kind.begin() + C.At, Real.Kind.begin() + End);
+        std::reverse(Real.Items.begin() + C.At, Real.Items.begin() + End);
+        std::reverse(Real.Texts.begin() + C.At, Real.Texts.begin() + End);
+    }
+    return Real;
+}
+
 /* The scan's keys of a recipe: real keys ranked by the library (Plan, where asked, gets the
    sort's plan for them), or the abstract keys by Rank (no plan: the library never sees
    them). */
 inline KeySet RecipeSet(const Recipe& R, SortPlan* Plan = nullptr) {
     const std::vector<Abstract> Keys = RecipeKeys(R);
     if (Plan) *Plan = SortPlan{SORT_PATH_NONE, PLAN_NONE};
-    if (R.Real) return RankAsLibrary(RealKeysOf(Keys, R.Layout), R.Descending, R.NoCase, Plan);
+    if (R.Real) return RankAsLibrary(RecipeRealKeys(R), R.Descending, R.NoCase, Plan);
     return Rank(Keys, Cores(R.Layout));
 }
 
