@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "Bench.h"
+#include "KeyComparison.h"
 #include "SortKeys.h"
 #include "LiteralScan.h"
 #include "SortOrder.h"
@@ -28,12 +29,12 @@ using sortkit::Random;
 enum class Family {
     Words, Longs, Rows, TabLines, WordsTabSpace, /* the fast path */
     FloatAmongStrings, TextAmongLongs, HalfNumericTexts, Mix, MixWithNone, FloatsBehindNaN,
-    InterleavingCores, FloatsNaNLast, WordsBreakersLast, MixWithNaN, OneCluster, Families
+    InterleavingCores, FloatsNaNLast, WordsBreakersLast, MixWithNaN, OneCluster, ClusterOverLimit, SplitClusterOverLimit, Families
 };
 const char* const FamilyNames[] = {"words", "longs", "rows of 10", "tab lines", "words+tab+space",
                                    "float in strs", "\"42\" in longs", "half num texts", "mix",
                                    "mix + none", "floats+NaN", "interl. cores", "floats, NaN last",
-                                   "words, 3 odd last", "mix + NaN", "one cluster"};
+                                   "words, 3 odd last", "mix + NaN", "one cluster", "cluster > limit", "split cl > limit"};
 
 enum class Arrangement { Random, Reversed, OrganPipe, DescendingRuns, InterleavedReversed, Sawtooth, Arrangements };
 const char* const ArrangementNames[] = {"random", "reversed", "organ pipe", "desc runs", "interleaved", "sawtooth"};
@@ -98,6 +99,13 @@ std::vector<BenchKey> MakeKeys(Family F, uint32_t N, Random& R) {
             case Family::FloatsBehindNaN: Keys.push_back(Float(static_cast<double>(R.Next() % 1000000) / 8.0)); break;
             case Family::WordsBreakersLast: Keys.push_back(Text(RandomWord(R))); break;
             case Family::OneCluster: Keys.push_back(Text("key\t" + RandomWord(R))); break;
+            case Family::ClusterOverLimit:
+            case Family::SplitClusterOverLimit: { /* words of 3 bytes */
+                std::string Word(3, 'a');
+                for (char& C : Word) C = static_cast<char>('a' + R.Below(26));
+                Keys.push_back(Text(Word));
+                break;
+            }
             case Family::MixWithNaN: {
                 const BenchKey K = MixKey(R, false);
                 Keys.push_back(K.Kind == 2 && R.Chance(10) ? Float(std::nan("")) : K);
@@ -118,6 +126,25 @@ std::vector<BenchKey> MakeKeys(Family F, uint32_t N, Random& R) {
     }
     if (F == Family::FloatAmongStrings) Keys[R.Below(N)] = Float(2.5);
     if (F == Family::TextAmongLongs) Keys[R.Below(N)] = Text("42");
+    if (F == Family::SplitClusterOverLimit && N > 64) {
+        /* the same size of cluster, its cores split many times over: "key" + six spaces and
+           "key" + up to five tabs and spaces ("key\t" split by "key\t\t", and so on) */
+        uint32_t Size = 1;
+        while (Size * Size <= 64 * N) ++Size;
+        for (uint32_t i = 0; i < Size && i < N; ++i) {
+            std::string Tail = i == 0 ? "      " : "";
+            for (uint32_t b = i == 0 ? 0 : R.Below(6); b > 0; --b) Tail += R.Chance(50) ? '\t' : ' ';
+            Keys[i] = Text("key" + Tail);
+        }
+    }
+    if (F == Family::ClusterOverLimit && N > 64) {
+        /* one cluster of split cores one text larger than the replay's loop takes (k^2 > 64 n):
+           "key", "key " and between them "key\t" and a word; the arrangement places them */
+        uint32_t Size = 1;
+        while (Size * Size <= 64 * N) ++Size;
+        for (uint32_t i = 0; i < Size && i < N; ++i)
+            Keys[i] = Text(i == 0 ? "key" : i == 1 ? "key " : "key\t" + Keys[N - 1 - i].Text);
+    }
     if (F == Family::OneCluster && N > 2) { /* the field alone and with a space: every text in one cluster */
         Keys[R.Below(N)] = Text("key");
         Keys[R.Below(N)] = Text("key ");

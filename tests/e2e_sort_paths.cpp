@@ -240,7 +240,8 @@ TEST_F(SortPaths, TabAndTrailingSpaceTextsAmongWordsMatchTheOracle) {
 
 /* Arrays whose keys not yet placed become a total preorder part way through the scan (the
    scan then finishes by classes), and some that never do, at sizes past the scan's blocks,
-   in every mode, 1-D and as rows of two: the oracle's order. */
+   and a cluster too large to replay, which the scan of its keys alone orders, in every mode,
+   1-D and as rows of two: the oracle's order. */
 TEST_F(SortPaths, ScansWhoseRestBecomesATotalPreorderMatchTheOracle) {
     using sortkit::Float;
     using sortkit::Long;
@@ -270,6 +271,9 @@ TEST_F(SortPaths, ScansWhoseRestBecomesATotalPreorderMatchTheOracle) {
          {{299, Float(7.0)}}},
         {"texts never a total preorder, and a float", 300, [](size_t, Random& R) { return Str(Word(R)); },
          {{10, Str("abc")}, {20, Str("abc\t")}, {30, Str("abc  ")}, {40, Float(1.0)}}},
+        {"words and a cluster of 200 split texts, over the replay's limit: its own scan", 600,
+         [](size_t i, Random& R) { return i % 3 == 1 ? Str("k\t" + Word(R)) : Str(Word(R)); },
+         {{1, Str("k")}, {598, Str("k ")}}},
     };
     for (const auto& C : Cases)
         for (int Mode = 0; Mode < 4; ++Mode)

@@ -15,6 +15,7 @@
 #include "LiteralScan.h"
 #include "ScanFamilies.h"
 #include "ScanRecipes.h"
+#include "KeyComparison.h"
 #include "SortKeys.h"
 #include "SortOracle.h"
 #include "TestHost.h"

@@ -40,9 +40,12 @@ std::vector<Value> FallingWords(uint32_t Count) {
 }
 
 /* FallingWords(600) with a cluster of 200 texts of the core Base at every third position
-   from 1 on: Base, Base + space, and Base + tab + a number between them. */
+   from 1 on: Base, Base + space, and Base + tab + a number between them; and a float first,
+   which equals every text, so that the scan takes the array and places the float first
+   (the cluster alone would go by classes, scanned on its own). */
 std::vector<Value> WordsWithCluster(const std::string& Base) {
     std::vector<Value> Keys = FallingWords(600);
+    Keys[0] = Float(0.5);
     for (uint32_t i = 0; i < 200; ++i)
         Keys[3 * i + 1] = Str(i == 50 ? Base : i == 150 ? Base + " " : Base + "\t" + std::to_string(500 - i));
     return Keys;
@@ -60,9 +63,9 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
     FloatsAndTexts[5] = Float(NaN);
     std::vector<Value> NoneFirst = NaNLast;
     NoneFirst[300] = None();
-    /* Words in falling runs with a cluster of 200 texts too large for the classes (Base,
+    /* Words in falling runs with a cluster of 200 texts too large for the early finish (Base,
        Base + tab + a number, Base + space: Base split around them all), so that the scan
-       takes them; and three texts of which "zorbel\t" splits the core "zorbel" ("zorbel" =
+       places them itself; and three texts of which "zorbel\t" splits the core "zorbel" ("zorbel" =
        "zorbel " while "zorbel" < "zorbel\t" < "zorbel "), which the selection sort leaves
        as "zorbel\t", "zorbel", "zorbel ". With the cluster at "a" (ascending, the best) the
        scan places it first; at "zz" (descending, the best) likewise. */
@@ -81,12 +84,26 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
     SplitAmong[450] = Str("zorbel\t");
     SplitAmong[599] = Str("zorbel  ");
     std::vector<Value> LongsNonesSplitLast = SplitLast;
-    for (uint32_t i = 0; i < 600; i += 7)
+    for (uint32_t i = 7; i < 600; i += 7) /* the float, a number, goes among the longs */
         if (i % 3 != 1 && i < 597) LongsNonesSplitLast[i] = i % 2 ? Long(int32_t(i) - 300) : None();
     std::vector<Value> SplitFirst = BestHigh; /* the split texts before every word */
     SplitFirst[101] = Str("a ");
     SplitFirst[302] = Str("a\t");
     SplitFirst[500] = Str("a");
+    /* A float first among words, the split core "a" ("a" = "a " while "a" < "a\t" < "a "),
+       and a core of several texts that no text splits ("w10300", "w10300 ", "w10300  ", in
+       the middle of the words): only the split texts hold the scan. Ascending it stops once
+       the float and the three a's are placed; descending the a's are the worst texts, last,
+       from the first step on. Counting the unsplit core's texts as split would change where
+       the scan ends and nothing else. */
+    std::vector<Value> CoreOfSeveral = FallingWords(600);
+    CoreOfSeveral[0] = Float(0.5);
+    CoreOfSeveral[50] = Str("a");
+    CoreOfSeveral[150] = Str("a\t");
+    CoreOfSeveral[250] = Str("a ");
+    CoreOfSeveral[100] = Str("w10300  ");
+    CoreOfSeveral[200] = Str("w10300");
+    CoreOfSeveral[300] = Str("w10300 ");
     const struct {
         const char* Label;
         std::vector<Value> Keys;
@@ -107,6 +124,8 @@ TEST_F(SortFinishTest, TheScanStopsOnceTheRestFallsIntoClasses) {
         {"words, a split core's texts the worst, descending", SplitFirst, 1, 0, 3},
         {"words and the cluster only: classes once it is placed", BestLow, 0, 0, 0},
         {"the same, descending", BestHigh, 1, 0, 0},
+        {"a float first, a core of several texts not split", CoreOfSeveral, 0, 4, 0},
+        {"the same, descending", CoreOfSeveral, 1, 1, 3},
     };
     for (const auto& C : Cases)
         for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {

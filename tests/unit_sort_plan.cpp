@@ -5,12 +5,16 @@
    2 to 300 and around the scan's block and group sizes, the finish by classes included. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "SortOracle.h"
+#include "SortScan.h"
+#include "ScanViewArea.h"
+#include "SortViews.h"
 #include "TestHost.h"
 #include "TracedSort.h"
 
@@ -60,9 +64,9 @@ SortTrace SortAndCheck(host::Interpreter& Host, host::HostArray& A, int32_t Desc
         EXPECT_EQ(static_cast<uint32_t>(Exchanges), T.Exchanges) << Label;
     }
     for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
-        EXPECT_LE(T.RegionUsed[Use], T.RegionAllowed[Use]) << Label << ": the " << RegionUseName(Use) << " use";
+        EXPECT_LE(T.RegionUsed[Use], T.RegionAllowed[Use]) << Label << ": the " << sortkit::RegionUseName(Use) << " use";
         if (T.InRegion[Use]) {
-            EXPECT_LE(T.RegionAllowed[Use], T.RegionBytes) << Label << ": the " << RegionUseName(Use) << " use";
+            EXPECT_LE(T.RegionAllowed[Use], T.RegionBytes) << Label << ": the " << sortkit::RegionUseName(Use) << " use";
         }
     }
     EXPECT_TRUE(T.SliceUntouched) << Label;
@@ -258,7 +262,7 @@ TEST_F(SortPlanTest, EveryUseOfTheRegionStaysWithinItsBytes) {
                 EXPECT_EQ(Paths[f], T.Path) << Label << ": " << PlanReasonText(T.Reason);
                 if (N == 65535) { /* each area rounded up to 8 bytes: 16 bytes of slack */
                     const uint32_t Most = (T.Path == SORT_PATH_CLASSES ? 44 : 64) * N + 16;
-                    EXPECT_LE(T.PathBytes - T.Stride, Most) << Label << ": " << PathBytesAKey(&T) << " bytes a key";
+                    EXPECT_LE(T.PathBytes - T.Stride, Most) << Label << ": " << sortkit::PathBytesAKey(&T) << " bytes a key";
                     EXPECT_LE(T.BufferBytes - T.Stride, Most) << Label << ": the buffer";
                 }
                 if (Families[f] >= Family::NaNFirst) {
@@ -267,6 +271,188 @@ TEST_F(SortPlanTest, EveryUseOfTheRegionStaysWithinItsBytes) {
                 }
                 if (::testing::Test::HasFailure()) return;
             }
+}
+
+/* Keys around clusters of split texts, and where the clusters' keys stand. */
+enum class Around { Words, WordsLongsNones };
+enum class Standing { Shuffled, ClustersLast, Sawtooth };
+
+/* N keys: clusters of the given sizes, each of one core Base ("m" and its number, a text
+   in the middle of the words' order) split around the rest of its texts: Base, Base + space,
+   and Base + tab + a word of mixed case (equal pairs when folded), or with Interleaved,
+   Base + six spaces and Base + up to five tabs and spaces (many cores split, "m\t" by
+   "m\t\t" and more, so that the cluster's scan runs long before the texts left are a total
+   preorder);
+   the other keys words
+   before and after them ("a".."l", "n".."z" and a number), with longs and keys without value
+   beside them where asked. */
+std::vector<Value> ClusterKeys(uint32_t N, const std::vector<uint32_t>& Clusters, Around With, Standing How,
+                               bool Interleaved, sortkit::Random& R) {
+    std::vector<Value> Others, Inside;
+    for (size_t c = 0; c < Clusters.size(); ++c) {
+        const std::string Base = "m" + std::to_string(c);
+        for (uint32_t i = 0; i < Clusters[c]; ++i) {
+            std::string Tail = Interleaved ? "" : "\t";
+            for (uint32_t b = Interleaved ? R.Below(6) : 3; b > 0; --b) Tail += Interleaved ? "\t "[R.Below(2)] : "aBcD"[R.Below(4)];
+            Inside.push_back(Str(i == 0 ? Base : i == 1 ? Base + (Interleaved ? "      " : " ") : Base + Tail));
+        }
+    }
+    while (Others.size() + Inside.size() < N) {
+        const uint32_t Pick = R.Below(10);
+        const char Letter = static_cast<char>(R.Chance(50) ? 'a' + R.Below(12) : 'n' + R.Below(13));
+        if (With == Around::WordsLongsNones && Pick < 2) Others.push_back(Pick ? Long(int32_t(R.Below(100)) - 50) : None());
+        else Others.push_back(Str(std::string(1, Letter) + std::to_string(R.Below(500))));
+    }
+    std::vector<Value> Keys = Others;
+    Keys.insert(Keys.end(), Inside.begin(), Inside.end());
+    if (How == Standing::Shuffled)
+        for (size_t i = Keys.size(); i > 1; --i) std::swap(Keys[i - 1], Keys[R.Below(static_cast<uint32_t>(i))]);
+    if (How == Standing::Sawtooth) { /* runs of 37, each falling, from the keys shuffled */
+        for (size_t i = Keys.size(); i > 1; --i) std::swap(Keys[i - 1], Keys[R.Below(static_cast<uint32_t>(i))]);
+        for (size_t First = 0; First < Keys.size(); First += 37) {
+            const size_t End = std::min(Keys.size(), First + 37);
+            std::sort(Keys.begin() + First, Keys.begin() + End, [](const Value& A, const Value& B) {
+                return A.Is != B.Is ? A.Is > B.Is : A.Is == sortkit::Kind::String ? A.S > B.S : A.L > B.L;
+            });
+        }
+    }
+    return Keys;
+}
+
+/* Clusters too large for the replay's own loop go by the scan run on each cluster's keys
+   alone, on the fast path: at the limit (k^2 = 64 n, replayed), just over and far over it,
+   several at once (the small ones still replayed), among words alone and beside longs and
+   keys without value, shuffled, all last (so that the cluster's positions hold none of its
+   keys) and in falling runs, one-record slices and rows of 10, both directions and case
+   modes. The order, the exchanges and the region's uses are checked against the literal
+   loop by SortAndCheck; the trace says how many clusters were scanned. */
+TEST_F(SortPlanTest, ClustersTooLargeToReplayAreScannedAlone) {
+    const struct {
+        const char* Label;
+        uint32_t N;
+        std::vector<uint32_t> Clusters;
+        Around With;
+        Standing How;
+        uint32_t Columns;
+        uint32_t Scanned; /* clusters the scan ordered */
+        bool Interleaved = false;
+    } Cases[] = {
+        {"a cluster at the limit, 512 of 4,096", 4096, {512}, Around::Words, Standing::Shuffled, 1, 0},
+        {"a cluster just over it, 513", 4096, {513}, Around::Words, Standing::Shuffled, 1, 1},
+        {"the same, last", 4096, {513}, Around::Words, Standing::ClustersLast, 1, 1},
+        {"the same, in falling runs, rows of 10", 4096, {513}, Around::Words, Standing::Sawtooth, 10, 1},
+        {"far over it, 2,000, among longs and keys without value", 4096, {2000}, Around::WordsLongsNones,
+         Standing::Shuffled, 1, 1},
+        {"every key of one cluster", 2000, {2000}, Around::Words, Standing::Shuffled, 1, 1},
+        {"three of 300 and small ones of 64 and 30", 4096, {300, 64, 300, 30, 300}, Around::WordsLongsNones,
+         Standing::Shuffled, 1, 3},
+        {"the same, last, rows of 10", 4096, {300, 64, 300, 30, 300}, Around::Words, Standing::ClustersLast, 10, 3},
+        {"200 of 600 in falling runs", 600, {200}, Around::WordsLongsNones, Standing::Sawtooth, 1, 1},
+        {"interleaved cores, just over the limit", 4096, {513}, Around::Words, Standing::Shuffled, 1, 1, true},
+        {"the same, last, rows of 10", 4096, {513}, Around::Words, Standing::ClustersLast, 10, 1, true},
+        {"interleaved cores, 1,500, in falling runs, beside longs", 4096, {1500}, Around::WordsLongsNones,
+         Standing::Sawtooth, 1, 1, true},
+        {"two of them and a small one", 4096, {700, 40, 600}, Around::Words, Standing::Shuffled, 1, 2, true},
+        {"every key, interleaved", 3000, {3000}, Around::Words, Standing::Shuffled, 1, 1, true},
+        {"thirty of 100, each small against the positions after it", 4096, std::vector<uint32_t>(30, 100),
+         Around::WordsLongsNones, Standing::Shuffled, 1, 30},
+        {"the same, interleaved, in falling runs", 4096, std::vector<uint32_t>(30, 100), Around::Words,
+         Standing::Sawtooth, 1, 30, true},
+    };
+    sortkit::Random R{0xC1u};
+    uint32_t FinishedByClasses = 0, RanLong = 0;
+    for (const auto& C : Cases)
+        for (int32_t Mode = 0; Mode < 4; ++Mode) {
+            const int32_t Descending = Mode & 1, NoCase = Mode >> 1;
+            const std::vector<Value> Keys = ClusterKeys(C.N, C.Clusters, C.With, C.How, C.Interleaved, R);
+            host::HostArray A = sortkit::BuildKeyArray(Host, Keys, C.Columns);
+            const std::string Label = std::string(C.Label) + (NoCase ? ", ArraySortNC" : ", ArraySort") +
+                                      (Descending ? ", descending" : ", ascending");
+            const SortTrace T = SortAndCheck(Host, A, Descending, NoCase, Label);
+            EXPECT_EQ(SORT_PATH_CLASSES, T.Path) << Label << ": " << PlanReasonText(T.Reason);
+            EXPECT_EQ(C.Scanned ? PLAN_TEXTS_IN_SCANNED_CLUSTERS : PLAN_TEXTS_IN_SMALL_CLUSTERS, T.Reason)
+                << Label << ": " << PlanReasonText(T.Reason);
+            EXPECT_EQ(C.Scanned, T.ClustersScanned) << Label;
+            EXPECT_EQ(C.Scanned != 0, T.RegionUsed[REGION_CLUSTER_SCAN] != 0) << Label;
+            /* each scan places a key at least; with many split texts, many */
+            EXPECT_LE(C.Scanned, T.ClusterScanPlaced) << Label;
+            if (C.Scanned && C.Interleaved) {
+                EXPECT_LT(10 * C.Scanned, T.ClusterScanPlaced) << Label;
+            }
+            uint32_t Large = 0;
+            for (uint32_t Size : C.Clusters) Large += C.Scanned && Size > 64 ? Size : 0;
+            FinishedByClasses += T.ClusterScanPlaced < Large;
+            RanLong += C.Scanned && 2 * T.ClusterScanPlaced >= Large;
+            if (::testing::Test::HasFailure()) return;
+        }
+    EXPECT_LT(10, FinishedByClasses) << "scans whose cluster's keys left became a total preorder";
+    EXPECT_LT(10, RanLong) << "scans that placed half their clusters or more";
+}
+
+/* The scan's work grows with its keys, never falls: a cluster's scan that fits the region
+   at its most positions fits at fewer (ClusterScanFits). */
+TEST(SortPlan, TheScansWorkNeverFallsAsItsKeysGrow) {
+    uint32_t Before = 0;
+    for (uint32_t N = 2; N <= 65535; ++N) {
+        const uint32_t Bytes = ScanAreaBytes(N);
+        ASSERT_GE(Bytes, Before) << N << " keys";
+        Before = Bytes;
+    }
+}
+
+/* A cluster's own views are the views a call of its texts alone would have: where the
+   cluster is every text of a call of plain texts, FillClusterViews gives what FillScanViews
+   gives, split marks included (the bounded scan's facts rest on them), in both directions
+   and case modes, on texts of split cores in one cluster and in several. */
+TEST(SortPlan, AClustersViewsAreThoseOfACallOfItsTextsAlone) {
+    sortkit::Random Rand{0x71u};
+    for (uint32_t Round = 0; Round < 40; ++Round)
+        for (int32_t Mode = 0; Mode < 4; ++Mode) {
+            const int32_t Descending = Mode & 1;
+            const bool NoCase = Mode >> 1;
+            const uint32_t N = 2 + Rand.Below(300);
+            std::vector<std::string> Texts;
+            for (uint32_t k = 0; k < N; ++k) {
+                std::string T = std::string(1, "abAB"[Rand.Below(Round % 2 ? 2 : 4)]);
+                for (uint32_t b = Rand.Below(3); b > 0; --b) T += "a\t B"[Rand.Below(5)];
+                Texts.push_back(T);
+            }
+            std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1), Scratch(RankScratchBytes(N) / 8 + 1);
+            std::vector<arrayvariable> Records(N);
+            SortRanking R;
+            BindRankAreas(&R, Areas.data(), N, Records.data(), sizeof(arrayvariable));
+            BindRankScratch(&R, Scratch.data(), N);
+            R.NoCase = NoCase;
+            for (uint32_t k = 0; k < N; ++k) {
+                R.Kind[k] = KEY_STRING;
+                R.Text[k] = Texts[k].c_str();
+                GatherText(&R, k, R.Text[k]);
+            }
+            RankTexts(&R);
+            RankValues(&R, false);
+            std::vector<uint64_t> Whole(ScanViewBytes(N) / 8), Alone(ScanViewBytes(N) / 8);
+            ScanKeys Call, Cluster;
+            BindScanViews(&Call, &R, Whole.data());
+            BindScanViews(&Cluster, &R, Alone.data());
+            FillScanViews(&Call, &R, Descending);
+            std::vector<uint16_t> Identity(N), Marks(N);
+            for (uint32_t k = 0; k < N; ++k) Identity[k] = static_cast<uint16_t>(k);
+            FillClusterViews(&Cluster, &R, Identity.data(), Identity.data(), 0,
+                             static_cast<uint16_t>(R.DistinctTexts - 1), Descending, Marks.data());
+            const std::string Label = "round " + std::to_string(Round) + ", mode " + std::to_string(Mode) + ", " +
+                                      std::to_string(N) + " texts";
+            EXPECT_EQ(Call.Ascending, Cluster.Ascending) << Label;
+            for (uint32_t k = 0; k < N; ++k) {
+                for (uint32_t K = 0; K < 4; ++K) EXPECT_EQ(Call.Rank[K][k], Cluster.Rank[K][k]) << Label << ", key " << k;
+                EXPECT_EQ(Call.Own[k], Cluster.Own[k]) << Label << ", key " << k;
+                EXPECT_EQ(Call.Lex[k], Cluster.Lex[k]) << Label << ", key " << k;
+                EXPECT_EQ(Call.Core[k], Cluster.Core[k]) << Label << ", key " << k;
+                EXPECT_EQ(Call.Kind[k], Cluster.Kind[k]) << Label << ", key " << k;
+                EXPECT_EQ(int(Call.Class[k]), int(Cluster.Class[k])) << Label << ", key " << k << ": "
+                                                                    << sortkit::Printable(Texts[k]);
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
 }
 
 }  // namespace

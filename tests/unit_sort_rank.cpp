@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "KeyComparison.h"
+#include "ScanViewArea.h"
 #include "Scratch.h"
 #include "LiteralScan.h"
 #include "TestHost.h"

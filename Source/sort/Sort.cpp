@@ -11,7 +11,9 @@
 
 #include "ArrayAccess.h"
 #include "Scratch.h"
+#include "SortFinish.h"
 #include "SortKeys.h"
+#include "SortLayout.h"
 #include "SortOrder.h"
 #include "SortPlan.h"
 #include "SortRank.h"
@@ -67,18 +69,12 @@ uint32_t TextAreasBytes(uint32_t Count) {
 
 bool ScanWorkInTextAreas(uint32_t Count) { return ScanAreaBytes(Count) <= TextAreasBytes(Count); }
 
-/* The scan's keys (16 bytes a key), then its work areas unless they lie over the text areas. */
-uint32_t ScanRegionBytes(uint32_t Count) {
-    return ScanViewBytes(Count) + (ScanWorkInTextAreas(Count) ? 0 : ScanRoundUp8(ScanAreaBytes(Count)));
-}
+uint32_t ScanRegionBytes(uint32_t Count);
 
 /* The scan's work where it lies over the text areas (the text areas' bytes; 0 elsewhere). */
 uint32_t ScanWorkAreaBytes(uint32_t Count) { return ScanWorkInTextAreas(Count) ? TextAreasBytes(Count) : 0; }
 
-/* The finish by classes of the positions from one on: the place of each key on one line (4
-   bytes a key), the positions taken (2, for all positions), the replay's spare entries and
-   positions (4), the keys the replay puts at each and the keys standing there (4). */
-uint32_t FinishRegionBytes(uint32_t Count) { return ScanRoundUp8(14 * Count); }
+uint32_t FinishRegionBytes(uint32_t Count);
 
 /* The copy of the element records of one-record slices lies from the start of the
    ranking's tail (Order, the kinds and the joins, which nothing reads once the exchanges
@@ -89,14 +85,30 @@ uint32_t RegionBytes(uint32_t Count);
 
 uint32_t CopyAreaBytes(uint32_t Count) { return RankTailBytes(Count) + RegionBytes(Count); }
 
+/* A cluster's own scan takes the region as the other uses size it: where its layout does
+   not fit there, the plan takes the scan of the whole array instead (ClusterScanFits). */
+uint32_t ClusterScanRegionBytes(uint32_t Count) { return RegionBytes(Count); }
+
 using RegionBytesFn = uint32_t (*)(uint32_t Count);
 
-/* Each use's bytes, and the paths that make it, by RegionUse. */
-constexpr RegionBytesFn RegionUseBytes[REGION_USES] = {
-    RankingRegionBytes, ClassesRegionBytes, ScanRegionBytes, FinishRegionBytes, CopyAreaBytes, ScanWorkAreaBytes};
+/* Each use: its bytes, the paths whose region it sizes (0: it does not size the region),
+   and whether it lies in the region (else over the ranking's text areas). */
+struct RegionUseOf {
+    RegionBytesFn Bytes;
+    uint8_t Paths;
+    bool InRegion;
+};
 constexpr uint8_t Both = (1u << SORT_PATH_CLASSES) | (1u << SORT_PATH_SCAN);
-constexpr uint8_t RegionUsePaths[REGION_USES] = {Both, 1u << SORT_PATH_CLASSES, 1u << SORT_PATH_SCAN,
-                                                 1u << SORT_PATH_SCAN, 0, 0};
+constexpr RegionUseOf RegionUses[REGION_USES] = {
+    {RankingRegionBytes, Both, true},
+    {ClassesRegionBytes, 1u << SORT_PATH_CLASSES, true},
+    {ScanRegionBytes, 1u << SORT_PATH_SCAN, true},
+    {FinishRegionBytes, 1u << SORT_PATH_SCAN, true},
+    {CopyAreaBytes, 0, false},
+    {ScanWorkAreaBytes, 0, false},
+    {ClusterScanRegionBytes, 0, true},
+    {TextAreasBytes, 0, false},
+};
 
 constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
 
@@ -104,11 +116,8 @@ constexpr uint32_t Larger(uint32_t A, uint32_t B) { return A > B ? A : B; }
    Count keys. */
 uint32_t PathRegionBytes(uint32_t Path, uint32_t Count) {
     uint32_t Bytes = 0;
-    for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
-        if (!(RegionUsePaths[Use] >> Path & 1u)) continue; /* a use elsewhere, maybe sized by the region */
-        const uint32_t Need = RegionUseBytes[Use](Count);
-        if (Need > Bytes) Bytes = Need;
-    }
+    for (uint32_t Use = 0; Use < REGION_USES; ++Use)
+        if (RegionUses[Use].Paths >> Path & 1u) Bytes = Larger(Bytes, RegionUses[Use].Bytes(Count));
     return Bytes;
 }
 
@@ -168,8 +177,8 @@ void TraceWork(SortWork* Work, uint32_t Bytes) {
     Trace->BufferBytes = Bytes;
     Trace->RegionBytes = RegionBytes(Work->Count);
     for (uint32_t Use = 0; Use < REGION_USES; ++Use) {
-        Trace->RegionAllowed[Use] = RegionUseBytes[Use](Work->Count);
-        Trace->InRegion[Use] = RegionUsePaths[Use] != 0;
+        Trace->RegionAllowed[Use] = RegionUses[Use].Bytes(Work->Count);
+        Trace->InRegion[Use] = RegionUses[Use].InRegion;
     }
     std::memset(Work->Slice, SliceFill, Work->Stride);
 }
@@ -236,7 +245,192 @@ bool FetchKeys(xCommonStruct* Common, SortWork* Work, KeyFacts* Facts) {
     return true;
 }
 
-/* By classes of equal keys, the keys being a total preorder. */
+/* What the scan calls after each exchange and after each step, one type for both of the
+   sort's scans (the whole array's and a cluster's), so that the scan's code is in the DLL
+   once: the exchange mirrored in KeyAt, through Positions where the scan runs over some
+   positions only (null: its position p is p), keeping PositionOf where given; the stop
+   asked of Stop with its Context. */
+struct ScanHooks {
+    uint16_t* KeyAt;
+    const uint16_t* Positions;
+    uint16_t* PositionOf;
+    bool (*Stop)(void* Context, uint32_t I);
+    void* Context;
+};
+
+struct ScanExchangeHook {
+    const ScanHooks* H;
+    void operator()(uint32_t I, uint32_t P) const {
+        const uint32_t To = H->Positions ? H->Positions[I] : I, From = H->Positions ? H->Positions[P] : P;
+        std::swap(H->KeyAt[To], H->KeyAt[From]);
+        if (!H->PositionOf) return;
+        H->PositionOf[H->KeyAt[To]] = static_cast<uint16_t>(To);
+        H->PositionOf[H->KeyAt[From]] = static_cast<uint16_t>(From);
+    }
+};
+
+struct ScanStopHook {
+    const ScanHooks* H;
+    bool operator()(uint32_t I) const { return H->Stop(H->Context, I); }
+};
+
+/* The scan (SortScan.h) over Keys with its work in Area: the first position it did not
+   place. */
+uint32_t RunScan(ScanKeys* Keys, void* Area, ScanReport* Report, const ScanHooks* H) {
+    return ScanSortUntil(Keys, Area, ScanShapeOf(Keys->Count), ScanCpuHasSse2(), Report, ScanExchangeHook{H},
+                         ScanStopHook{H});
+}
+
+/* The clusters. A cluster of at most ClusterLoopMost keys goes by the replay's own loop
+   (ReplayCluster, SortOrder.h): its k^2 tests are at most 64 k, so all such clusters cost at
+   most 64 n. A larger one goes by that loop too while all clusters' squares stay within 64 n
+   (TextsInSmallClusters); else by the scan run on its keys alone (ScanCluster), about
+   k^1.5 log k tests. */
+constexpr uint32_t ClusterLoopMost = 64;
+
+/* The positions a cluster's scan takes, at most: its k positions and those of its k keys. */
+uint32_t ClusterScanKeysMost(uint32_t Count, uint32_t Cluster) { return Cluster < Count / 2 ? 2 * Cluster : Count; }
+
+/* The areas of a cluster's scan: its keys (SortViews.h), a mark per core id while its split
+   marks are found, and the scan's work. */
+struct ClusterScanAreas {
+    ScanKeys Keys;
+    uint16_t* Marks;
+    unsigned char* Work;
+};
+
+/* Lays a cluster's scan of Keys positions for Count keys: over the region (Region, from its
+   start), after the replay's Spare and PositionOf, which hold its state, its keys; over the
+   ranking's text areas (Texts), which nothing reads once the classes are made, the marks and
+   then the scan's work where it fits there, else the work in the region after its keys. */
+void LayClusterScan(ClusterScanAreas* A, AreaLayout* Region, AreaLayout* Texts, uint32_t Count, uint32_t Keys) {
+    LayArray<uint64_t>(Region, ClassWorkBytes(Count) / 8); /* the replay's own, in use */
+    LayScanViews(&A->Keys, Region, Keys);
+    LayEnd(Region);
+    A->Marks = LayArray<uint16_t>(Texts, Count);
+    const uint32_t Work = ScanAreaBytes(Keys);
+    AreaLayout* WorkIn = Work <= TextAreasBytes(Count) ? Texts : Region;
+    if (WorkIn == Texts) *Texts = LayOut(Texts->Base); /* the marks are done by then */
+    A->Work = reinterpret_cast<unsigned char*>(LayArray<uint64_t>(WorkIn, (Work + 7) / 8));
+}
+
+/* Whether a cluster's scan of Keys positions fits the region and the text areas of Count
+   keys. ScanAreaBytes does not fall as the keys grow (the tests check it), so a scan that fits
+   at Keys fits at fewer. */
+bool ClusterScanFits(uint32_t Count, uint32_t Keys) {
+    ClusterScanAreas A;
+    AreaLayout Region = LayOut(nullptr), Texts = LayOut(nullptr);
+    LayClusterScan(&A, &Region, &Texts, Count, Keys);
+    return LayEnd(&Region) <= RegionBytes(Count) && LayEnd(&Texts) <= TextAreasBytes(Count);
+}
+
+/* The scan's steps for positions First to End - 1, Order[First..End) a cluster in
+   increasing positions and every better key placed, by the scan run on the cluster alone
+   (docs/sort.md, "A cluster's own scan"):
+   - Every key standing at First or later that is not of the cluster is worse than every key
+     of the cluster, so the chain of step I reaches the first key of the cluster after I
+     whatever lies between, and from there moves only among the cluster's keys. So the
+     steps depend only on the keys at S: the positions First..End - 1 and those of the
+     cluster's keys, in position order, each other key there one that every key of the
+     cluster replaces and that replaces none (FillClusterViews).
+   - The step's exchange is between I and the chain's end, both in S, so S is closed under
+     the exchanges: keys outside S stay where they stand.
+   - S's first End - First positions are First..End - 1 (every one of S is First or later).
+   So the scan of S alone, stopped once it has placed End - First positions, makes the
+   steps' exchanges, each mapped back through S. Order[First..End) lists the cluster in
+   lexicographic order and keeps it so; Positions (S) lies in the replay's Spare. */
+void ScanCluster(SortWork* Work, SortClasses* Classes, uint32_t First, uint32_t End, int32_t Descending) {
+    SortRanking* R = &Work->Ranking;
+    const uint16_t* Cluster = Classes->Order + First;
+    const uint32_t Size = End - First;
+    uint16_t* Positions = Classes->Spare;
+    uint16_t Lo = 0xFFFF, Hi = 0;
+    uint32_t Taken = 0;
+    /* S, over the text areas (free, and not yet the scan's): where the cluster is large
+       against the positions left, by a mark a position and one sweep of them (at most 8
+       positions a key); else by its positions sorted, merged with First..End - 1. */
+    if (8 * Size >= Work->Count - First) {
+        uint8_t* Marked = reinterpret_cast<uint8_t*>(R->Text);
+        for (uint32_t p = First; p < Work->Count; ++p) Marked[p] = p < End;
+        for (uint32_t i = 0; i < Size; ++i) Marked[Classes->PositionOf[Cluster[i]]] = 1;
+        NoteAreaEnd(Work, REGION_CLUSTER_WORK, R->Text, Marked + Work->Count);
+        for (uint32_t p = First; p < Work->Count; ++p)
+            if (Marked[p]) Positions[Taken++] = static_cast<uint16_t>(p);
+    } else {
+        uint16_t* Sorted = reinterpret_cast<uint16_t*>(R->Text);
+        for (uint32_t i = 0; i < Size; ++i) Sorted[i] = Classes->PositionOf[Cluster[i]];
+        NoteAreaEnd(Work, REGION_CLUSTER_WORK, R->Text, Sorted + 2 * Size);
+        MergeSortItems(Sorted, Sorted + Size, Size, [](uint16_t A, uint16_t B) { return A < B; });
+        for (uint32_t p = First, i = 0; p < End || i < Size;) { /* two increasing lists merged */
+            const uint32_t Next = i < Size ? Sorted[i] : Work->Count;
+            const uint32_t At = p < End && p <= Next ? p : Next;
+            if (At == p) ++p;
+            if (At == Next) ++i;
+            Positions[Taken++] = static_cast<uint16_t>(At);
+        }
+    }
+    for (uint32_t i = 0; i < Size; ++i) {
+        const uint16_t Lex = R->Lex[Cluster[i]];
+        if (Lex < Lo) Lo = Lex;
+        if (Lex > Hi) Hi = Lex;
+    }
+    ClusterScanAreas A;
+    AreaLayout Region = LayOut(Work->Region), Texts = LayOut(R->Text);
+    LayClusterScan(&A, &Region, &Texts, Work->Count, Taken);
+    NoteRegionEnd(Work, REGION_CLUSTER_SCAN, Work->Region + LayEnd(&Region));
+    NoteAreaEnd(Work, REGION_CLUSTER_WORK, R->Text, A.Marks + Work->Count);
+    NoteAreaEnd(Work, REGION_CLUSTER_WORK, R->Text, reinterpret_cast<const unsigned char*>(R->Text) + LayEnd(&Texts));
+    FillClusterViews(&A.Keys, R, Positions, Classes->KeyAt, Lo, Hi, Descending, A.Marks);
+    uint16_t* PositionOf = Classes->PositionOf;
+    /* The scan stops once the cluster is placed, or its keys left are a total preorder: at
+       most one text of a split core among them, whose core then has no other text left. */
+    struct ClusterLeft {
+        const ScanKeys* Keys;
+        uint32_t Size;
+        uint32_t SplitTexts; /* texts of split cores among the cluster's keys not yet placed */
+        static bool Stop(void* Context, uint32_t I) {
+            ClusterLeft* C = static_cast<ClusterLeft*>(Context);
+            C->SplitTexts -= (C->Keys->Class[I] & SCAN_IS_SPLIT) != 0;
+            return I + 1 >= C->Size || C->SplitTexts <= 1;
+        }
+    } Left0 = {&A.Keys, Size, 0};
+    for (uint32_t q = 0; q < Taken; ++q) Left0.SplitTexts += (A.Keys.Class[q] & SCAN_IS_SPLIT) != 0;
+    ScanKeys* Keys = &A.Keys;
+    const ScanHooks Hooks = {Classes->KeyAt, Positions, PositionOf, ClusterLeft::Stop, &Left0};
+    ScanReport Report;
+    const uint32_t Placed = RunScan(Keys, A.Work, &Report, &Hooks);
+    if (Work->Trace) {
+        ++Work->Trace->ClustersScanned;
+        Work->Trace->ClusterScanKeys += Taken;
+        Work->Trace->ClusterScanPlaced += Placed;
+    }
+    if (Placed >= Size) return;
+    /* The rest by classes: the cluster's keys left, a total preorder and each better than
+       every other key left, go class by class (a core's texts; a core's texts are together in
+       lexicographic order once no text of another core lies between them), each class in the
+       order of the positions it holds, as in ReplayClasses. Their list, from the cluster's in
+       lexicographic order (reversed for a descending sort), lies over the scan's keys, which
+       are done with. */
+    uint16_t* Left = Keys->Rank[0];
+    uint16_t* Spare = Keys->Rank[1];
+    uint32_t Count = 0;
+    for (uint32_t i = 0; i < Size; ++i) {
+        const uint16_t Key = Cluster[Descending ? Size - 1 - i : i];
+        if (PositionOf[Key] >= First + Placed) Left[Count++] = Key;
+    }
+    auto StandsEarlier = [PositionOf](uint16_t A, uint16_t B) { return PositionOf[A] < PositionOf[B]; };
+    uint32_t At = First + Placed;
+    for (uint32_t From = 0, To; From < Count; From = To) {
+        for (To = From + 1; To < Count && R->Core[Left[To]] == R->Core[Left[From]]; ++To) {
+        }
+        MergeSortItems(Left + From, Spare, To - From, StandsEarlier);
+        for (uint32_t i = From; i < To; ++i) PlaceKey(Classes, Left[i], At++);
+    }
+}
+
+/* By classes of equal keys, the keys being a total preorder, or that but for clusters of
+   texts: each by the replay's loop, or by its own scan where it is large and the clusters
+   together too large for the loop (ClusterLoopMost). */
 void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     SortRanking* R = &Work->Ranking;
     OrderClasses(R, Descending, Facts->Long || Facts->Float, Facts->Float);
@@ -246,254 +440,197 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
     Classes.KeyAt = R->KeyAt;
-    ReplayClasses(&Classes, [R, Descending](uint16_t C, uint16_t J) { return TextReplaces(R, C, J, Descending); });
+    auto Replaces = [R, Descending](uint16_t C, uint16_t J) { return TextReplaces(R, C, J, Descending); };
+    const bool Loop = Facts->TextsInSmallClusters;
+    ReplayClasses(&Classes, [Work, Descending, Loop, &Replaces](SortClasses* C, uint32_t First, uint32_t End) {
+        if (Loop || End - First <= ClusterLoopMost) ReplayCluster(C, First, End, Replaces);
+        else ScanCluster(Work, C, First, End, Descending);
+    });
 }
 
-/* The keys not yet placed, counted by what they are: what tells whether the rest of a scan
-   is a total preorder, or falls apart into parts that are. */
-struct Disturbers {
-    uint32_t Nones, NotANumber, Floats, Texts, Longs, NumericTexts;
-    uint32_t SplitTexts;      /* texts of a core split among all the call's texts */
-    uint32_t SplitTextsTried; /* SplitTexts when the worst texts were last counted */
-    uint16_t WorstFrom;       /* the worst texts' least Lex in the sort's direction ... */
-    uint32_t Worst;           /* ... and how many they are, as last counted */
-    bool TextsInTotalPreorder; /* the call's texts, all of them */
+/* The finish by classes of the positions from one on: the place of each key on one line,
+   the positions taken, and for the keys taken the replay's spare entries and positions, the
+   keys the replay puts at each and the keys standing there (each array laid for every key,
+   14 bytes a key). */
+struct FinishAreas {
+    uint32_t* Place;
+    uint16_t* Where;
+    uint16_t* Spare;
+    uint16_t* PositionOf;
+    uint16_t* KeyAt;
+    uint16_t* Standing;
 };
 
-/* Adds (By 1) or takes away (By -1 as unsigned) key Key, of class Class (SCAN_IS_*). */
-void CountDisturber(Disturbers* D, const SortRanking* R, uint16_t Key, uint8_t Class, uint32_t By) {
-    const bool Valued = R->ValueRank[Key] != NoRank;
-    if (Class & SCAN_IS_SPLIT) D->SplitTexts += By;
-    switch (R->Kind[Key]) {
-        case KEY_NONE: D->Nones += By; break;
-        case KEY_FLOAT:
-            D->Floats += By;
-            if (!Valued) D->NotANumber += By;
-            break;
-        case KEY_LONG: D->Longs += By; break;
-        default:
-            D->Texts += By;
-            if (Valued) D->NumericTexts += By;
+void LayFinishAreas(FinishAreas* F, AreaLayout* L, uint32_t Count) {
+    F->Place = LayArray<uint32_t>(L, Count);
+    F->Where = LayArray<uint16_t>(L, Count);
+    F->Spare = LayArray<uint16_t>(L, Count);
+    F->PositionOf = LayArray<uint16_t>(L, Count);
+    F->KeyAt = LayArray<uint16_t>(L, Count);
+    F->Standing = LayArray<uint16_t>(L, Count);
+}
+
+uint32_t FinishRegionBytes(uint32_t Count) {
+    FinishAreas F;
+    AreaLayout L = LayOut(nullptr);
+    LayFinishAreas(&F, &L, Count);
+    return LayEnd(&L);
+}
+
+/* Finishes the selection sort on the positions from First on whose keys Taken takes, their
+   keys a total preorder by their places (a key's place on one line, equal places one class;
+   texts of one core are one class too), but for the keys placed at PlaceAfterLine, which
+   are a cluster of texts after every class (SortFinish.h, rule 5), by classes (SortOrder.h)
+   in the region. Why that is the scan's order: the steps from First on compare and exchange
+   only keys standing at First or later, and (FinishFor) the positions taken exchange only
+   among themselves, so those steps are the selection sort of that part alone, started from
+   the keys as they stand; and that is the replay's order on such keys. The scan's areas
+   are no longer needed, so the region holds the work. */
+/* The keys a finish by classes takes (FinishPart), and their places on one line: by
+   PlaceOnLine, but for the worst texts of rule 5 (their Lex in the sort's direction
+   WorstFrom or more; 0xFFFF: none, as no Lex is that high), at PlaceAfterLine. */
+enum class FinishPart : uint8_t { Every, AllButNaNs, FloatsNotNaN, Texts };
+
+struct FinishTaken {
+    FinishPart Part;
+    uint16_t WorstFrom;
+};
+
+bool FinishTakes(const SortRanking* R, const FinishTaken& T, uint16_t Key) {
+    const bool NaN = R->Kind[Key] == KEY_FLOAT && R->ValueRank[Key] == NoRank;
+    switch (T.Part) {
+        case FinishPart::AllButNaNs: return !NaN;
+        case FinishPart::FloatsNotNaN: return R->Kind[Key] == KEY_FLOAT && !NaN;
+        case FinishPart::Texts: return R->Kind[Key] == KEY_STRING;
+        default: return true;
     }
 }
 
-/* Whether the texts left are a total preorder: all the call's texts are, or none of those
-   left is of a split core (a core split among the texts left is split among them all, the
-   text between two of its texts being one of them). */
-bool RestTextsInTotalPreorder(const Disturbers* D) { return D->TextsInTotalPreorder || D->SplitTexts == 0; }
-
-/* Whether the keys left, less their NaNs where WithoutNaN, are a total preorder:
-   KeysInTotalPreorder on their facts. The texts' agreement with their values is not kept
-   for a part of them, so it counts as not known (numeric texts beside longs then disturb,
-   as they do in general). */
-bool RestInTotalPreorder(const Disturbers* D, bool WithoutNaN) {
-    KeyFacts Rest = {};
-    Rest.Long = D->Longs != 0;
-    Rest.Float = D->Floats - (WithoutNaN ? D->NotANumber : 0) != 0;
-    Rest.NotANumber = !WithoutNaN && D->NotANumber != 0;
-    Rest.String = D->Texts != 0;
-    Rest.NumericText = D->NumericTexts != 0;
-    Rest.TextsInTotalPreorder = RestTextsInTotalPreorder(D);
-    return KeysInTotalPreorder(&Rest);
+uint32_t FinishPlace(const SortRanking* R, const FinishTaken& T, uint16_t Key, int32_t Descending) {
+    const bool Worst = R->Kind[Key] == KEY_STRING && DirectedLex(R, Key, Descending) >= T.WorstFrom;
+    return Worst ? PlaceAfterLine : PlaceOnLine(R, Key, Descending);
 }
 
-/* The most split texts left for which the worst texts are counted, and the most worst
-   texts the loop then sorts, for Count keys. Each count reads the positions left, and
-   comes at most once for each number of split texts left (FinishFor), so at most
-   FewSplitTexts times: at most 64 n key reads. The loop makes at most W (W - 1) / 2 tests
-   for W = 2 sqrt(n) + 16: about 2 n. */
-constexpr uint32_t FewSplitTexts = 64;
-
-uint32_t WorstTextsMost(uint32_t Count) { return 2 * CeilRoot(Count) + 16; }
-
-/* Whether every key left that is not a text is strictly better than every text left:
-   ascending, keys without value and longs beside texts none of which is numeric; no float
-   (equal to every text) in either direction; descending, where texts are better than
-   longs and keys without value, no key but texts. */
-bool OthersBetterThanTexts(const Disturbers* D, int32_t Descending) {
-    if (D->Floats || (D->Longs && D->NumericTexts)) return false;
-    return !Descending || (!D->Nones && !D->Longs);
-}
-
-/* The worst texts among the positions from From on: those whose Lex in the sort's
-   direction is at least the least such Lex of a split text there (D->WorstFrom), and how
-   many (D->Worst, counted up to Most + 1). Needs a split text there. Returns whether they
-   are at most Most. */
-bool CountWorstTexts(Disturbers* D, const ScanKeys* Keys, uint32_t From, uint32_t Most) {
-    uint16_t Cut = 0xFFFF;
-    for (uint32_t p = From; p < Keys->Count; ++p)
-        if ((Keys->Class[p] & SCAN_IS_SPLIT) && Keys->Lex[p] < Cut) Cut = Keys->Lex[p];
-    uint32_t Worst = 0;
-    for (uint32_t p = From; p < Keys->Count && Worst <= Most; ++p)
-        Worst += Keys->Kind[p] == KEY_STRING && Keys->Lex[p] >= Cut;
-    D->WorstFrom = Cut;
-    D->Worst = Worst;
-    return Worst <= Most;
-}
-
-/* How the rest of a scan can be finished by classes, from what is left.
-   - All: the keys left are a total preorder.
-   - AllButNaN: with no key without value left, a NaN never moves again: nothing replaces
-     it (only a key without value ranks below it) and it replaces nothing, so the others
-     are sorted around it.
-   - FloatsAndTexts: with no long left either, floats and texts never replace each other:
-     each position keeps the kind it holds, and the floats and the texts are two selection
-     sorts of their own.
-   - WorstTextsLast: the texts from the first split one on, in the sort's direction, are
-     strictly worse than every other key left, and those others are a total preorder; the
-     worst texts go last, and are few enough for the loop itself (FinishWorstTextsLast).
-     Tried only while few split texts are left, and once for each number of them: between
-     two tries the least split text left is the same, so the worst texts are the same less
-     those placed, and none of them is placed while a better key is left.
-   Keys are the scan's, after the step that placed From - 1. */
-enum class Finish { None, All, AllButNaN, FloatsAndTexts, WorstTextsLast };
-
-Finish FinishFor(Disturbers* D, const ScanKeys* Keys, uint32_t From, int32_t Descending) {
-    if (RestInTotalPreorder(D, false)) return Finish::All;
-    if (!D->Nones && RestInTotalPreorder(D, true)) return Finish::AllButNaN;
-    if (!D->Nones && !D->Longs && (RestTextsInTotalPreorder(D) || !D->Texts)) return Finish::FloatsAndTexts;
-    if (D->SplitTexts > FewSplitTexts || D->SplitTexts == D->SplitTextsTried || !OthersBetterThanTexts(D, Descending))
-        return Finish::None;
-    D->SplitTextsTried = D->SplitTexts;
-    return CountWorstTexts(D, Keys, From, WorstTextsMost(Keys->Count)) ? Finish::WorstTextsLast : Finish::None;
-}
-
-/* The place of key Key on one line when the keys finished together are a total preorder:
-   keys without value, then the numbers by value, then the texts in lexicographic order;
-   mirrored for a descending sort, so that the best class comes first. Below PlaceAfterLine,
-   which is after every place on the line. */
-constexpr uint32_t PlaceAfterLine = UINT32_MAX;
-
-uint32_t PlaceOnLine(const SortRanking* R, uint16_t Key, int32_t Descending) {
-    uint32_t Place = 0;
-    if (R->Kind[Key] == KEY_STRING) Place = 1 + R->DistinctValues + R->Lex[Key];
-    else if (R->Kind[Key] != KEY_NONE) Place = 1u + R->ValueRank[Key];
-    return Descending ? PlaceAfterLine - 1 - Place : Place;
-}
-
-/* Finishes the selection sort on the positions from First on whose keys Take accepts, their
-   keys a total preorder by PlaceOf (a key's place on one line, equal places one class;
-   texts of one core are one class too), by classes (SortOrder.h) in the region. Why that
-   is the scan's order: the steps from First on compare and exchange only keys standing at
-   First or later, and (FinishFor) the positions taken exchange only among themselves, so
-   those steps are the selection sort of that part alone, started from the keys as they
-   stand; and on keys that are a total preorder the selection sort's order is the replay's
-   (its candidate ends as the earliest-standing key of the best class left). The scan's
-   areas are no longer needed, so the region holds the work. */
-template <class TakeFn, class PlaceFn>
-void FinishByClasses(SortWork* Work, uint32_t First, TakeFn&& Take, PlaceFn&& PlaceOf) {
+void FinishByClasses(SortWork* Work, uint32_t First, int32_t Descending, const FinishTaken& Taken) {
     SortRanking* R = &Work->Ranking;
-    uint32_t* Place = reinterpret_cast<uint32_t*>(Work->Region);
-    uint16_t* Where = reinterpret_cast<uint16_t*>(Place + Work->Count);
+    FinishAreas F;
+    AreaLayout L = LayOut(Work->Region);
+    LayFinishAreas(&F, &L, Work->Count);
+    NoteRegionEnd(Work, REGION_FINISH, Work->Region + LayEnd(&L));
     uint32_t Left = 0;
     for (uint32_t p = First; p < Work->Count; ++p) /* phase 1: the positions taken */
-        if (Take(R->KeyAt[p])) Where[Left++] = static_cast<uint16_t>(p);
-    NoteRegionEnd(Work, REGION_FINISH, Where + Work->Count);
+        if (FinishTakes(R, Taken, R->KeyAt[p])) F.Where[Left++] = static_cast<uint16_t>(p);
     if (Left < 2) return;
     SortClasses Classes;
-    BindClassWork(&Classes, Where + Work->Count, Left);
+    Classes.Count = Left;
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
-    Classes.KeyAt = Classes.PositionOf + Left;
-    uint16_t* Standing = Classes.KeyAt + Left;
-    NoteRegionEnd(Work, REGION_FINISH, Standing + Left);
+    Classes.Spare = F.Spare;
+    Classes.PositionOf = F.PositionOf;
+    Classes.KeyAt = F.KeyAt;
+    const uint16_t* Standing = F.Standing;
+    const uint32_t* Place = F.Place;
     for (uint32_t q = 0; q < Left; ++q) { /* phase 2: their keys on one line, numbered by place */
-        Standing[q] = R->KeyAt[Where[q]];
-        Place[q] = PlaceOf(Standing[q]);
+        F.Standing[q] = R->KeyAt[F.Where[q]];
+        F.Place[q] = FinishPlace(R, Taken, Standing[q], Descending);
         R->Order[q] = static_cast<uint16_t>(q);
     }
     MergeSortItems(R->Order, Classes.Spare, Left, [Place](uint16_t A, uint16_t B) { return Place[A] < Place[B]; });
     for (uint32_t i = 0; i < Left; ++i) { /* phase 3: the classes, texts of one core together */
-        const uint16_t A = Standing[R->Order[i ? i - 1 : 0]], B = Standing[R->Order[i]];
+        const uint16_t Q = R->Order[i ? i - 1 : 0], A = Standing[Q], B = Standing[R->Order[i]];
         const bool Texts = R->Kind[A] == KEY_STRING && R->Kind[B] == KEY_STRING;
-        R->Joins[i] = i && (Place[R->Order[i - 1]] == Place[R->Order[i]] || (Texts && R->Core[A] == R->Core[B]));
+        const bool OnePlace = Place[Q] == Place[R->Order[i]];
+        const bool OneCore = Texts && R->Core[A] == R->Core[B];
+        R->Joins[i] = !i ? 0 : OnePlace && Place[Q] == PlaceAfterLine ? (OneCore ? 1 : JoinsInCluster) : OnePlace || OneCore;
     }
-    ReplayClasses(&Classes); /* phase 4: the selection sort of the part, and its keys back */
-    for (uint32_t q = 0; q < Left; ++q) R->KeyAt[Where[q]] = Standing[Classes.KeyAt[q]];
-}
-
-/* The selection sort's own loop on the positions from First on, their keys all texts: the
-   key at J replaces the candidate when their cores differ and J's text goes earlier in the
-   sort's direction. (Count - First)^2 / 2 tests. */
-void SortTextsByLoop(SortRanking* R, uint32_t First, int32_t Descending) {
-    uint16_t* KeyAt = R->KeyAt;
-    for (uint32_t I = First; I + 1 < R->Count; ++I) {
-        uint32_t Low = I;
-        for (uint32_t J = I + 1; J < R->Count; ++J)
-            if (TextReplaces(R, KeyAt[Low], KeyAt[J], Descending)) Low = J;
-        std::swap(KeyAt[I], KeyAt[Low]);
-    }
-}
-
-/* Finishes from First on with the worst texts last (FinishFor): Worst texts, those whose
-   Lex in the sort's direction is WorstFrom or more, each strictly worse than every other
-   key left, those others a total preorder. While another key is left, a step's candidate
-   that is a worst text is replaced by the first other key after it, and one that is
-   another key is replaced by no worst text: so it ends as the earliest-standing key of the
-   best class of the others, as on a total preorder, with the worst texts one class after
-   every other, which the replay leaves where they stand once the others are placed. From
-   there the steps are the selection sort of the worst texts alone, the last Worst
-   positions, which the loop itself makes. */
-void FinishWorstTextsLast(SortWork* Work, uint32_t First, int32_t Descending, uint16_t WorstFrom, uint32_t Worst) {
-    SortRanking* R = &Work->Ranking;
-    auto IsWorst = [R, Descending, WorstFrom](uint16_t Key) {
-        return R->Kind[Key] == KEY_STRING && DirectedLex(R, Key, Descending) >= WorstFrom;
-    };
-    FinishByClasses(Work, First, [](uint16_t) { return true; }, [R, Descending, IsWorst](uint16_t Key) {
-        return IsWorst(Key) ? PlaceAfterLine : PlaceOnLine(R, Key, Descending);
+    /* phase 4: the selection sort of the part, and its keys back */
+    ReplayClasses(&Classes, [R, Standing, Descending](SortClasses* C, uint32_t From, uint32_t To) {
+        auto Replaces = [R, Standing, Descending](uint16_t A, uint16_t B) {
+            return TextReplaces(R, Standing[A], Standing[B], Descending);
+        };
+        ReplayCluster(C, From, To, Replaces);
     });
-    SortTextsByLoop(R, Work->Count - Worst, Descending);
-    if (Work->Trace) Work->Trace->LastByLoop = Worst;
+    for (uint32_t q = 0; q < Left; ++q) R->KeyAt[F.Where[q]] = Standing[Classes.KeyAt[q]];
+}
+
+/* The scan's keys (16 bytes a key), and its work after them unless the work lies over the
+   ranking's text areas (ScanWorkInTextAreas). */
+void LayScanRegion(ScanKeys* Keys, unsigned char** Area, AreaLayout* L, uint32_t Count) {
+    LayScanViews(Keys, L, Count);
+    LayEnd(L);
+    if (!ScanWorkInTextAreas(Count))
+        *Area = reinterpret_cast<unsigned char*>(LayArray<uint64_t>(L, (ScanAreaBytes(Count) + 7) / 8));
+}
+
+uint32_t ScanRegionBytes(uint32_t Count) {
+    ScanKeys Keys;
+    unsigned char* Area;
+    AreaLayout L = LayOut(nullptr);
+    LayScanRegion(&Keys, &Area, &L, Count);
+    return LayEnd(&L);
 }
 
 /* By the scan over the ranked keys: each exchange it makes is recorded in KeyAt. Once the
-   keys not yet placed are a total preorder, or fall apart into parts that are (FinishFor),
-   the rest goes by classes. */
+   keys not yet placed are a total preorder, or fall apart into parts that are (FinishFor,
+   SortFinish.h), the rest goes by classes. */
 void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     SortRanking* R = &Work->Ranking;
+    /* The values on their line: the views need their ranks, the fast path never does. */
     RankValues(R, Facts->Float);
-    ScanKeys Keys; /* phase 1: the scan's own keys, position p holding key p */
-    BindScanViews(&Keys, R, Work->Region);
-    FillScanViews(&Keys, R, Descending);
-    NoteRegionEnd(Work, REGION_SCAN, Keys.Class + Work->Count);
-    unsigned char* Area = Work->Region + ScanViewBytes(Work->Count);
-    if (ScanWorkInTextAreas(Work->Count)) { /* the texts are not read again */
-        Area = reinterpret_cast<unsigned char*>(R->Text);
+    /* Phase 1: the scan's own keys, position p holding key p, in the region; its work over
+       the texts' areas, which nothing reads from here on, where it fits there (580 keys on). */
+    ScanKeys Keys;
+    unsigned char* Area = reinterpret_cast<unsigned char*>(R->Text);
+    AreaLayout L = LayOut(Work->Region);
+    LayScanRegion(&Keys, &Area, &L, Work->Count);
+    NoteRegionEnd(Work, REGION_SCAN, Work->Region + LayEnd(&L));
+    if (Area == reinterpret_cast<unsigned char*>(R->Text))
         NoteAreaEnd(Work, REGION_SCAN_WORK, Area, Area + ScanAreaBytes(Work->Count));
-    } else {
-        NoteRegionEnd(Work, REGION_SCAN, Area + ScanAreaBytes(Work->Count));
-    }
+    FillScanViews(&Keys, R, Descending);
+    /* The counts of the keys left start as the counts of them all. */
     Disturbers Rest = {};
-    Rest.SplitTextsTried = UINT32_MAX;
+    Rest.SplitTextsTried = UINT32_MAX; /* no count of the worst texts yet */
     Rest.TextsInTotalPreorder = Facts->TextsInTotalPreorder;
     for (uint32_t p = 0; p < Work->Count; ++p) {
         R->KeyAt[p] = static_cast<uint16_t>(p);
         CountDisturber(&Rest, R, static_cast<uint16_t>(p), Keys.Class[p], 1);
     }
-    uint16_t* KeyAt = R->KeyAt;
-    Finish How = Finish::None;
-    auto Stop = [R, &Keys, &Rest, &How, Descending](uint32_t I) { /* phase 2: the scan, until the rest is easy */
-        CountDisturber(&Rest, R, R->KeyAt[I], Keys.Class[I], UINT32_MAX);
-        How = FinishFor(&Rest, &Keys, I + 1, Descending);
-        return How != Finish::None;
-    };
+    /* Phase 2: the scan, until a rule of the early finish holds for the rest; asked after
+       each step, since a step takes away one key and that may be the last disturber. */
+    struct ScanLeft {
+        const SortRanking* R;
+        const ScanKeys* Keys;
+        Disturbers* Rest;
+        int32_t Descending;
+        Finish How;
+        static bool Stop(void* Context, uint32_t I) {
+            ScanLeft* S = static_cast<ScanLeft*>(Context);
+            CountDisturber(S->Rest, S->R, S->R->KeyAt[I], S->Keys->Class[I], UINT32_MAX);
+            S->How = FinishFor(S->Rest, S->Keys, I + 1, S->Descending);
+            return S->How != Finish::None;
+        }
+    } Left = {R, &Keys, &Rest, Descending, Finish::None};
+    const ScanHooks Hooks = {R->KeyAt, nullptr, nullptr, ScanLeft::Stop, &Left};
     ScanReport Report;
-    const uint32_t First = ScanSortUntil(
-        &Keys, Area, ScanShapeOf(Work->Count), ScanCpuHasSse2(), &Report,
-        [KeyAt](uint32_t I, uint32_t P) { std::swap(KeyAt[I], KeyAt[P]); }, Stop);
+    const uint32_t First = RunScan(&Keys, Area, &Report, &Hooks);
+    const Finish How = Left.How;
     NoteScanEnd(Work, First, &Report);
+    /* Ran to the end, or one key left, which is placed already: nothing to finish. */
     if (First + 1 >= Work->Count) return;
-    auto All = [](uint16_t) { return true; };
-    auto NotNaN = [R](uint16_t Key) { return R->Kind[Key] != KEY_FLOAT || R->ValueRank[Key] != NoRank; };
-    auto OnLine = [R, Descending](uint16_t Key) { return PlaceOnLine(R, Key, Descending); };
-    switch (How) { /* phase 3: the rest by classes */
-        case Finish::All: FinishByClasses(Work, First, All, OnLine); break;
-        case Finish::AllButNaN: FinishByClasses(Work, First, NotNaN, OnLine); break;
-        case Finish::FloatsAndTexts:
-            FinishByClasses(Work, First, [R, NotNaN](uint16_t Key) { return R->Kind[Key] == KEY_FLOAT && NotNaN(Key); }, OnLine);
-            FinishByClasses(Work, First, [R](uint16_t Key) { return R->Kind[Key] == KEY_STRING; }, OnLine);
+    /* Phase 3: the rest by classes, by the rule that held (SortFinish.h). */
+    switch (How) {
+        case Finish::All: FinishByClasses(Work, First, Descending, {FinishPart::Every, 0xFFFF}); break;
+        case Finish::AllButNaN: /* the NaNs stay where they stand */
+            FinishByClasses(Work, First, Descending, {FinishPart::AllButNaNs, 0xFFFF});
             break;
-        case Finish::WorstTextsLast: FinishWorstTextsLast(Work, First, Descending, Rest.WorstFrom, Rest.Worst); break;
+        case Finish::FloatsAndTexts: /* two selection sorts that never meet */
+            FinishByClasses(Work, First, Descending, {FinishPart::FloatsNotNaN, 0xFFFF});
+            FinishByClasses(Work, First, Descending, {FinishPart::Texts, 0xFFFF});
+            break;
+        case Finish::WorstTextsLast: /* the worst texts a cluster after every class */
+            FinishByClasses(Work, First, Descending, {FinishPart::Every, Rest.WorstFrom});
+            if (Work->Trace) Work->Trace->LastByLoop = Rest.Worst;
+            break;
         default: break;
     }
 }
@@ -607,6 +744,8 @@ void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t 
        request is made and nothing can fail. */
     if (Work.Ranking.Texts) RankTexts(&Work.Ranking);
     NoteRankedTexts(&Work.Ranking, &Facts);
+    Facts.TextsInScannedClusters = Facts.String && !Facts.TextsInTotalPreorder && !Facts.TextsInSmallClusters &&
+                                   ClusterScanFits(Work.Count, ClusterScanKeysMost(Work.Count, Facts.LargestCluster));
 
     /* Plan: classes where the comparison is a total preorder on the keys, else the scan. */
     const SortPlan Plan = ChoosePlan(&Facts);

@@ -1,7 +1,8 @@
-/* The keys of a sort and the comparison of two keys by their kinds (CompareKeys), the table
-   that the ranking of SortRank.h turns into small integers and that the tests and the
-   benchmark hold it to; and the facts about the keys present that tell whether that
-   comparison orders them consistently (a total preorder), which the fast path needs. */
+/* The keys of a sort: their kinds and values, and the facts about the keys present that
+   tell whether the comparison of two keys by their kinds (the table beside CompareKeys in
+   the test kit's KeyComparison.h, which the ranking of SortRank.h turns into small
+   integers) orders them consistently (a total preorder), which the fast path needs; and
+   the plan that follows from them. */
 #ifndef ZORBEL_SORT_KEYS_H
 #define ZORBEL_SORT_KEYS_H
 
@@ -25,64 +26,6 @@ union KeyValue {
 };
 static_assert(sizeof(KeyValue) == 8, "a key value takes 8 bytes");
 
-/* The keys of one call: Value[k] and Kind[k] for key k, and the case mode of the texts. */
-struct SortKeys {
-    KeyValue* Value;
-    uint8_t* Kind;
-    bool NoCase;
-};
-
-/* Two numbers: 1 when A is less, 2 when greater, 0 otherwise (also when either is not a
-   number). A long converts to a double exactly. */
-inline int32_t CompareNumbers(double A, double B) {
-    if (A < B) return CMP_LESS;
-    if (A > B) return CMP_GREATER;
-    return CMP_EQUAL;
-}
-
-inline double NumberOf(uint8_t Kind, const KeyValue& Value) {
-    return Kind == KEY_LONG ? static_cast<double>(Value.Long) : Value.Float;
-}
-
-/* Two keys of which at least one is a string and neither is without value. A string and a
-   float are never ordered against each other. */
-inline int32_t CompareWithText(uint8_t LowKind, const KeyValue& Low, uint8_t NextKind,
-                               const KeyValue& Next, bool NoCase) {
-    if (LowKind == KEY_FLOAT || NextKind == KEY_FLOAT) return CMP_EQUAL;
-    if (LowKind == KEY_LONG) return CompareLong2String(Low.Long, Next.Text);
-    if (NextKind == KEY_LONG) return CompareString2Long(Low.Text, Next.Long);
-    return CompareStrings(Low.Text, Next.Text, NoCase);
-}
-
-/* The code of key Low against key Next, by their kinds (rows Low, columns Next):
-
-       Low \ Next   none   long                float          string
-       none          0      1                   1              1
-       long          2      as numbers          as numbers     CompareLong2String
-       float         2      as numbers          as numbers     0
-       string        2      CompareString2Long  0              CompareStrings
-
-   As numbers: 1 less, 2 greater, 0 equal, and 0 when either is not a number; a long
-   converts to a double exactly. A text that is not numeric ranks above every long.
-   Invariants the ranking and the plan rest on: the code of Next against Low is this one
-   mirrored (1 and 2 exchanged); equality (0) is reflexive but not transitive (a NaN equals
-   every number, a float every text); restricted to one kind it is a total preorder except
-   for NaN among floats and for texts of one core split by another core. Makes no request
-   and cannot fail. */
-inline int32_t CompareKeys(const SortKeys* Keys, uint32_t Low, uint32_t Next) {
-    const uint8_t LowKind = Keys->Kind[Low];
-    const uint8_t NextKind = Keys->Kind[Next];
-    if (LowKind == KEY_NONE || NextKind == KEY_NONE) {
-        if (LowKind == NextKind) return CMP_EQUAL;
-        return LowKind == KEY_NONE ? CMP_LESS : CMP_GREATER;
-    }
-    const KeyValue& LowValue = Keys->Value[Low];
-    const KeyValue& NextValue = Keys->Value[Next];
-    if (LowKind == KEY_STRING || NextKind == KEY_STRING)
-        return CompareWithText(LowKind, LowValue, NextKind, NextValue, Keys->NoCase);
-    return CompareNumbers(NumberOf(LowKind, LowValue), NumberOf(NextKind, NextValue));
-}
-
 /* What the keys of a call hold, gathered key by key with NoteKey; TextsInTotalPreorder is
    the ranking's (SortRank.h), from the texts in lexicographic order. */
 struct KeyFacts {
@@ -95,6 +38,9 @@ struct KeyFacts {
     bool TextsAgreeWithValues; /* the texts' own order is the order by value (SortRank.h) */
     bool TextsInSmallClusters; /* not a total preorder, but split cores only in small
                                   clusters (SortRank.h) */
+    bool TextsInScannedClusters; /* not that, but every cluster too large to replay can be
+                                    ordered by the scan alone in the region (Sort.cpp) */
+    uint32_t LargestCluster;     /* keys of the largest cluster of several cores */
 };
 
 /* Adds the facts of one text. A text is numeric exactly when it ranks at or below the
@@ -132,6 +78,7 @@ enum PlanReason : uint8_t {
     PLAN_LONGS_BELOW_TEXTS,          /* classes: longs beside texts none of which is numeric */
     PLAN_TEXTS_AGREE_WITH_VALUES,    /* classes: longs with texts that agree with their values */
     PLAN_TEXTS_IN_SMALL_CLUSTERS,    /* classes: split cores only in small clusters of texts */
+    PLAN_TEXTS_IN_SCANNED_CLUSTERS,  /* classes: split cores in clusters, the large ones scanned */
     PLAN_NAN_AMONG_NUMBERS,          /* scan: a NaN equals every number */
     PLAN_FLOAT_BESIDE_TEXTS,         /* scan: a float equals every text */
     PLAN_TEXTS_NOT_TOTAL_PREORDER,   /* scan: texts of one core split by another's */
@@ -159,7 +106,9 @@ struct SortPlan {
    And classes, though no total preorder, for texts whose split cores lie only in small
    clusters (SortRank.h), beside keys without value and longs when no text is numeric:
    each cluster is then strictly ordered against every other key, and the replay follows
-   the selection sort inside it (SortOrder.h).
+   the selection sort inside it (SortOrder.h); a cluster too large for the replay's own loop
+   is ordered by the scan run on its keys alone (Sort.cpp's ScanCluster), where that scan
+   fits the region.
    Otherwise the scan: a NaN is equal to every number and a float to every text, so either
    makes equality intransitive; texts of one core split by another core are equal to each
    other but not ordered alike against the text between them; a numeric text beside longs
@@ -169,10 +118,12 @@ inline SortPlan ChoosePlan(const KeyFacts* Facts) {
         return Facts->NotANumber ? SortPlan{SORT_PATH_SCAN, PLAN_NAN_AMONG_NUMBERS}
                                  : SortPlan{SORT_PATH_CLASSES, PLAN_NUMBERS_WITHOUT_NAN};
     if (Facts->Float) return {SORT_PATH_SCAN, PLAN_FLOAT_BESIDE_TEXTS};
-    if (!Facts->TextsInTotalPreorder)
-        return Facts->TextsInSmallClusters && !(Facts->Long && Facts->NumericText)
-                   ? SortPlan{SORT_PATH_CLASSES, PLAN_TEXTS_IN_SMALL_CLUSTERS}
-                   : SortPlan{SORT_PATH_SCAN, PLAN_TEXTS_NOT_TOTAL_PREORDER};
+    if (!Facts->TextsInTotalPreorder) {
+        if (Facts->Long && Facts->NumericText) return {SORT_PATH_SCAN, PLAN_TEXTS_NOT_TOTAL_PREORDER};
+        if (Facts->TextsInSmallClusters) return {SORT_PATH_CLASSES, PLAN_TEXTS_IN_SMALL_CLUSTERS};
+        if (Facts->TextsInScannedClusters) return {SORT_PATH_CLASSES, PLAN_TEXTS_IN_SCANNED_CLUSTERS};
+        return {SORT_PATH_SCAN, PLAN_TEXTS_NOT_TOTAL_PREORDER};
+    }
     if (!Facts->Long) return {SORT_PATH_CLASSES, PLAN_TEXTS_IN_TOTAL_PREORDER};
     if (!Facts->NumericText) return {SORT_PATH_CLASSES, PLAN_LONGS_BELOW_TEXTS};
     if (Facts->TextsAgreeWithValues) return {SORT_PATH_CLASSES, PLAN_TEXTS_AGREE_WITH_VALUES};
@@ -183,7 +134,7 @@ inline SortPlan ChoosePlan(const KeyFacts* Facts) {
    decision, for whoever needs the answer alone (the scan asks it of the keys it has left). */
 inline bool KeysInTotalPreorder(const KeyFacts* Facts) {
     KeyFacts Preorder = *Facts;
-    Preorder.TextsInSmallClusters = false; /* classes, but no total preorder */
+    Preorder.TextsInSmallClusters = Preorder.TextsInScannedClusters = false; /* classes, but no total preorder */
     return ChoosePlan(&Preorder).Path == SORT_PATH_CLASSES;
 }
 

@@ -112,8 +112,9 @@ inline uint32_t LastSharedClass(const SortClasses* Work) {
     return 0;
 }
 
-/* The scan's steps for positions First to End - 1 when Order[First..End) is a cluster,
-   its keys in increasing positions and every key of a better class or cluster placed.
+/* The scan's steps for positions First to End - 1 when Order[First..End) is a cluster and
+   every key of a better class or cluster placed; first the cluster's keys are put in
+   increasing positions.
    Every key of the cluster replaces a candidate of a worse one and none of those replaces
    it, so the candidate enters the cluster at the cluster's earliest-standing key and then
    moves only among the cluster's keys, as the literal loop over them in position order
@@ -125,6 +126,10 @@ inline uint32_t LastSharedClass(const SortClasses* Work) {
 template <class ReplacesFn>
 void ReplayCluster(SortClasses* Work, uint32_t First, uint32_t End, ReplacesFn& Replaces) {
     uint16_t* List = Work->Order;
+    const uint16_t* PositionOf = Work->PositionOf;
+    if (!InPositionOrder(Work, List + First, End - First))
+        MergeSortItems(List + First, Work->Spare, End - First,
+                       [PositionOf](uint16_t A, uint16_t B) { return PositionOf[A] < PositionOf[B]; });
     for (uint32_t k = First; k < End; ++k) {
         uint32_t Low = k;
         for (uint32_t j = k + 1; j < End; ++j)
@@ -152,16 +157,17 @@ inline bool IsCluster(const SortClasses* Work, uint32_t First, uint32_t End) {
 /* The scan's order when Order holds the keys class by class, the best first, with Joins
    marking the keys of a class after its first: the comparison a total preorder on the
    keys, or that but for clusters (each a run of Order whose keys are strictly ordered
-   against every other key, see JoinsInCluster; Replaces answers for their keys). The
+   against every other key, see JoinsInCluster; OrderCluster(Work, First, End) makes the
+   scan's steps for one, ReplayCluster or a scan of its own). The
    scan's candidate ends as the earliest-standing key of the best class left. While a
    class is placed its keys stay where they stand, since the key taken from position I
    never belongs to it (it would have been the earliest), so the class goes to its
    positions in the order of the positions it holds when its turn comes; a cluster goes
-   by ReplayCluster. Leaves in KeyAt the key that the selection sort puts at each position;
-   compares no keys but those of clusters. After the last run of several keys the rest of
+   by OrderCluster, its keys as Order lists them. Leaves in KeyAt the key that the
+   selection sort puts at each position; compares no keys but those of clusters. After the last run of several keys the rest of
    Order is copied as it stands. */
-template <class ReplacesFn>
-void ReplayClasses(SortClasses* Work, ReplacesFn&& Replaces) {
+template <class ClusterFn>
+void ReplayClasses(SortClasses* Work, ClusterFn&& OrderCluster) {
     const uint32_t Last = LastSharedClass(Work);
     for (uint32_t Key = 0; Last && Key < Work->Count; ++Key)
         Work->PositionOf[Key] = Work->KeyAt[Key] = static_cast<uint16_t>(Key);
@@ -172,13 +178,13 @@ void ReplayClasses(SortClasses* Work, ReplacesFn&& Replaces) {
     for (uint32_t First = 0, End; First < Last; First = End) {
         for (End = First + 1; End < Work->Count && Work->Joins[End]; ++End) {
         }
+        if (IsCluster(Work, First, End)) {
+            OrderCluster(Work, First, End);
+            continue;
+        }
         uint16_t* Class = Work->Order + First;
         if (!InPositionOrder(Work, Class, End - First))
             MergeSortItems(Class, Work->Spare, End - First, StandsEarlier);
-        if (IsCluster(Work, First, End)) {
-            ReplayCluster(Work, First, End, Replaces);
-            continue;
-        }
         for (uint32_t k = First; k < End; ++k) PlaceKey(Work, Work->Order[k], k);
     }
     for (uint32_t k = Last; k < Work->Count; ++k) Work->KeyAt[k] = Work->Order[k];
@@ -186,7 +192,7 @@ void ReplayClasses(SortClasses* Work, ReplacesFn&& Replaces) {
 
 /* The same where Order holds no cluster. */
 inline void ReplayClasses(SortClasses* Work) {
-    ReplayClasses(Work, [](uint16_t, uint16_t) { return false; });
+    ReplayClasses(Work, [](SortClasses*, uint32_t, uint32_t) {});
 }
 
 #endif

@@ -21,6 +21,8 @@ enum RegionUse : uint8_t {
     REGION_FINISH,      /* the finish by classes after the scan */
     REGION_COPY,        /* the copy of the storage that one-record slices move through */
     REGION_SCAN_WORK,   /* the scan's work, over the ranking's text areas where it fits */
+    REGION_CLUSTER_SCAN, /* the fast path: a cluster's own scan, its keys after the replay's areas */
+    REGION_CLUSTER_WORK, /* that scan's room and work, over the ranking's text areas where it fits */
     REGION_USES
 };
 
@@ -57,6 +59,11 @@ struct SortTrace {
                                sort's own loop placed after the classes (0: none) */
     uint32_t Exchanges;     /* exchanges of the selection sort: Keys less the permutation's
                                cycles */
+    uint32_t ClustersScanned; /* the fast path: clusters too large to replay, each ordered by
+                                 the scan run on its keys alone */
+    uint32_t ClusterScanKeys; /* the positions those scans took, all together */
+    uint32_t ClusterScanPlaced; /* of their clusters' keys, those the scans placed before the
+                                   keys left were a total preorder (classes placed the rest) */
     SortScanCounts Scan;
 };
 
@@ -64,12 +71,6 @@ struct SortTrace {
    The order, the requests and the errors are the same whether Trace is given or not. */
 void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t Descending,
                        bool NoCase, SortTrace* Trace);
-
-/* The bytes a key the call's path uses, its slice left out. */
-inline double PathBytesAKey(const SortTrace* Trace) {
-    if (Trace->Keys == 0 || Trace->PathBytes == 0) return 0;
-    return static_cast<double>(Trace->PathBytes - Trace->Stride) / Trace->Keys;
-}
 
 /* Names for the trace's readers (the library itself prints nothing). */
 inline const char* SortPathName(uint8_t Path) {
@@ -83,17 +84,13 @@ inline const char* PlanReasonText(uint8_t Reason) {
         case PLAN_LONGS_BELOW_TEXTS: return "longs below texts that are not numeric";
         case PLAN_TEXTS_AGREE_WITH_VALUES: return "longs with texts that agree with their values";
         case PLAN_TEXTS_IN_SMALL_CLUSTERS: return "split texts in small clusters";
+        case PLAN_TEXTS_IN_SCANNED_CLUSTERS: return "split texts in clusters, the large ones scanned alone";
         case PLAN_NAN_AMONG_NUMBERS: return "NaN among numbers";
         case PLAN_FLOAT_BESIDE_TEXTS: return "float beside texts";
         case PLAN_TEXTS_NOT_TOTAL_PREORDER: return "texts not a total preorder";
         case PLAN_NUMERIC_TEXTS_BESIDE_LONGS: return "numeric texts beside longs";
         default: return "no plan";
     }
-}
-
-inline const char* RegionUseName(uint8_t Use) {
-    static const char* const Names[REGION_USES] = {"ranking", "classes", "scan", "finish", "copy", "scan work"};
-    return Use < REGION_USES ? Names[Use] : "?";
 }
 
 #endif

@@ -451,9 +451,10 @@ inline bool ClusterEndsAbove(const SortRanking* R, uint16_t Key, uint16_t Low) {
 constexpr uint64_t ClusterWorkPerKey = 64;
 
 /* Whether every cluster of several cores is small: the sum of the squares of their sizes
-   (keys, equal texts counted each) at most ClusterWorkPerKey * Count. Needs RankTexts
-   done; FirstLex is room for every core id (KeyAt, free until the order is found). */
-inline bool ClustersAreSmall(const SortRanking* R, uint16_t* FirstLex) {
+   (keys, equal texts counted each) at most ClusterWorkPerKey * Count; *Largest the size of
+   the largest of them. Needs RankTexts done; FirstLex is room for every core id (KeyAt,
+   free until the order is found). */
+inline bool ClustersAreSmall(const SortRanking* R, uint16_t* FirstLex, uint32_t* Largest) {
     FindFirstLexOfCores(R, FirstLex);
     uint64_t Work = 0;
     uint32_t Size = 0;
@@ -463,6 +464,7 @@ inline bool ClustersAreSmall(const SortRanking* R, uint16_t* FirstLex) {
         const uint16_t Key = R->SortedTexts[t];
         if (Size && ClusterEndsAbove(R, Key, Low)) {
             if (Cores) Work += static_cast<uint64_t>(Size) * Size;
+            if (Cores && Size > *Largest) *Largest = Size;
             Size = 0;
             Cores = false;
         }
@@ -471,6 +473,7 @@ inline bool ClustersAreSmall(const SortRanking* R, uint16_t* FirstLex) {
         if (FirstLex[R->Core[Key]] < Low) Low = FirstLex[R->Core[Key]];
     }
     if (Cores) Work += static_cast<uint64_t>(Size) * Size;
+    if (Cores && Size > *Largest) *Largest = Size;
     return Work <= ClusterWorkPerKey * R->Count;
 }
 
@@ -480,7 +483,8 @@ inline void NoteRankedTexts(SortRanking* R, KeyFacts* Facts) {
     Facts->TextsInTotalPreorder = R->TextsInTotalPreorder;
     Facts->TextsAgreeWithValues =
         Facts->Long && Facts->NumericText && R->TextsInTotalPreorder && TextsAgreeWithValues(R);
-    Facts->TextsInSmallClusters = R->Texts && !R->TextsInTotalPreorder && ClustersAreSmall(R, R->KeyAt);
+    Facts->TextsInSmallClusters =
+        R->Texts && !R->TextsInTotalPreorder && ClustersAreSmall(R, R->KeyAt, &Facts->LargestCluster);
 }
 
 /* The ordered bit pattern of a double (not a NaN): unsigned order is numeric order, and -0

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "SortKeys.h"
+#include "SortLayout.h"
 #include "SortRank.h"
 #include "SortScan.h"
 
@@ -19,23 +20,16 @@ static_assert(int(SCAN_NONE) == int(KEY_NONE) && int(SCAN_LONG) == int(KEY_LONG)
 static_assert(int(SCAN_IS_NONE) == 1 << int(KEY_NONE) && int(SCAN_IS_LONG) == 1 << int(KEY_LONG),
               "a class of one kind is that kind's bit");
 
-/* Bytes of the scan's keys for Count keys, a multiple of 8: Rank[4], Own, Lex and Core (16
-   bits each), Kind and Class (8 bits each): 16 a key. */
-inline uint32_t ScanViewBytes(uint32_t Count) {
-    return (Count * (7 * sizeof(uint16_t) + 2) + 7u) & ~7u;
-}
-
-/* Lays the scan's keys for R's keys over Buffer (8-byte aligned, ScanViewBytes bytes). */
-inline void BindScanViews(ScanKeys* Keys, const SortRanking* R, void* Buffer) {
-    const uint32_t Count = R->Count;
-    uint16_t* Area = static_cast<uint16_t*>(Buffer);
+/* Lays the scan's keys for Count positions over L, widest first: Rank[4], Own, Lex and Core
+   (16 bits each), Kind and Class (8 bits each): 16 bytes a key. */
+inline void LayScanViews(ScanKeys* Keys, AreaLayout* L, uint32_t Count) {
     Keys->Count = Count;
-    for (uint32_t K = 0; K < 4; ++K) Keys->Rank[K] = Area + K * Count;
-    Keys->Own = Area + 4 * Count;
-    Keys->Lex = Area + 5 * Count;
-    Keys->Core = Area + 6 * Count;
-    Keys->Kind = reinterpret_cast<uint8_t*>(Area + 7 * Count);
-    Keys->Class = Keys->Kind + Count;
+    for (uint32_t K = 0; K < 4; ++K) Keys->Rank[K] = LayArray<uint16_t>(L, Count);
+    Keys->Own = LayArray<uint16_t>(L, Count);
+    Keys->Lex = LayArray<uint16_t>(L, Count);
+    Keys->Core = LayArray<uint16_t>(L, Count);
+    Keys->Kind = LayArray<uint8_t>(L, Count);
+    Keys->Class = LayArray<uint8_t>(L, Count);
 }
 
 /* What the views of one call rest on: the direction, and whether each class of keys that
@@ -119,7 +113,7 @@ inline void MarkSplitCores(ScanKeys* Keys, const SortRanking* R) {
         if (R->Kind[k] == KEY_STRING && Marks[R->Core[k]] == 3) Keys->Class[k] |= SCAN_IS_SPLIT;
 }
 
-/* Fills the scan's keys (bound by BindScanViews) from the ranks, position k holding key k:
+/* Fills the scan's keys (laid by LayScanViews) from the ranks, position k holding key k:
    after it, ScanReplaces(c, k) holds exactly when the selection sort's candidate c is
    replaced by k. Lex is the ranking's in the sort's direction, 0xFFFF where no text; the
    ranking's arrays are only read. Needs RankTexts and RankValues done. */
@@ -142,6 +136,52 @@ inline void FillScanViews(ScanKeys* Keys, const SortRanking* R, int32_t Descendi
         Keys->Lex[k] = Text ? DirectedLex(R, k, Descending) : 0xFFFF;
         Keys->Core[k] = Text ? R->Core[k] : 0xFFFF;
     }
+}
+
+/* The scan's keys for a cluster ordered by the scan alone (Sort.cpp's ScanCluster): the
+   scan's position q holds the key standing at Positions[q] (KeyAt), Keys bound for as many
+   positions. A text of the cluster (its Lex from Lo to Hi: the cluster's texts are exactly
+   the texts there) keeps its core and its split mark, and its Lex counted from the
+   cluster's first text in the sort's direction; every other key becomes a text after all
+   of the cluster's, of one core of its own (0xFFFF, no text's): every text of the cluster
+   replaces it, and it replaces no key, not even another such key. All are texts of a call
+   of texts only, so ScanReplaces is TextReplaces on the cluster's texts. Marks is room for
+   a 16-bit mark per core id; Rank[0] serves as room too, filled properly after. */
+inline void FillClusterViews(ScanKeys* Keys, const SortRanking* R, const uint16_t* Positions, const uint16_t* KeyAt,
+                             uint16_t Lo, uint16_t Hi, int32_t Descending, uint16_t* Marks) {
+    auto InCluster = [R, Lo, Hi](uint16_t Key) {
+        return R->Kind[Key] == KEY_STRING && R->Lex[Key] >= Lo && R->Lex[Key] <= Hi;
+    };
+    /* The split marks, as MarkSplitCores, over the cluster's Lex alone: a core of the
+       cluster is split among all the call's texts exactly when it is among the cluster's. */
+    uint16_t* CoreOfLex = Keys->Rank[0]; /* Hi - Lo + 1 Lex, at most the cluster's texts */
+    for (uint32_t q = 0; q < Keys->Count; ++q) {
+        const uint16_t Key = KeyAt[Positions[q]];
+        if (!InCluster(Key)) continue;
+        CoreOfLex[R->Lex[Key] - Lo] = R->Core[Key];
+        Marks[R->Core[Key]] = 0;
+    }
+    for (uint32_t Lex = 0; Lex <= static_cast<uint32_t>(Hi - Lo); ++Lex) {
+        const uint16_t Core = CoreOfLex[Lex];
+        if (Lex && CoreOfLex[Lex - 1] == Core) continue;
+        Marks[Core] = static_cast<uint16_t>(Marks[Core] ? 3 : 1);
+    }
+    const ViewBasis B = {Descending == 0, 0, 1, 0};
+    uint16_t Views[4];
+    ViewsOfKey(B, KEY_STRING, NoRank, Views);
+    const uint16_t Own = OwnOfKey(B, KEY_STRING, NoRank);
+    const uint16_t After = static_cast<uint16_t>(Hi - Lo + 1);
+    for (uint32_t q = 0; q < Keys->Count; ++q) {
+        const uint16_t Key = KeyAt[Positions[q]];
+        const bool In = InCluster(Key);
+        for (uint32_t K = 0; K < 4; ++K) Keys->Rank[K][q] = Views[K];
+        Keys->Own[q] = Own;
+        Keys->Kind[q] = KEY_STRING;
+        Keys->Class[q] = static_cast<uint8_t>(SCAN_IS_PLAIN | (In && Marks[R->Core[Key]] == 3 ? SCAN_IS_SPLIT : 0));
+        Keys->Lex[q] = !In ? After : static_cast<uint16_t>(Descending ? Hi - R->Lex[Key] : R->Lex[Key] - Lo);
+        Keys->Core[q] = In ? R->Core[Key] : 0xFFFF;
+    }
+    Keys->Ascending = B.Ascending;
 }
 
 #endif

@@ -15,6 +15,7 @@
 
 #include "HostRecords.h"
 #include "ScanFamilies.h"
+#include "KeyComparison.h"
 #include "SortKeys.h"
 #include "SortRank.h"
 #include "SortViews.h"

@@ -15,6 +15,19 @@
 
 namespace sortkit {
 
+/* The bytes a key the call's path uses, its slice left out. */
+inline double PathBytesAKey(const SortTrace* Trace) {
+    if (Trace->Keys == 0 || Trace->PathBytes == 0) return 0;
+    return static_cast<double>(Trace->PathBytes - Trace->Stride) / Trace->Keys;
+}
+
+/* The name of each use of the region, for failure messages. */
+inline const char* RegionUseName(uint8_t Use) {
+    static const char* const Names[REGION_USES] = {"ranking", "classes", "scan", "finish", "copy", "scan work", "cluster scan", "cluster work"};
+    return Use < REGION_USES ? Names[Use] : "?";
+}
+
+
 /* What a traced sort left: the trace, and the error the call recorded (0: none). */
 struct TracedOutcome {
     SortTrace Trace;
