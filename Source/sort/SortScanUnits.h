@@ -237,8 +237,9 @@ inline void UnitFoldFacts(UnitFacts* A, const UnitFacts& B) {
 }
 
 /* Recomputes unit U of level L (1 or more) from its (up to) eight parts; returns whether its
-   summary or facts changed. */
-inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U) {
+   summary or facts changed. Fresh (the build) writes them without that comparison: what
+   stood there before was never a summary, and is not read. */
+inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, bool Fresh) {
     const uint32_t First = U << 3, Parts = Work->Units[L - 1];
     const uint32_t Last = First + 8 < Parts ? First + 8 : Parts;
     ScanSummary& S = Work->Level[L];
@@ -285,7 +286,7 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
         UnitFoldFacts(&F, Work->Facts[L - 1][Part]);
     }
     Work->Counted->Folds += (L == 1 ? 1 : 2) * (Last - First); /* a part's facts fold at twice a key's cost */
-    bool Changed = std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 || S.MinLex[U] != MinLex ||
+    bool Changed = Fresh || std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 || S.MinLex[U] != MinLex ||
                    S.MinCore[U] != MinCore || S.OtherLex[U] != Other;
     for (uint32_t K = 0; K < 4; ++K) {
         Changed = Changed || S.MinRank[K][U] != Least[K];
@@ -302,7 +303,7 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
    from the keys until a unit comes out as it was (those above it are then right too). */
 inline void UnitUpdatePath(const ScanKeys* Keys, UnitWork* Work, uint32_t P) {
     for (uint32_t L = 1; L <= Work->Top; ++L)
-        if (!UnitSummarise(Keys, Work, L, P >> (3 * L))) return;
+        if (!UnitSummarise(Keys, Work, L, P >> (3 * L), false)) return;
 }
 
 /* ------------------------------------------------------------------------------------ */
@@ -535,7 +536,7 @@ inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
 inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work, uint32_t From) {
     for (uint32_t L = 1; L <= Work->Top; ++L) {
         ScanClearTail(&Work->Level[L], Work->Units[L]);
-        for (uint32_t U = 0; U < Work->Units[L]; ++U) UnitSummarise(Keys, Work, L, U);
+        for (uint32_t U = 0; U < Work->Units[L]; ++U) UnitSummarise(Keys, Work, L, U, true);
     }
     std::memset(Work->Valid, 0, Work->Count);
     const uint32_t Shift = 3 * Work->BlockLevel;
