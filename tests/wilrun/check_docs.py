@@ -14,7 +14,7 @@ import shlex
 import sys
 import tempfile
 
-from wilrun_driver import run, split_command
+from wilrun_driver import report, run, split_command
 
 FENCE = re.compile(r"^```(\S*)\s*(.*)$")
 VARYING = [(re.compile(r"^(trace: loaded ).*[\\/](Zorbel34i\.)(?:dll|so)(: )", re.M), r"\1FOLDER/\2LIBRARY\3"),
@@ -82,10 +82,7 @@ def main():
         problems.append("no examples found")
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
         problems += [p for p in pool.map(lambda e: check(command, e), pairs) if p]
-    for p in problems:
-        print("FAIL " + p)
-    print("%d examples, %d problems" % (len(pairs), len(problems)))
-    return 1 if problems else 0
+    return report(problems, "%d examples, " % len(pairs))
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import shutil
 import sys
 import tempfile
 
-from wilrun_driver import is_windows_build, run, split_command
+from wilrun_driver import is_windows_build, report, run, split_command
 
 # The library's case fold: each byte's small letter in code page 1252.
 FOLD = bytes((b + 32 if 0x41 <= b <= 0x5A or (0xC0 <= b <= 0xDE and b != 0xD7) else
@@ -148,10 +148,7 @@ def main():
         problems += write_errors(command, folder)
     finally:
         shutil.rmtree(folder)
-    for p in problems:
-        print("FAIL " + p)
-    print("%d problems" % len(problems))
-    return 1 if problems else 0
+    return report(problems, "")
 
 
 if __name__ == "__main__":

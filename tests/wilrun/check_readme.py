@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-from wilrun_driver import as_lf_text, split_command
+from wilrun_driver import as_lf_text, report, split_command
 
 # A program of a build, as the README names it, and the target that makes it.
 BUILT = re.compile(r"^build/([\w-]+)/(.+)$")
@@ -151,10 +151,7 @@ def main():
         problems += line_problems(line, root, commands)
         problems.append(run_problem(line, root, os.path.abspath(build), preset, emulator))
     problems = [p for p in problems if p]
-    for p in problems:
-        print("FAIL " + p)
-    print("%d lines to try, %d problems" % (len(lines), len(problems)))
-    return 1 if problems else 0
+    return report(problems, "%d lines to try, " % len(lines))
 
 
 if __name__ == "__main__":

@@ -84,3 +84,12 @@ def split_command(argv):
     at = argv.index("--")
     command = [a for a in argv[at + 1:] if a]
     return argv[1:at], command
+
+
+def report(problems, summary):
+    """Prints each problem as a FAIL line, then the summary ("N examples, " and the count of
+    problems follows); returns the exit status: 1 when there was a problem."""
+    for p in problems:
+        print("FAIL " + p)
+    print("%s%d problems" % (summary, len(problems)))
+    return 1 if problems else 0
