@@ -230,11 +230,42 @@ inline void UnitFoldFacts(UnitFacts* A, const UnitFacts& B) {
         A->TextCore = B.TextCore;
         A->TextPosition = B.TextPosition;
     }
+    if (!(B.Classes & SCAN_IS_NUMERIC)) return; /* no numeric text: its extremes are empty */
     if (B.NumericLow < A->NumericLow) A->NumericLow = B.NumericLow;
     if (B.NumericHigh > A->NumericHigh) A->NumericHigh = B.NumericHigh;
     if (B.LexLow < A->LexLow) A->LexLow = B.LexLow;
     if (B.LexHigh > A->LexHigh) A->LexHigh = B.LexHigh;
 }
+
+/* Whether two units' facts are the same, field for field (Pad is always 0). */
+inline bool UnitSameFacts(const UnitFacts& A, const UnitFacts& B) {
+    uint32_t X[6] = {0, 0, 0, 0, 0, 0}, Y[6] = {0, 0, 0, 0, 0, 0};
+    std::memcpy(X, &A, sizeof A);
+    std::memcpy(Y, &B, sizeof B);
+    return ((X[0] ^ Y[0]) | (X[1] ^ Y[1]) | (X[2] ^ Y[2]) | (X[3] ^ Y[3]) | (X[4] ^ Y[4]) | (X[5] ^ Y[5])) == 0;
+}
+
+#ifdef ZORBEL_SCAN_SSE2
+/* The least of the eight entries from At, all eight read: one SSE2 minimum, unsigned made
+   signed by flipping the top bits. */
+__attribute__((target("sse2"), always_inline)) inline uint32_t UnitLeastOfEight(const uint16_t* At) {
+    const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128i M = _mm_xor_si128(ScanLoad(At), Flip);
+    M = _mm_min_epi16(M, _mm_shuffle_epi32(M, 0x4E));
+    M = _mm_min_epi16(M, _mm_shuffle_epi32(M, 0xB1));
+    M = _mm_min_epi16(M, _mm_shufflelo_epi16(M, 0xB1));
+    return (static_cast<uint32_t>(_mm_cvtsi128_si32(M)) ^ 0x8000u) & 0xFFFFu;
+}
+
+/* Least[K], the least of Ranks[K][First] to Ranks[K][First + 7] for each kind K, and the
+   least of Other[First] to Other[First + 7] (Other may be null): every entry read, so
+   either all eight stand or the entries past the last are 0xFFFF (a summary's tail). */
+__attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t UnitLeastOfEights(
+    uint16_t* const Ranks[4], const uint16_t* Other, uint32_t First, uint16_t Least[4]) {
+    for (uint32_t K = 0; K < 4; ++K) Least[K] = static_cast<uint16_t>(UnitLeastOfEight(Ranks[K] + First));
+    return Other ? UnitLeastOfEight(Other + First) : 0xFFFFu;
+}
+#endif
 
 /* Recomputes unit U of level L (1 or more) from its (up to) eight parts; returns whether its
    summary or facts changed. Fresh (the build) writes them without that comparison: what
@@ -246,10 +277,23 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
     uint16_t Least[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     uint16_t MinLex = 0xFFFF, MinCore = 0xFFFF, Other = 0xFFFF;
     UnitFacts F = UnitNoFacts();
+    /* The least ranks, eight at a time where SSE2 runs: the parts' summaries run eight
+       entries past the last unit (0xFFFF there), the keys only to Count. */
+    bool Ranked = false;
+    uint16_t LeastOther = 0xFFFF; /* the parts' least OtherLex, where taken eight at a time */
+#ifdef ZORBEL_SCAN_SSE2
+    if (Work->Vector && (L > 1 || Last == First + 8)) {
+        LeastOther = static_cast<uint16_t>(UnitLeastOfEights(L == 1 ? Keys->Rank : Work->Level[L - 1].MinRank,
+                                                             L == 1 ? nullptr : Work->Level[L - 1].OtherLex,
+                                                             First, Least));
+        Ranked = true;
+    }
+#endif
     for (uint32_t Part = First; Part < Last; ++Part) {
         if (L == 1) { /* the keys: UnitFoldFacts of each key's own facts, written out */
-            for (uint32_t K = 0; K < 4; ++K)
-                if (Keys->Rank[K][Part] < Least[K]) Least[K] = Keys->Rank[K][Part];
+            if (!Ranked)
+                for (uint32_t K = 0; K < 4; ++K)
+                    if (Keys->Rank[K][Part] < Least[K]) Least[K] = Keys->Rank[K][Part];
             const uint8_t Class = Keys->Class[Part];
             F.Classes |= Class;
             if ((Class & SCAN_IS_SPLIT) && F.Split < 2) ++F.Split;
@@ -277,16 +321,21 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
             continue;
         }
         const ScanSummary& P = Work->Level[L - 1];
-        for (uint32_t K = 0; K < 4; ++K)
-            if (P.MinRank[K][Part] < Least[K]) Least[K] = P.MinRank[K][Part];
+        if (!Ranked)
+            for (uint32_t K = 0; K < 4; ++K)
+                if (P.MinRank[K][Part] < Least[K]) Least[K] = P.MinRank[K][Part];
         /* A part's least text of another core folds in as a text of a core no other text
            has, which gives the same answer. */
         ScanFoldText(&MinLex, &MinCore, &Other, P.MinLex[Part], P.MinCore[Part]);
-        if (P.OtherLex[Part] < Other) Other = P.OtherLex[Part];
+        if (!Ranked && P.OtherLex[Part] < Other) Other = P.OtherLex[Part];
         UnitFoldFacts(&F, Work->Facts[L - 1][Part]);
     }
+    /* Every change ScanFoldText makes to Other lowers it to a value that does not depend
+       on Other (the least so far stays at most Other), so the parts' OtherLex fold in at
+       the end as well as between them. */
+    if (LeastOther < Other) Other = LeastOther;
     Work->Counted->Folds += (L == 1 ? 1 : 2) * (Last - First); /* a part's facts fold at twice a key's cost */
-    bool Changed = Fresh || std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 || S.MinLex[U] != MinLex ||
+    bool Changed = Fresh || !UnitSameFacts(Work->Facts[L][U], F) || S.MinLex[U] != MinLex ||
                    S.MinCore[U] != MinCore || S.OtherLex[U] != Other;
     for (uint32_t K = 0; K < 4; ++K) {
         Changed = Changed || S.MinRank[K][U] != Least[K];
@@ -300,9 +349,11 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
 }
 
 /* The summaries and facts of every unit above position P, after the key at P changed: up
-   from the keys until a unit comes out as it was (those above it are then right too). */
+   from the keys until a unit comes out as it was (those above it are then right too), and
+   below the top: the one unit over all positions holds I's block, and no step reads a unit
+   that holds a position placed (invariant 2). */
 inline void UnitUpdatePath(const ScanKeys* Keys, UnitWork* Work, uint32_t P) {
-    for (uint32_t L = 1; L <= Work->Top; ++L)
+    for (uint32_t L = 1; L < Work->Top; ++L)
         if (!UnitSummarise(Keys, Work, L, P >> (3 * L), false)) return;
 }
 
