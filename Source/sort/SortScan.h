@@ -85,34 +85,33 @@ struct ScanReport {
 /* The race. Neither scan is the faster on every input (the blocked scan's eager repairs
    cost it up to G (B + G/B) units an exchange on inputs built against them; the bounded
    scan's lazy chains and facts cost it up to seven times the blocked scan's time on dense
-   mixes), and only running one tells what it costs on the keys at hand. What the bounded
-   scan can save is the blocked scan's repairs: its steps search the same candidate changes
-   with more units entered and its chains are computed again where the blocked scan jumps
-   along them. So the blocked scan runs, watched over windows of doubling units (the first
-   Probe units beyond its build); a window in which its repairs cost more than its steps
-   starts a probe of the bounded scan, Probe units beyond its build, and the bounded scan
-   goes on where the blocked scan's positions cost more than ScanRaceMargin times its own;
-   otherwise the blocked scan is built again and goes on. The bounded scan, when it goes
-   on, is watched the same way: a window in which its positions cost more than twice the
-   blocked scan's last rate hands back to the blocked scan. A unit costs about the same in
-   both scans, each choice is the cheaper scan's on the positions just measured or within
-   the margin of it, and there is at most one probe for each doubling of the work, each a
-   build of each scan and Probe units (docs/sort.md, "The race"). */
-enum : uint8_t { RACE_BLOCKED, RACE_PROBE_BOUNDED, RACE_BOUNDED };
+   mixes; its facts answer in one query what the blocked scan's steps search on few values
+   or runs of one kind), and only running one tells what it costs on the keys at hand. So
+   the scan that runs is watched over windows of doubling units (the first Probe units
+   beyond the blocked scan's build). At the end of the blocked scan's first window, and of
+   any later window of either scan in which it cost more a position than the other's last
+   measure, the other scan is probed: built from the keys as they stand, it runs Probe
+   units beyond its build, and goes on where the scan it probed against cost more than
+   ScanRaceMargin times as much a position; otherwise that scan is built again and goes on.
+   A unit costs about the same in both scans, each choice is the cheaper scan's on the
+   positions just measured or within the margin of it, and there is at most one probe for
+   each doubling of the work, each a build of each scan and Probe units (docs/sort.md,
+   "The race"). */
+enum : uint8_t { RACE_BLOCKED, RACE_PROBE_BOUNDED, RACE_BOUNDED, RACE_PROBE_BLOCKED };
 
-/* The margin of the probe's choice, as a fraction: 3/2, the spread of a unit's cost in time
-   between the two scans over the families measured. */
-constexpr uint64_t ScanRaceMarginNum = 3, ScanRaceMarginDen = 2;
+/* The margin of a probe's choice, as a fraction: 5/4. The scans' windows and probes are
+   measured on neighbouring positions, whose cost a position drifts along the sort; the
+   margin keeps a probe from taking over on that drift alone. */
+constexpr uint64_t ScanRaceMarginNum = 5, ScanRaceMarginDen = 4;
 
 struct ScanRace {
     uint8_t Phase;
     uint64_t Probe;
     uint64_t From;         /* units when the phase or window began, after its build */
-    uint64_t RepairsFrom;  /* the blocked scan's repair units then */
     uint32_t FromStep;     /* steps placed then */
     uint64_t Window;       /* units of the next window, doubling; UINT64_MAX: never asked */
     uint64_t RateUnits[2]; /* each scan's last window or probe (0 bounded, 1 blocked): units, */
-    uint32_t RateSteps[2]; /* and positions placed for them */
+    uint32_t RateSteps[2]; /* and positions placed for them (0: never measured) */
 };
 
 /* Whether the scan Of (1 the blocked one) spent more than Num / Den times the other's last
@@ -122,39 +121,38 @@ inline bool ScanRaceDearer(const ScanRace* Race, int Of, uint64_t Spent, uint64_
     return Den * Spent * Race->RateSteps[1 - Of] > Num * Race->RateUnits[1 - Of] * Steps;
 }
 
-/* Whether the blocked scan runs the next step, after Placed positions at Units, Repairs of
-   them the blocked scan's repairs. */
-inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units, uint64_t Repairs) {
+/* Whether the blocked scan runs the next step, after Placed positions at Units. */
+inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units) {
     const uint64_t Spent = Units - Race->From;
     const uint64_t Steps = Placed - Race->FromStep;
-    const int Blocked = Race->Phase == RACE_BLOCKED;
-    if (Spent < (Race->Phase == RACE_PROBE_BOUNDED ? Race->Probe : Race->Window))
+    const bool Probing = Race->Phase == RACE_PROBE_BOUNDED || Race->Phase == RACE_PROBE_BLOCKED;
+    const int Blocked = Race->Phase == RACE_BLOCKED || Race->Phase == RACE_PROBE_BLOCKED;
+    if (Spent < (Probing ? Race->Probe : Race->Window))
         return Blocked; /* within its window or probe, no question asked */
-    const uint64_t Repaired = Repairs - Race->RepairsFrom;
+#ifdef SCAN_RACE_DEBUG
+    fprintf(stderr, "race phase %d at %u: spent %llu steps %llu (rate %.0f)\n", Race->Phase, Placed,
+            (unsigned long long)Spent, (unsigned long long)Steps, double(Spent) / double(Steps ? Steps : 1));
+#endif
     Race->RateUnits[Blocked] = Spent;
     Race->RateSteps[Blocked] = uint32_t(Steps);
     Race->From = Units;
-    Race->RepairsFrom = Repairs;
     Race->FromStep = Placed;
-    switch (Race->Phase) {
-    case RACE_BLOCKED:
-        Race->Window *= 2; /* doubling: at most one probe for each doubling of the work */
-        if (2 * Repaired <= Spent) return true; /* its repairs no more than its steps: nothing to save */
-        Race->Phase = RACE_PROBE_BOUNDED; /* repairs the most of its work: probe the bounded scan */
-        return false;
-    case RACE_PROBE_BOUNDED:
-        /* The blocked scan dearer a position by more than the margin: the bounded scan goes on. */
-        Race->Phase = ScanRaceDearer(Race, 1, Race->RateUnits[1], Race->RateSteps[1], ScanRaceMarginNum,
-                                     ScanRaceMarginDen)
-                          ? RACE_BOUNDED
-                          : RACE_BLOCKED;
-        return Race->Phase == RACE_BLOCKED;
-    default:
-        Race->Window *= 2;
-        if (!ScanRaceDearer(Race, 0, Spent, Steps, 2, 1)) return false; /* still the better */
-        Race->Phase = RACE_BLOCKED; /* twice the blocked scan's last rate: it takes over again */
-        return true;
+    if (Probing) {
+        /* The scan probed against dearer a position by more than the margin: the probed
+           scan goes on; otherwise the other is built again. */
+        const int Other = 1 - Blocked;
+        const bool Keep = ScanRaceDearer(Race, Other, Race->RateUnits[Other], Race->RateSteps[Other],
+                                         ScanRaceMarginNum, ScanRaceMarginDen);
+        const int Next = Keep ? Blocked : Other;
+        Race->Phase = Next ? RACE_BLOCKED : RACE_BOUNDED;
+        return Next == 1;
     }
+    Race->Window *= 2; /* doubling: at most one probe for each doubling of the work */
+    /* The other scan never measured (the first window), or the one running dearer a
+       position than the other's last measure: probe the other. Else no question. */
+    if (Race->RateSteps[1 - Blocked] && !ScanRaceDearer(Race, Blocked, Spent, Steps, 1, 1)) return Blocked;
+    Race->Phase = Blocked ? RACE_PROBE_BOUNDED : RACE_PROBE_BLOCKED;
+    return !Blocked;
 }
 
 /* The selection sort, exactly: for each position I from 0 to Count-2, the candidate starts
@@ -177,7 +175,6 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
     ScanRace Race = {};
     Race.Probe = Shape.Probe;
     Race.Phase = Shape.Mode == SCAN_BOUNDED_ALONE ? RACE_BOUNDED : RACE_BLOCKED;
-    uint64_t Repairs = 0; /* the blocked scan's repair units */
     Race.Window = Shape.Mode == SCAN_RACE ? Shape.Probe : UINT64_MAX; /* alone, a scan is never asked */
     bool Blocked = Race.Phase == RACE_BLOCKED;
     bool Built = false;
@@ -193,13 +190,12 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
             } else {
                 BindUnitWorkFor(&Units, Area, Count, Shape.UnitLevel, Counted);
                 Units.Vector = Vector;
-                UnitBuild(Keys, &Units, I);
+                UnitBuild(Keys, &Units);
             }
             Report->Units += ScanUnitsBetween(Before, *Counted, Blocked);
             Report->Switches += I > 0;
             Report->HandedOver = Blocked ? Count : I; /* the bounded scan from here, unless it hands back */
             Race.From = Report->Units;
-            Race.RepairsFrom = Repairs;
             Race.FromStep = I;
             Built = true;
         }
@@ -218,17 +214,12 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
         }
         /* Phase 3, the repair of what the exchange changed. */
         if (P != I) {
-            if (Blocked) {
-                const ScanCounters Stepped = *Counted;
-                BlockRepair(Keys, &Blocks, I, P);
-                Repairs += ScanUnitsBetween(Stepped, *Counted, true);
-            } else {
-                UnitRepair(Keys, &Units, I, P);
-            }
+            if (Blocked) BlockRepair(Keys, &Blocks, I, P);
+            else UnitRepair(Keys, &Units, I, P);
         }
         Report->Units += ScanUnitsBetween(Before, *Counted, Blocked);
         /* Phase 4, the race's word on the next step. */
-        const bool Next = ScanRaceBlocked(&Race, I + 1, Report->Units, Repairs);
+        const bool Next = ScanRaceBlocked(&Race, I + 1, Report->Units);
         if (Next != Blocked) {
             Blocked = Next;
             Built = false;

@@ -579,27 +579,16 @@ inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
     return Candidate;
 }
 
-/* Builds every level's summaries and facts for the keys as they stand, clears the entries
-   past the last unit, and computes the chain entry of every position from From on, each
-   block from its end (a chain ends where its next entry's chain ends): the steps from From
-   would compute each of them at least once (each starts a step), so the build does it at
-   once, and the steps' own cost is what they cost from there. */
-inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work, uint32_t From) {
+/* Builds every level's summaries and facts for the keys as they stand, and marks every
+   chain entry stale: the steps compute each where a chain passes it (invariant 3), at most
+   once until an exchange makes it stale again, so a build that the race abandons after a
+   probe has paid only for the entries the probe's steps read. */
+inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work) {
     for (uint32_t L = 1; L <= Work->Top; ++L) {
         ScanClearTail(&Work->Level[L], Work->Units[L]);
         for (uint32_t U = 0; U < Work->Units[L]; ++U) UnitSummarise(Keys, Work, L, U, true);
     }
     std::memset(Work->Valid, 0, Work->Count);
-    const uint32_t Shift = 3 * Work->BlockLevel;
-    for (uint32_t X = Work->Count; X-- > From;) {
-        const uint32_t Start = X >> Shift << Shift;
-        const uint32_t BlockEnd = Start + (1u << Shift) < Work->Count ? Start + (1u << Shift) : Work->Count;
-        const uint32_t Y = UnitSearch(Keys, Work, ScanCandidateAt(Keys, X), X + 1, BlockEnd);
-        ++Work->Counted->ChainEntries;
-        Work->Next[X] = static_cast<uint16_t>((Y == BlockEnd ? X : Y) - Start);
-        Work->End[X] = Y == BlockEnd ? static_cast<uint16_t>(X - Start) : Work->End[Y];
-        Work->Valid[X] = 1;
-    }
 }
 
 /* After the keys at I and P (I < P) were exchanged: the summaries and facts above P, and the
