@@ -14,10 +14,12 @@
 
 /* The unit of work both scans count in, about a nanosecond on every family measured
    (docs/sort.md, "The cost unit"): a test of the blocked scan (a key or a summary against a
-   candidate) is one and a half units; a test of the bounded scan one, a chain entry it computes nine
+   candidate) is one and a half units, a group summary its step passes half a unit (eight
+   are tested at once); a test of the bounded scan one, a chain entry it computes nine
    besides its search's tests, a part folded into a unit's summary and facts nine (a key) or
    eighteen (a part's facts), a unit it enters 32. */
 constexpr uint32_t BlockTestUnits = 3; /* halves of a unit */
+constexpr uint32_t BlockPassUnits = 1; /* halves of a unit */
 constexpr uint32_t UnitChainEntryUnits = 9;
 constexpr uint32_t UnitFoldUnits = 9; /* ScanCounters::Folds counts a part's facts twice */
 constexpr uint32_t UnitExitUnits = 32;
@@ -25,7 +27,7 @@ constexpr uint32_t UnitExitUnits = 32;
 /* The units of the work counted from Before to After, done by the blocked scan or not. */
 inline uint64_t ScanUnitsBetween(const ScanCounters& Before, const ScanCounters& After, bool Blocked) {
     const uint64_t Tests = After.KeyTests + After.SummaryTests - Before.KeyTests - Before.SummaryTests;
-    if (Blocked) return BlockTestUnits * Tests / 2;
+    if (Blocked) return (BlockTestUnits * Tests + BlockPassUnits * (After.Passed - Before.Passed)) / 2;
     return Tests + UnitChainEntryUnits * (After.ChainEntries - Before.ChainEntries) +
            UnitFoldUnits * (After.Folds - Before.Folds) + UnitExitUnits * (After.Exits - Before.Exits);
 }
@@ -89,8 +91,8 @@ struct ScanReport {
    or runs of one kind), and only running one tells what it costs on the keys at hand. So
    the scan that runs is watched over windows of doubling units (the first Probe units
    beyond the blocked scan's build). At the end of the blocked scan's first window, and of
-   any later window of either scan in which it cost more a position than the other's last
-   measure, the other scan is probed: built from the keys as they stand, it runs Probe
+   any later window of either scan in which it cost more a position than the margin times
+   the other's last measure, the other scan is probed: built from the keys as they stand, it runs Probe
    units beyond its build, and goes on where the scan it probed against cost more than
    ScanRaceMargin times as much a position; otherwise that scan is built again and goes on.
    A unit costs about the same in both scans, each choice is the cheaper scan's on the
@@ -104,8 +106,12 @@ enum : uint8_t { RACE_BLOCKED, RACE_PROBE_BOUNDED, RACE_BOUNDED, RACE_PROBE_BLOC
    margin keeps a probe from taking over on that drift alone. */
 constexpr uint64_t ScanRaceMarginNum = 5, ScanRaceMarginDen = 4;
 
+/* How many times a losing probe's cost the work left must be for a probe to be asked. */
+constexpr uint64_t ScanRaceWorth = 6;
+
 struct ScanRace {
     uint8_t Phase;
+    uint32_t Count;        /* the keys */
     uint64_t Probe;
     uint64_t From;         /* units when the phase or window began, after its build */
     uint32_t FromStep;     /* steps placed then */
@@ -148,9 +154,16 @@ inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units) {
         return Next == 1;
     }
     Race->Window *= 2; /* doubling: at most one probe for each doubling of the work */
-    /* The other scan never measured (the first window), or the one running dearer a
-       position than the other's last measure: probe the other. Else no question. */
-    if (Race->RateSteps[1 - Blocked] && !ScanRaceDearer(Race, Blocked, Spent, Steps, 1, 1)) return Blocked;
+    /* A probe that loses costs about two builds and its own units, some 2 Probe: asked only
+       where the work left, at this window's rate, is ScanRaceWorth times that, so that no
+       probe adds more than a sixth of the rest. */
+    if (Spent * (Race->Count - Placed) < ScanRaceWorth * 2 * Race->Probe * Steps) return Blocked;
+    /* The other scan never measured (the first window so measured), or the one running
+       dearer a position than the other's last measure by the margin (the probe would take
+       over if that measure held): probe the other. Else no question. */
+    if (Race->RateSteps[1 - Blocked] &&
+        !ScanRaceDearer(Race, Blocked, Spent, Steps, ScanRaceMarginNum, ScanRaceMarginDen))
+        return Blocked;
     Race->Phase = Blocked ? RACE_PROBE_BOUNDED : RACE_PROBE_BLOCKED;
     return !Blocked;
 }
@@ -174,6 +187,7 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
     UnitWork Units;
     ScanRace Race = {};
     Race.Probe = Shape.Probe;
+    Race.Count = Count;
     Race.Phase = Shape.Mode == SCAN_BOUNDED_ALONE ? RACE_BOUNDED : RACE_BLOCKED;
     Race.Window = Shape.Mode == SCAN_RACE ? Shape.Probe : UINT64_MAX; /* alone, a scan is never asked */
     bool Blocked = Race.Phase == RACE_BLOCKED;
