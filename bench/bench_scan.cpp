@@ -410,7 +410,7 @@ int TimeRecipe(const std::string& Text, bool Vector, uint32_t Size) {
 /* --counters: each family at 65,535 keys by each scan alone, its time and its counters, one
    line each (for measuring what a counted unit costs). */
 int PrintCounters(bool Vector, const std::string& Only) {
-    std::printf("scan,family,ms,key,summary,chain,folds,exits,exchanges,passed\n");
+    std::printf("scan,family,ms,key,summary,chain,folds,exits,exchanges\n");
     for (const Case& C : Cases) {
         if (!Only.empty() && !std::strstr(C.Name, Only.c_str())) continue;
         const KeySet Large = Make(C, 65535);
@@ -419,10 +419,10 @@ int PrintCounters(bool Vector, const std::string& Only) {
             ScanReport Report;
             const double Seconds = TimeBlockScan(Large, Vector, 3, &Report);
             const ScanCounters& N = Report.Counted;
-            std::printf("%s,%s,%.3f,%llu,%llu,%llu,%llu,%llu,%llu,%llu\n", Each == SCAN_BLOCKED_ALONE ? "blocked" : "bounded", C.Name, Seconds * 1e3,
+            std::printf("%s,%s,%.3f,%llu,%llu,%llu,%llu,%llu,%llu\n", Each == SCAN_BLOCKED_ALONE ? "blocked" : "bounded", C.Name, Seconds * 1e3,
                         (unsigned long long)N.KeyTests, (unsigned long long)N.SummaryTests,
                         (unsigned long long)N.ChainEntries, (unsigned long long)N.Folds, (unsigned long long)N.Exits,
-                        (unsigned long long)N.Exchanges, (unsigned long long)N.Passed);
+                        (unsigned long long)N.Exchanges);
             std::fflush(stdout);
         }
     }

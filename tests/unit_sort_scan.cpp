@@ -365,7 +365,7 @@ TEST(BlockScanSort, StaysWithinItsBound) {
             ScanReport Report;
             BlockScanSort(&Keys, Area.data(), Shape, true, &Report, [](uint32_t, uint32_t) {});
             const std::string Name = Named.first + ", " + (How == Mode::HandOver ? "the race" : ModeNames[int(How)]);
-            const double Tests = double(Report.Counted.KeyTests + Report.Counted.SummaryTests + Report.Counted.Passed);
+            const double Tests = double(Report.Counted.KeyTests + Report.Counted.SummaryTests);
             if (How != Mode::Blocked) {
                 EXPECT_LT(Tests, Bound) << Name << ": " << Tests << " tests";
             }

@@ -144,7 +144,7 @@ void NoteScanEnd(SortWork* Work, uint32_t First, const ScanReport* Report) {
     Work->Trace->ScanEnd = First;
     Work->Trace->FinishedByClasses = First + 1 < Work->Count;
     Work->Trace->Scan.KeyTests = Report->Counted.KeyTests;
-    Work->Trace->Scan.SummaryTests = Report->Counted.SummaryTests + Report->Counted.Passed;
+    Work->Trace->Scan.SummaryTests = Report->Counted.SummaryTests;
     Work->Trace->Scan.Repairs = Report->Counted.ChainEntries;
     Work->Trace->Scan.BoundedFrom = Report->HandedOver;
 }

@@ -14,12 +14,10 @@
 
 /* The unit of work both scans count in, about a nanosecond on every family measured
    (docs/sort.md, "The cost unit"): a test of the blocked scan (a key or a summary against a
-   candidate) is one and a half units, a group summary its step passes half a unit (eight
-   are tested at once); a test of the bounded scan one, a chain entry it computes nine
+   candidate) is one and a half units; a test of the bounded scan one, a chain entry it computes nine
    besides its search's tests, a part folded into a unit's summary and facts nine (a key) or
    eighteen (a part's facts), a unit it enters 32. */
 constexpr uint32_t BlockTestUnits = 3; /* halves of a unit */
-constexpr uint32_t BlockPassUnits = 1; /* halves of a unit */
 constexpr uint32_t UnitChainEntryUnits = 9;
 constexpr uint32_t UnitFoldUnits = 9; /* ScanCounters::Folds counts a part's facts twice */
 constexpr uint32_t UnitExitUnits = 32;
@@ -27,7 +25,7 @@ constexpr uint32_t UnitExitUnits = 32;
 /* The units of the work counted from Before to After, done by the blocked scan or not. */
 inline uint64_t ScanUnitsBetween(const ScanCounters& Before, const ScanCounters& After, bool Blocked) {
     const uint64_t Tests = After.KeyTests + After.SummaryTests - Before.KeyTests - Before.SummaryTests;
-    if (Blocked) return (BlockTestUnits * Tests + BlockPassUnits * (After.Passed - Before.Passed)) / 2;
+    if (Blocked) return BlockTestUnits * Tests / 2;
     return Tests + UnitChainEntryUnits * (After.ChainEntries - Before.ChainEntries) +
            UnitFoldUnits * (After.Folds - Before.Folds) + UnitExitUnits * (After.Exits - Before.Exits);
 }

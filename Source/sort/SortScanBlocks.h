@@ -465,8 +465,8 @@ __attribute__((always_inline)) inline uint32_t BlockHeldReplacer(const ScanKeys*
    group cost: K's block's offset in G plus 1 block summaries, K's offset in its block plus 1
    keys. Counted adds them, block summaries in its upper half (at most the blocks, 2,048,
    over a step), keys in its lower half (at most 32 a group, 256 groups); the group
-   summaries tested are those from I's group on, G - (I's group) - 1: the ones entered are
-   summary tests, the others passes (Passed), tested eight at a time. */
+   summaries tested are the groups passed from I's group on, G - (I's group) - 1, and one
+   more for each group entered, counted with its blocks. */
 inline uint32_t BlockBestFrom(const ScanKeys* Keys, const BlockWork* Work, uint32_t I) {
     const uint32_t Shift = Work->Shift, GroupShift = Work->GroupShift, Groups = Work->Groups;
     const uint32_t GroupBits = Shift + GroupShift;
@@ -490,8 +490,7 @@ inline uint32_t BlockBestFrom(const ScanKeys* Keys, const BlockWork* Work, uint3
         /* The candidate moves to the end of K's chain in the group, from the starts known here. */
         C = ScanCandidateAt(Keys, BlockReachIn(Work, G << GroupBits, BlockStart, K));
     }
-    Work->Counted->Passed += G - FirstGroup - 1 - Entered; /* the groups passed, each entered being tested too */
-    Work->Counted->SummaryTests += Entered + (Counted >> 16);
+    Work->Counted->SummaryTests += G - FirstGroup - 1 + (Counted >> 16);
     Work->Counted->KeyTests += Counted & 0xFFFF;
     Work->Counted->Exits += Entered;
     return C.Position;

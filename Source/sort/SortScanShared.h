@@ -52,10 +52,9 @@ struct ScanKeys {
    the scan to its bound and for the trace: key tests (ScanReplaces and its equivalents),
    summary tests (one unit's summary or facts against a candidate), the bounded scan's chain
    entries computed, parts folded into its summaries and facts, units it entered (exits
-   asked of a unit), exchanges, and the group summaries the blocked scan's steps passed
-   (tested eight at a time and found without a replacer: the cheapest test there is). */
+   asked of a unit), and exchanges. */
 struct ScanCounters {
-    uint64_t KeyTests, SummaryTests, ChainEntries, Folds, Exits, Exchanges, Passed;
+    uint64_t KeyTests, SummaryTests, ChainEntries, Folds, Exits, Exchanges;
 };
 
 /* Whether the key at K replaces the candidate at C: it ranks below the candidate's
