@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ScanFamilies.h"
+#include "ScanRecipes.h"
 #include "LiteralScan.h"
 #include "SortScan.h"
 
@@ -377,20 +378,33 @@ TEST(BlockScanSort, StaysWithinItsBound) {
         }
 }
 
-/* The race at its own probe sizes: the group repair's trap hands over to the bounded scan
-   after the two probes; the dense mixes keep the blocked scan to the end. */
+/* The race at its own probe sizes, at 65,535 keys: where it hands over to the bounded scan
+   (at most From; Count: it keeps the blocked scan to the end) and how many builds it makes
+   after the first (at most Switches: a probe that loses is two). The first window probes,
+   so the bounded scan's facts win early on few values and falling rising runs; a family
+   whose work left is small for a probe's cost asks none; one where the two scans cost the
+   same asks one, and no more while neither is dearer by the margin. */
 TEST(BlockScanSort, TheRaceTakesTheCheaperScan) {
     const uint32_t Count = 65535;
     struct Case {
         const char* Name;
         KeySet Set;
-        bool Bounded;
+        uint32_t From;
+        uint32_t Switches;
     };
     const Case Cases[] = {
-        {"the trap for the group repair", Adversary(2, Count, 1), true},
-        {"longs and numeric texts, reversed", Family(Mixes[4], Cores::Distinct, Order::Reversed, Count, Count, 2), false},
+        {"the trap for the group repair", Adversary(2, Count, 1), Count / 16, 1},
+        {"found: longs, few values, reversed, one float", RecipeSetAt(FoundRecipes[0], Count), Count / 16, 1},
+        {"texts in falling rising runs, 3 intransitive last", Adversary(1, Count, 20100), Count / 16, 1},
+        {"floats in falling rising runs, NaN last", Adversary(0, Count, 20100), Count / 16, 1},
+        {"longs and numeric texts, reversed", Family(Mixes[4], Cores::Distinct, Order::Reversed, Count, Count, 2),
+         Count, 2},
         {"texts, interleaved cores, reversed", Family(Mixes[2], Cores::Interleaved, Order::Reversed, Count, Count, 3),
-         false},
+         Count, 2},
+        {"longs, descending runs", Family(Mixes[0], Cores::Distinct, Order::DescendingRuns, Count, Count, 20100),
+         Count, 0},
+        {"a sorted column, half of it text, 1/64 moved",
+         RecipeSetAt("mix=0 cores=0 order=0 n=65535 values=1 seed=3 desc=0 nc=0 case=0 base=3", Count), Count, 2},
     };
     for (const Case& C : Cases) {
         KeySet Set = C.Set;
@@ -398,9 +412,11 @@ TEST(BlockScanSort, TheRaceTakesTheCheaperScan) {
         const ScanShape Shape = ScanShapeOf(Count);
         std::vector<uint64_t> Area(ScanAreaBytesFor(Count, Shape) / 8 + 1);
         ScanReport Report;
+        Report.HandedOver = Report.Switches = 0xFFFFFFFF;
         BlockScanSort(&Keys, Area.data(), Shape, true, &Report, [](uint32_t, uint32_t) {});
-        if (C.Bounded) EXPECT_LT(Report.HandedOver, Count / 4) << C.Name << ": handed over at " << Report.HandedOver;
+        if (C.From < Count) EXPECT_LT(Report.HandedOver, C.From) << C.Name << ": handed over at " << Report.HandedOver;
         else EXPECT_EQ(Count, Report.HandedOver) << C.Name << ": handed over at " << Report.HandedOver;
+        EXPECT_LE(Report.Switches, C.Switches) << C.Name << ": " << Report.Switches << " builds after the first";
     }
 }
 

@@ -133,10 +133,6 @@ inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units) {
     const int Blocked = Race->Phase == RACE_BLOCKED || Race->Phase == RACE_PROBE_BLOCKED;
     if (Spent < (Probing ? Race->Probe : Race->Window))
         return Blocked; /* within its window or probe, no question asked */
-#ifdef SCAN_RACE_DEBUG
-    fprintf(stderr, "race phase %d at %u: spent %llu steps %llu (rate %.0f)\n", Race->Phase, Placed,
-            (unsigned long long)Spent, (unsigned long long)Steps, double(Spent) / double(Steps ? Steps : 1));
-#endif
     Race->RateUnits[Blocked] = Spent;
     Race->RateSteps[Blocked] = uint32_t(Steps);
     Race->From = Units;
