@@ -380,10 +380,12 @@ TEST(BlockScanSort, StaysWithinItsBound) {
 
 /* The race at its own probe sizes, at 65,535 keys: where it hands over to the bounded scan
    (at most From; Count: it keeps the blocked scan to the end) and how many builds it makes
-   after the first (at most Switches: a probe that loses is two). The first window probes,
-   so the bounded scan's facts win early on few values and falling rising runs; a family
-   whose work left is small for a probe's cost asks none; one where the two scans cost the
-   same asks one, and no more while neither is dearer by the margin. */
+   after the first (at most Switches: a probe that loses is two). The first window probes
+   where the keys run in lines, so the bounded scan's facts win early on few values and
+   falling rising runs; keys that change line at every other position ask no first probe
+   (the bounded scan's units cost twice the time there); a family whose work left is small
+   for a probe's cost asks none; one where the two scans cost the same asks one, and no
+   more while neither is dearer by the margin. */
 TEST(BlockScanSort, TheRaceTakesTheCheaperScan) {
     const uint32_t Count = 65535;
     struct Case {
@@ -398,7 +400,7 @@ TEST(BlockScanSort, TheRaceTakesTheCheaperScan) {
         {"texts in falling rising runs, 3 intransitive last", Adversary(1, Count, 20100), Count / 16, 1},
         {"floats in falling rising runs, NaN last", Adversary(0, Count, 20100), Count / 16, 1},
         {"longs and numeric texts, reversed", Family(Mixes[4], Cores::Distinct, Order::Reversed, Count, Count, 2),
-         Count, 2},
+         Count, 0},
         {"texts, interleaved cores, reversed", Family(Mixes[2], Cores::Interleaved, Order::Reversed, Count, Count, 3),
          Count, 2},
         {"longs, descending runs", Family(Mixes[0], Cores::Distinct, Order::DescendingRuns, Count, Count, 20100),
