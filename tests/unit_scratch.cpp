@@ -163,6 +163,20 @@ TEST(PortableAllocator, GuardBytesStopAWritePastABlock) {
             C.Message)
             << C.Name;
     }
+    PortableMemoryReset();
+    PortableSetGuardBytes(0);
+    unsigned char* Bare = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, 32));
+    ASSERT_NE(nullptr, Bare);
+    std::memset(Bare, 0x5C, 32);
+    EXPECT_EQ(nullptr, GlobalFree(Bare)) << "a block taken without guard bytes";
+    PortableSetGuardBytes(1);
+    EXPECT_DEATH(
+        {
+            void* Held = GlobalAlloc(GMEM_FIXED, 8);
+            (void)Held;
+            PortableSetGuardBytes(0);
+        },
+        "guard bytes switched with 1 blocks outstanding");
     for (uint32_t Bytes : {0u, 1u, 15u, 16u, 4096u}) {
         unsigned char* Block = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, Bytes));
         ASSERT_NE(nullptr, Block) << Bytes << " bytes";

@@ -20,8 +20,10 @@ uint32_t LastSize = 0;
 constexpr uint32_t LargestBlock = 0x7FFFFFFFu; /* no 32-bit process holds more */
 uint32_t Limit = LargestBlock;                 /* larger requests are refused */
 
+bool Guards = true; /* off: blocks straight from malloc, no byte touched but the block's */
+
 /* What stands before each block: a mark and the size asked for, 16 bytes so that the block
-   keeps malloc's alignment. The 16 bytes after the block hold GuardByte. */
+   keeps malloc's alignment; its last eight bytes and the 16 after the block hold GuardByte. */
 struct BlockHeader {
     uint32_t Mark;
     uint32_t Bytes;
@@ -51,6 +53,15 @@ PORTABLE_EXPORT void PortableSetAllocationLimit(uint32_t Bytes) {
     Limit = Bytes && Bytes < LargestBlock ? Bytes : LargestBlock;
 }
 
+PORTABLE_EXPORT void PortableSetGuardBytes(int On) {
+    if (Allocations != Releases) {
+        std::fprintf(stderr, "portable GlobalAlloc: guard bytes switched with %d blocks outstanding\n",
+                     Allocations - Releases);
+        std::abort();
+    }
+    Guards = On != 0;
+}
+
 PORTABLE_EXPORT void PortableFailAllocationAt(int32_t k) { FailAt = k > 0 ? k : 0; }
 
 PORTABLE_EXPORT int32_t PortableAllocationCount(void) { return Allocations; }
@@ -65,6 +76,14 @@ PORTABLE_EXPORT HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
     (void)uFlags;
     if (FailAt > 0 && --FailAt == 0) return nullptr;
     if (dwBytes > Limit || dwBytes > LargestBlock - sizeof(BlockHeader) - TrailerBytes) return nullptr;
+    if (!Guards) {
+        void* Block = std::malloc(dwBytes ? dwBytes : 1);
+        if (Block) {
+            ++Allocations;
+            LastSize = static_cast<uint32_t>(dwBytes);
+        }
+        return Block;
+    }
     unsigned char* Raw = static_cast<unsigned char*>(std::malloc(sizeof(BlockHeader) + dwBytes + TrailerBytes));
     if (!Raw) return nullptr;
     BlockHeader Header = {LiveMark, static_cast<uint32_t>(dwBytes), {}};
@@ -81,6 +100,11 @@ PORTABLE_EXPORT HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
    twice is the C library's to find: free has written over its header). */
 PORTABLE_EXPORT HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
     if (!hMem) return nullptr;
+    if (!Guards) {
+        ++Releases;
+        std::free(hMem);
+        return nullptr;
+    }
     unsigned char* Raw = static_cast<unsigned char*>(hMem) - sizeof(BlockHeader);
     BlockHeader Header;
     std::memcpy(&Header, Raw, sizeof Header);
