@@ -102,11 +102,12 @@ struct ScanReport {
 enum : uint8_t { RACE_BLOCKED, RACE_PROBE_BOUNDED, RACE_BOUNDED, RACE_PROBE_BLOCKED };
 
 /* The margins of a probe's choice, as fractions, by the scan it would leave (0 the
-   bounded scan, 1 the blocked one): the blocked scan is left where it costs 3/2 times as
-   much a position, the spread of a unit's cost in time between the scans (a unit of the
-   bounded scan costs up to twice the blocked scan's time on dense mixes); the bounded scan
-   where it costs 5/4 times as much, the drift of a position's cost between neighbouring
-   windows, so that a probe does not take over on that drift alone. */
+   bounded scan, 1 the blocked one): the blocked scan is left where it costs 4/3 times as
+   much a position (a unit of the bounded scan costs more time than the blocked scan's on
+   most families, up to twice on dense mixes, whose first window asks no probe); the
+   bounded scan where it costs 5/4 times as much, the drift of a position's cost between
+   neighbouring windows, so that a probe does not take over on that drift alone. A scan
+   dearer by 5/4 than when a probe chose it has that probe asked again. */
 constexpr uint64_t ScanRaceMarginNum[2] = {5, 4}, ScanRaceMarginDen[2] = {4, 3};
 
 /* The keys run in lines where fewer than one position in ScanRaceLines holds a key of
