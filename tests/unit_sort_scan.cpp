@@ -378,6 +378,46 @@ TEST(BlockScanSort, StaysWithinItsBound) {
         }
 }
 
+/* A probe's end, as ScanRaceBlocked decides it: the scan probed (Probed, 1 the blocked one)
+   against the other's last window, its units a position Against and Own; it goes on where
+   the scan it would leave costs more a position by that scan's margin: the blocked scan's
+   4/3 where the keys run in lines and 3/2 where they do not (a bounded unit costs more time
+   on dense mixes: mix, desc runs, 1.42 in units, the bounded scan 1.4 times dearer in
+   time), the bounded scan's 5/4. */
+TEST(ScanRace, AProbeGoesOnByTheMarginOfTheScanItWouldLeave) {
+    struct Case {
+        const char* Name;
+        int Probed;
+        bool Lines;
+        uint64_t Against, Own; /* units a position */
+        bool Blocked;          /* the scan of the next step */
+    };
+    const Case Cases[] = {
+        {"keys in lines, the blocked scan 1.42 times dearer", 0, true, 1021, 717, false},
+        {"keys not in lines, the same", 0, false, 1021, 717, true},
+        {"keys in lines, the blocked scan 1.30 times dearer", 0, true, 1300, 1000, true},
+        {"keys not in lines, the blocked scan 1.60 times dearer", 0, false, 1600, 1000, false},
+        {"the bounded scan 1.27 times dearer", 1, false, 1270, 1000, true},
+        {"the bounded scan 1.22 times dearer", 1, true, 1220, 1000, false},
+    };
+    for (const Case& C : Cases) {
+        const uint32_t Before = 3000, Probe = 2000; /* positions of the last window, of the probe */
+        ScanRace Race = {};
+        Race.Phase = C.Probed ? RACE_PROBE_BLOCKED : RACE_PROBE_BOUNDED;
+        Race.Count = 65535;
+        Race.Lines = C.Lines;
+        Race.Probe = 2 * C.Own * Probe;
+        Race.From = 1000000;
+        Race.FromStep = Before;
+        Race.Window = UINT64_MAX;
+        Race.RateUnits[1 - C.Probed] = C.Against * Before;
+        Race.RateSteps[1 - C.Probed] = Before;
+        const bool Blocked = ScanRaceBlocked(&Race, Before + Probe, Race.From + C.Own * Probe, 0);
+        EXPECT_EQ(C.Blocked, Blocked) << C.Name;
+        EXPECT_EQ(C.Blocked ? RACE_BLOCKED : RACE_BOUNDED, Race.Phase) << C.Name;
+    }
+}
+
 /* The race at its own probe sizes, at 65,535 keys: where it hands over to the bounded scan
    (at most From; Count: it keeps the blocked scan to the end) and how many builds it makes
    after the first (at most Switches: a probe that loses is two). The first window probes

@@ -102,13 +102,15 @@ struct ScanReport {
 enum : uint8_t { RACE_BLOCKED, RACE_PROBE_BOUNDED, RACE_BOUNDED, RACE_PROBE_BLOCKED };
 
 /* The margins of a probe's choice, as fractions, by the scan it would leave (0 the
-   bounded scan, 1 the blocked one): the blocked scan is left where it costs 4/3 times as
-   much a position (a unit of the bounded scan costs more time than the blocked scan's on
-   most families, up to twice on dense mixes, whose first window asks no probe); the
-   bounded scan where it costs 5/4 times as much, the drift of a position's cost between
-   neighbouring windows, so that a probe does not take over on that drift alone. A scan
-   dearer by 5/4 than when a probe chose it has that probe asked again. */
-constexpr uint64_t ScanRaceMarginNum[2] = {5, 4}, ScanRaceMarginDen[2] = {4, 3};
+   bounded scan, 1 the blocked one where the keys run in lines, 2 the blocked one where they
+   do not): the blocked scan is left where it costs 4/3 times as much a position on keys in
+   lines (the bounded scan's facts answer there, and its unit costs about the blocked
+   scan's time), 3/2 times as much on others (a unit of the bounded scan costs more of the
+   blocked scan's time on dense mixes); the bounded scan where it costs 5/4 times as much,
+   the drift of a position's cost between neighbouring windows, so that a probe does not
+   take over on that drift alone. A scan dearer by 5/4 than when a probe chose it has that
+   probe asked again. */
+constexpr uint64_t ScanRaceMarginNum[3] = {5, 4, 3}, ScanRaceMarginDen[3] = {4, 3, 2};
 
 /* The keys run in lines where fewer than one position in ScanRaceLines holds a key of
    another line than the key before it (ScanLineOf). */
@@ -165,8 +167,9 @@ inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units, uin
            scan goes on; otherwise the other is built again. The measure of the one that
            goes on is kept as the cost it was chosen at. */
         const int Other = 1 - Blocked;
+        const int Margin = Other && !Race->Lines ? 2 : Other;
         const bool Keep = ScanRaceDearer(Race, Other, Race->RateUnits[Other], Race->RateSteps[Other],
-                                         ScanRaceMarginNum[Other], ScanRaceMarginDen[Other]);
+                                         ScanRaceMarginNum[Margin], ScanRaceMarginDen[Margin]);
         const int Next = Keep ? Blocked : Other;
         Race->ChosenUnits = Race->RateUnits[Next];
         Race->ChosenSteps = Race->RateSteps[Next];
@@ -186,8 +189,9 @@ inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units, uin
        answer in one query (Race->Lines). Else no question. */
     const bool Moved = Race->ChosenSteps && ScanRaceMarginDen[0] * Spent * Race->ChosenSteps >
                                                 ScanRaceMarginNum[0] * Race->ChosenUnits * Steps;
+    const int Margin = Blocked && !Race->Lines ? 2 : Blocked;
     const bool Dearer = Race->RateSteps[1 - Blocked] &&
-                        ScanRaceDearer(Race, Blocked, Spent, Steps, ScanRaceMarginNum[Blocked], ScanRaceMarginDen[Blocked]);
+                        ScanRaceDearer(Race, Blocked, Spent, Steps, ScanRaceMarginNum[Margin], ScanRaceMarginDen[Margin]);
     const bool Saves = Blocked && (2 * (Repairs - Race->RepairsFrom) > Spent || (!Race->RateSteps[0] && Race->Lines));
     Race->RepairsFrom = Repairs;
     if (!Moved && !Dearer && !Saves) return Blocked;
