@@ -54,10 +54,10 @@ struct SortWork {
    bytes and its paths entry is 0, so that RegionBytes leaves it out. */
 
 /* The radix sorts' two sets of pairs (20 bytes a key: both sets' keys, then their items). */
-uint32_t RankingRegionBytes(uint32_t Count) { return RankScratchBytes(Count); }
+uint32_t RankingRegionBytes(uint32_t Count) { return LaidBytes<SortRanking, LayRankScratch>(Count); }
 
 /* The replay's spare entries and positions (4 bytes a key). */
-uint32_t ClassesRegionBytes(uint32_t Count) { return ClassWorkBytes(Count); }
+uint32_t ClassesRegionBytes(uint32_t Count) { return LaidBytes<SortClasses, LayClassWork>(Count); }
 
 /* The ranking's text areas (the texts, their lengths and core lengths, 12 bytes a key),
    which nothing reads once the values are ranked: the scan's work lies over them where it
@@ -196,8 +196,9 @@ bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariab
     if (!Buffer) return false;
     BindRankAreas(&Work->Ranking, Buffer, Work->Count, Work->Storage, Work->Stride);
     Work->Region = Buffer + RankAreasBytes(Work->Count);
-    BindRankScratch(&Work->Ranking, Work->Region, Work->Count);
-    NoteRegionEnd(Work, REGION_RANKING, Work->Ranking.Pairs[1].Item + Work->Count);
+    AreaLayout L = LayOut(Work->Region);
+    LayRankScratch(&Work->Ranking, &L, Work->Count);
+    NoteRegionEnd(Work, REGION_RANKING, Work->Region + LayEnd(&L));
     Work->Slice = Work->Region + RegionBytes(Work->Count);
     TraceWork(Work, Bytes);
     return true;
@@ -304,7 +305,9 @@ struct ClusterScanAreas {
    ranking's text areas (Texts), which nothing reads once the classes are made, the marks and
    then the scan's work where it fits there, else the work in the region after its keys. */
 void LayClusterScan(ClusterScanAreas* A, AreaLayout* Region, AreaLayout* Texts, uint32_t Count, uint32_t Keys) {
-    LayArray<uint64_t>(Region, ClassWorkBytes(Count) / 8); /* the replay's own, in use */
+    SortClasses Replay;
+    LayClassWork(&Replay, Region, Count); /* the replay's own, in use */
+    LayEnd(Region);
     LayScanViews(&A->Keys, Region, Keys);
     LayEnd(Region);
     A->Marks = LayArray<uint16_t>(Texts, Count);
@@ -435,8 +438,9 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     SortRanking* R = &Work->Ranking;
     OrderClasses(R, Descending, Facts->Long || Facts->Float, Facts->Float);
     SortClasses Classes;
-    BindClassWork(&Classes, Work->Region, Work->Count);
-    NoteRegionEnd(Work, REGION_CLASSES, Classes.PositionOf + Work->Count);
+    AreaLayout L = LayOut(Work->Region);
+    LayClassWork(&Classes, &L, Work->Count);
+    NoteRegionEnd(Work, REGION_CLASSES, Work->Region + LayEnd(&L));
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
     Classes.KeyAt = R->KeyAt;
@@ -470,12 +474,7 @@ void LayFinishAreas(FinishAreas* F, AreaLayout* L, uint32_t Count) {
     F->Standing = LayArray<uint16_t>(L, Count);
 }
 
-uint32_t FinishRegionBytes(uint32_t Count) {
-    FinishAreas F;
-    AreaLayout L = LayOut(nullptr);
-    LayFinishAreas(&F, &L, Count);
-    return LayEnd(&L);
-}
+uint32_t FinishRegionBytes(uint32_t Count) { return LaidBytes<FinishAreas, LayFinishAreas>(Count); }
 
 /* Finishes the selection sort on the positions from First on whose keys Taken takes, their
    keys a total preorder by their places (a key's place on one line, equal places one class;
