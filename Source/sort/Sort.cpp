@@ -42,6 +42,7 @@ struct SortWork {
     uint32_t Stride;        /* bytes of one slice */
     uint32_t Count;         /* slices */
     SortTrace* Trace;       /* null unless the caller asked for a trace */
+    bool Faulted;           /* a scan refused a step (ScanReport::Faulted): nothing may move */
 };
 
 /* The shared region is lent to one use at a time (RegionUse, SortPlan.h), each binding its
@@ -276,10 +277,12 @@ struct ScanStopHook {
 };
 
 /* The scan (SortScan.h) over Keys with its work in Area: the first position it did not
-   place. */
-uint32_t RunScan(ScanKeys* Keys, void* Area, ScanReport* Report, const ScanHooks* H) {
-    return ScanSortUntil(Keys, Area, ScanShapeOf(Keys->Count), ScanCpuHasSse2(), Report, ScanExchangeHook{H},
-                         ScanStopHook{H});
+   place. A step it refused (its views at odds with the keys) marks the call faulted. */
+uint32_t RunScan(SortWork* Work, ScanKeys* Keys, void* Area, ScanReport* Report, const ScanHooks* H) {
+    const uint32_t First = ScanSortUntil(Keys, Area, ScanShapeOf(Keys->Count), ScanCpuHasSse2(), Report,
+                                         ScanExchangeHook{H}, ScanStopHook{H});
+    if (Report->Faulted) Work->Faulted = true;
+    return First;
 }
 
 /* The clusters. A cluster of at most ClusterLoopMost keys goes by the replay's own loop
@@ -401,13 +404,13 @@ void ScanCluster(SortWork* Work, SortClasses* Classes, uint32_t First, uint32_t 
     ScanKeys* Keys = &A.Keys;
     const ScanHooks Hooks = {Classes->KeyAt, Positions, PositionOf, ClusterLeft::Stop, &Left0};
     ScanReport Report;
-    const uint32_t Placed = RunScan(Keys, A.Work, &Report, &Hooks);
+    const uint32_t Placed = RunScan(Work, Keys, A.Work, &Report, &Hooks);
     if (Work->Trace) {
         ++Work->Trace->ClustersScanned;
         Work->Trace->ClusterScanKeys += Taken;
         Work->Trace->ClusterScanPlaced += Placed;
     }
-    if (Placed >= Size) return;
+    if (Placed >= Size || Work->Faulted) return;
     /* The rest by classes: the cluster's keys left, a total preorder and each better than
        every other key left, go class by class (a core's texts; a core's texts are together in
        lexicographic order once no text of another core lies between them), each class in the
@@ -447,6 +450,7 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     auto Replaces = [R, Descending](uint16_t C, uint16_t J) { return TextReplaces(R, C, J, Descending); };
     const bool Loop = Facts->TextsInSmallClusters;
     ReplayClasses(&Classes, [Work, Descending, Loop, &Replaces](SortClasses* C, uint32_t First, uint32_t End) {
+        if (Work->Faulted) return; /* a cluster's scan refused a step: the order is void */
         if (Loop || End - First <= ClusterLoopMost) ReplayCluster(C, First, End, Replaces);
         else ScanCluster(Work, C, First, End, Descending);
     });
@@ -611,11 +615,12 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     } Left = {R, &Keys, &Rest, Descending, Finish::None};
     const ScanHooks Hooks = {R->KeyAt, nullptr, nullptr, ScanLeft::Stop, &Left};
     ScanReport Report;
-    const uint32_t First = RunScan(&Keys, Area, &Report, &Hooks);
+    const uint32_t First = RunScan(Work, &Keys, Area, &Report, &Hooks);
     const Finish How = Left.How;
     NoteScanEnd(Work, First, &Report);
-    /* Ran to the end, or one key left, which is placed already: nothing to finish. */
-    if (First + 1 >= Work->Count) return;
+    /* Ran to the end, or one key left, which is placed already: nothing to finish; or the
+       scan refused a step: nothing is to be done with its order. */
+    if (First + 1 >= Work->Count || Work->Faulted) return;
     /* Phase 3: the rest by classes, by the rule that held (SortFinish.h). */
     switch (How) {
         case Finish::All: FinishByClasses(Work, First, Descending, {FinishPart::Every, 0xFFFF}); break;
@@ -712,8 +717,9 @@ void NoteOrder(SortWork* Work) {
    when one is given. Fewer than two slices (the dispatcher presents a record without
    dimensions as one of none), or a later size of 0: nothing to do, no buffer taken.
    Sizes whose storage could not exist in a 32-bit address space give 913 before any
-   address is computed from them. On an error (913, or 103 for a missing text) the array is
-   as it was: nothing moves before every key has been read. */
+   address is computed from them. On an error (913, or 103 for a missing text; 900 where a
+   scan refused a step, a fault of the library) the array is as it was: nothing moves before
+   every key has been read and the order found. */
 void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t Descending,
                        bool NoCase, SortTrace* Trace) {
     if (Trace) {
@@ -730,6 +736,7 @@ void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t 
     if (!Second) return;
     SortWork Work;
     Work.Trace = Trace;
+    Work.Faulted = false;
     if (!TakeWork(Common, Array, Second, Bytes, &Work)) return;
     Work.Ranking.NoCase = NoCase;
 
@@ -740,7 +747,7 @@ void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t 
 
     /* Facts: the texts in lexicographic order with their ranks and cores, and what only the
        ranked texts tell (a total preorder; agreement with their values). From here on no
-       request is made and nothing can fail. */
+       request is made and nothing can fail but the library itself (below). */
     if (Work.Ranking.Texts) RankTexts(&Work.Ranking);
     NoteRankedTexts(&Work.Ranking, &Facts);
     Facts.TextsInScannedClusters = Facts.String && !Facts.TextsInTotalPreorder && !Facts.TextsInSmallClusters &&
@@ -756,6 +763,13 @@ void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t 
         SortByClasses(&Work, &Facts, Descending);
     else
         SortByScan(&Work, &Facts, Descending);
+
+    /* A scan that refused a step (its views at odds with the keys: a fault of the library,
+       never of the script) leaves the array as it was, with the internal error. */
+    if (Work.Faulted) {
+        RecordError(Common, IDS_PROGRAMMING_ERROR, ERRTYPE_SERVICE);
+        return;
+    }
 
     /* Move: every slice once, to where KeyAt says. */
     NoteOrder(&Work);
