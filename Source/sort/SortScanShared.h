@@ -20,8 +20,7 @@
 enum : uint8_t { SCAN_NONE = 0, SCAN_LONG = 1, SCAN_TEXT = 2, SCAN_FLOAT = 3 };
 
 /* What a key is beyond its ranks, for the facts of SortScanUnits.h: one bit of each, OR-ed
-   over a unit. A key of no known class (SCAN_OPAQUE) makes every unit holding it answer by
-   its parts. */
+   over a unit. Every key has one of the first six (SortViews.h's ClassOfKind). */
 enum : uint8_t {
     SCAN_IS_NONE = 1,     /* without value */
     SCAN_IS_LONG = 2,
@@ -30,7 +29,6 @@ enum : uint8_t {
     SCAN_IS_PLAIN = 16,   /* a text that is not numeric */
     SCAN_IS_NUMERIC = 32, /* a text with a value, compared with longs by it */
     SCAN_IS_SPLIT = 64,   /* a text whose core's texts are not contiguous in lexicographic order */
-    SCAN_OPAQUE = 128,
 };
 constexpr uint8_t ScanTextClasses = SCAN_IS_PLAIN | SCAN_IS_NUMERIC;
 

@@ -424,7 +424,6 @@ inline uint32_t UnitResolve(const ScanKeys* Keys, UnitWork* Work, uint32_t L, ui
     const UnitFacts& F = Work->Facts[L][U];
     const uint8_t Has = F.Classes, Is = Keys->Class[Q];
     const uint32_t End = UnitEnd(Work, L, U);
-    if (Has & SCAN_OPAQUE) return UnitNoPosition;
     if (Keys->Ascending && (Has & SCAN_IS_NONE)) return UnitFirstOfClass(Keys, Work, Q, End, SCAN_IS_NONE);
     if (Is & SCAN_IS_NAN) return Q;
     const bool OneLine = F.Agree && !(Has & (SCAN_IS_FLOAT | SCAN_IS_PLAIN));
