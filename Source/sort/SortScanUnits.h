@@ -242,14 +242,11 @@ inline void UnitFoldFacts(UnitFacts* A, const UnitFacts& B) {
 inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, bool Fresh) {
     const uint32_t First = U << 3, Parts = Work->Units[L - 1];
     const uint32_t Last = First + 8 < Parts ? First + 8 : Parts;
-    ScanSummary& S = Work->Level[L];
-    uint16_t Least[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-    uint16_t MinLex = 0xFFFF, MinCore = 0xFFFF, Other = 0xFFFF;
+    ScanFold Fold = ScanEmptyFold();
     UnitFacts F = UnitNoFacts();
-    for (uint32_t Part = First; Part < Last; ++Part) {
-        if (L == 1) { /* the keys: UnitFoldFacts of each key's own facts, written out */
-            for (uint32_t K = 0; K < 4; ++K)
-                if (Keys->Rank[K][Part] < Least[K]) Least[K] = Keys->Rank[K][Part];
+    if (L == 1) { /* the keys: UnitFoldFacts of each key's own facts, written out */
+        ScanFoldKeys(&Fold, Keys, First, Last);
+        for (uint32_t Part = First; Part < Last; ++Part) {
             const uint8_t Class = Keys->Class[Part];
             F.Classes |= Class;
             if ((Class & SCAN_IS_SPLIT) && F.Split < 2) ++F.Split;
@@ -260,7 +257,6 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
             }
             if (Keys->Kind[Part] != SCAN_TEXT) continue;
             const uint16_t Lex = Keys->Lex[Part], Core = Keys->Core[Part];
-            ScanFoldText(&MinLex, &MinCore, &Other, Lex, Core);
             if (F.TextPosition == 0xFFFF || (Lex < F.TextLex && Core != F.TextCore)) {
                 F.TextLex = Lex;
                 F.TextCore = Core;
@@ -274,27 +270,15 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
             if (Value > F.NumericHigh) F.NumericHigh = Value;
             if (Lex < F.LexLow) F.LexLow = Lex;
             if (Lex > F.LexHigh) F.LexHigh = Lex;
-            continue;
         }
-        const ScanSummary& P = Work->Level[L - 1];
-        for (uint32_t K = 0; K < 4; ++K)
-            if (P.MinRank[K][Part] < Least[K]) Least[K] = P.MinRank[K][Part];
-        /* A part's least text of another core folds in as a text of a core no other text
-           has, which gives the same answer. */
-        ScanFoldText(&MinLex, &MinCore, &Other, P.MinLex[Part], P.MinCore[Part]);
-        if (P.OtherLex[Part] < Other) Other = P.OtherLex[Part];
-        UnitFoldFacts(&F, Work->Facts[L - 1][Part]);
+    } else { /* the parts' summaries and facts */
+        ScanFoldParts(&Fold, &Work->Level[L - 1], First, Last);
+        for (uint32_t Part = First; Part < Last; ++Part) UnitFoldFacts(&F, Work->Facts[L - 1][Part]);
     }
     Work->Counted->Folds += (L == 1 ? 1 : 2) * (Last - First); /* a part's facts fold at twice a key's cost */
-    bool Changed = Fresh || std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 || S.MinLex[U] != MinLex ||
-                   S.MinCore[U] != MinCore || S.OtherLex[U] != Other;
-    for (uint32_t K = 0; K < 4; ++K) {
-        Changed = Changed || S.MinRank[K][U] != Least[K];
-        S.MinRank[K][U] = Least[K];
-    }
-    S.MinLex[U] = MinLex;
-    S.MinCore[U] = MinCore;
-    S.OtherLex[U] = Other;
+    const bool Changed = Fresh || std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 ||
+                         ScanFoldDiffers(&Work->Level[L], U, Fold);
+    ScanWriteFold(&Work->Level[L], U, Fold);
     Work->Facts[L][U] = F;
     return Changed;
 }
