@@ -511,44 +511,29 @@ struct PaddedViews {
     static constexpr uint32_t Pad = 16;
     static constexpr uint16_t Mark = 0xA5A5;
     uint32_t Count;
-    std::vector<uint8_t> Kind, Class;
-    std::vector<uint16_t> Rank[4], Own, Lex, Core, KeyAt;
+    KeySet Set; /* every array Pad entries longer than the view */
+    std::vector<uint16_t> KeyAt;
 
-    explicit PaddedViews(const KeySet& Set) : Count(Set.Count()) {
-        auto Copy = [this](auto& To, const auto& From, auto Fill) {
-            To.assign(Count + Pad, Fill);
-            std::copy(From.begin(), From.end(), To.begin());
-        };
-        Copy(Kind, Set.Kind, uint8_t(0xA5));
-        Copy(Class, Set.Class, uint8_t(0xA5));
-        for (int K = 0; K < 4; ++K) Copy(Rank[K], Set.Rank[K], Mark);
-        Copy(Own, Set.Own, Mark);
-        Copy(Lex, Set.Lex, Mark);
-        Copy(Core, Set.Core, Mark);
+    explicit PaddedViews(const KeySet& From) : Count(From.Count()), Set(From) {
+        Set.Kind.resize(Count + Pad, 0xA5);
+        Set.Class.resize(Count + Pad, 0xA5);
+        for (auto* Array : {&Set.Rank[0], &Set.Rank[1], &Set.Rank[2], &Set.Rank[3], &Set.Own, &Set.Lex, &Set.Core})
+            Array->resize(Count + Pad, Mark);
         KeyAt.assign(Count + Pad, Mark);
         for (uint32_t P = 0; P < Count; ++P) KeyAt[P] = uint16_t(P);
-        Ascending = Set.Ascending;
     }
-    bool Ascending;
     ScanKeys View() {
-        ScanKeys Keys;
+        ScanKeys Keys = Set.View();
         Keys.Count = Count;
-        Keys.Ascending = Ascending;
-        Keys.Kind = Kind.data();
-        Keys.Class = Class.data();
-        for (int K = 0; K < 4; ++K) Keys.Rank[K] = Rank[K].data();
-        Keys.Own = Own.data();
-        Keys.Lex = Lex.data();
-        Keys.Core = Core.data();
         return Keys;
     }
     /* The first array whose padding was written, or null. */
     const char* Overwritten() const {
         for (uint32_t P = Count; P < Count + Pad; ++P) {
-            if (Kind[P] != 0xA5 || Class[P] != 0xA5) return "kinds or classes";
+            if (Set.Kind[P] != 0xA5 || Set.Class[P] != 0xA5) return "kinds or classes";
             for (int K = 0; K < 4; ++K)
-                if (Rank[K][P] != Mark) return "ranks";
-            if (Own[P] != Mark || Lex[P] != Mark || Core[P] != Mark) return "thresholds, Lex or cores";
+                if (Set.Rank[K][P] != Mark) return "ranks";
+            if (Set.Own[P] != Mark || Set.Lex[P] != Mark || Set.Core[P] != Mark) return "thresholds, Lex or cores";
             if (KeyAt[P] != Mark) return "the exchanges' mirror";
         }
         return nullptr;
