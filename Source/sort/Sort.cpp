@@ -623,7 +623,9 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     if (First + 1 >= Work->Count || Work->Faulted) return;
     /* Phase 3: the rest by classes, by the rule that held (SortFinish.h). */
     switch (How) {
-        case Finish::All: FinishByClasses(Work, First, Descending, {FinishPart::Every, 0xFFFF}); break;
+        case Finish::All: /* every key left on one line: one selection sort by classes */
+            FinishByClasses(Work, First, Descending, {FinishPart::Every, 0xFFFF});
+            break;
         case Finish::AllButNaN: /* the NaNs stay where they stand */
             FinishByClasses(Work, First, Descending, {FinishPart::AllButNaNs, 0xFFFF});
             break;
@@ -635,7 +637,7 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
             FinishByClasses(Work, First, Descending, {FinishPart::Every, Rest.WorstFrom});
             if (Work->Trace) Work->Trace->LastByLoop = Rest.Worst;
             break;
-        default: break;
+        default: break; /* None: the scan stops before its end only where a rule holds */
     }
 }
 

@@ -492,9 +492,12 @@ inline uint32_t UnitExit(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint3
    units after the block, rising a level at each multiple of 8, each entered only where its
    summary holds a replacer of the candidate of the moment. */
 inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
+    /* I's own block by its chain entries (invariant 3): the candidate after the block. */
     uint32_t Candidate = UnitChainEnd(Keys, Work, I);
     uint32_t L = Work->BlockLevel, U = (I >> (3 * L)) + 1;
     while (U < Work->Units[L]) {
+        /* The rest of U's group of eight at this level; a unit whose summary holds no
+           replacer of the candidate of the moment keeps it (the lemma), so is not entered. */
         const uint32_t GroupEnd = (U | 7) + 1;
         const uint32_t Limit = GroupEnd < Work->Units[L] ? GroupEnd : Work->Units[L];
         ScanCandidate C = ScanCandidateAt(Keys, Candidate);
@@ -502,9 +505,11 @@ inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
              Hit = UnitNextHit(Keys, Work, L, C, Hit + 1, Limit)) {
             Candidate = UnitExit(Keys, Work, L, Hit, Candidate);
             C = ScanCandidateAt(Keys, Candidate);
-            if (ScanIsFinal(C)) return Candidate;
+            if (ScanIsFinal(C)) return Candidate; /* nothing can replace it: no later key moves it */
         }
+        /* The group ran to the level's last unit: nothing lies after it. */
         if (Limit == Work->Units[L]) break;
+        /* Else on from the next group, as one unit a level up. */
         U = GroupEnd >> 3;
         ++L;
     }
