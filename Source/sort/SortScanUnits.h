@@ -459,6 +459,11 @@ inline uint32_t UnitChainEnd(const ScanKeys* Keys, UnitWork* Work, uint32_t Q) {
 
 inline uint32_t UnitExit(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, uint32_t Candidate);
 
+/* Whether a position an exit gave lies past the keys. Only views at odds with the keys give
+   one (a unit's facts searching to the end of the last unit for a key they wrongly claim):
+   the step then ends there without reading the keys at it, and ScanSortUntil refuses it. */
+inline bool UnitOutside(const UnitWork* Work, uint32_t Position) { return Position >= Work->Count; }
+
 /* Where the chain leaves unit U of level L (a block or above) once Q, its first replacer of
    the entering candidate, is the candidate: a block by its chain entries; a unit whose facts
    resolve it by one query; any other unit part by part, the part holding Q from Q, each
@@ -475,9 +480,12 @@ inline uint32_t UnitExitFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t L, u
     const uint32_t Part = Q >> (3 * (L - 1));
     uint32_t Candidate = UnitExitFrom(Keys, Work, L - 1, Part, Q);
     const uint32_t Limit = (U << 3) + 8 < Work->Units[L - 1] ? (U << 3) + 8 : Work->Units[L - 1];
+    if (UnitOutside(Work, Candidate)) return Candidate;
     for (uint32_t Hit = UnitNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Part + 1, Limit);
-         Hit < Limit; Hit = UnitNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Hit + 1, Limit))
+         Hit < Limit; Hit = UnitNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Hit + 1, Limit)) {
         Candidate = UnitExit(Keys, Work, L - 1, Hit, Candidate);
+        if (UnitOutside(Work, Candidate)) return Candidate;
+    }
     return Candidate;
 }
 
@@ -504,6 +512,7 @@ inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
         for (uint32_t Hit = UnitNextHit(Keys, Work, L, C, U, Limit); Hit < Limit;
              Hit = UnitNextHit(Keys, Work, L, C, Hit + 1, Limit)) {
             Candidate = UnitExit(Keys, Work, L, Hit, Candidate);
+            if (UnitOutside(Work, Candidate)) return Candidate; /* views at odds with the keys */
             C = ScanCandidateAt(Keys, Candidate);
             if (ScanIsFinal(C)) return Candidate; /* nothing can replace it: no later key moves it */
         }
