@@ -56,11 +56,12 @@ struct Ranked {
     Ranked(const std::vector<TestKey>& Set, int32_t NoCase, int32_t Descending, bool Views_ = true) {
         const uint32_t N = static_cast<uint32_t>(Set.size());
         Areas.assign(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
-        Scratch.assign(RankScratchBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+        Scratch.assign(LaidBytes<SortRanking, LayRankScratch>(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
         Records.assign(N, arrayvariable{1e300, 0x5A5A5A5A, 0, 0});
         Values.assign(N, KeyValue());
         BindRankAreas(&R, Areas.data(), N, Records.data(), sizeof(arrayvariable));
-        BindRankScratch(&R, Scratch.data(), N);
+        AreaLayout ScratchLayout = LayOut(Scratch.data());
+        LayRankScratch(&R, &ScratchLayout, N);
         R.NoCase = NoCase;
         for (uint32_t k = 0; k < N; ++k) {
             R.Kind[k] = Set[k].Kind;
