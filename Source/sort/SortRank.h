@@ -37,6 +37,9 @@ struct SortRanking {
     uint16_t* ValueRank;   /* dense rank on the line of values, NoRank for a key without one */
     uint16_t* Lex;         /* texts: dense rank of the folded text in lexicographic order */
     uint16_t* Core;        /* texts: id of the folded core; equal ids, equal cores */
+    uint16_t* NextBytes[3]; /* texts, from the fetch until they are ranked: the folded bytes 6
+                               to 11 (zeros past the end), two in each, the first in the high
+                               byte of NextBytes[0]; laid over Lex, Core and KeyAt (GatherText) */
     uint16_t* Order;       /* the fast path's keys, the best class first; while the texts are
                               ranked, the lengths neighbours share (NoShared) */
     uint16_t* KeyAt;       /* the key the selection sort puts at each position; until the order
@@ -70,6 +73,9 @@ inline void LayRankAreas(SortRanking* R, AreaLayout* L, uint32_t Count, uint32_t
     R->Lex = LayArray<uint16_t>(L, Count);
     R->Core = LayArray<uint16_t>(L, Count);
     R->KeyAt = LayArray<uint16_t>(L, Count);
+    R->NextBytes[0] = R->Lex;
+    R->NextBytes[1] = R->Core;
+    R->NextBytes[2] = R->KeyAt;
     if (TailStart) *TailStart = L->Bytes;
     R->Order = LayArray<uint16_t>(L, Count);
     R->Kind = LayArray<uint8_t>(L, Count);
@@ -130,21 +136,28 @@ inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
     LayRankScratch(R, &L, Count);
 }
 
-/* Notes the text of key Key as it is first read: its folded prefix key (the text's first
-   six folded bytes, zeros after its end), packed with the key's number, goes to Pairs[0] in
-   position order, with its length and the length of its core. */
+/* Notes the text of key Key as it is first read, while its bytes are in the cache: its
+   folded prefix key (the text's first six folded bytes, zeros after its end), packed with
+   the key's number, goes to Pairs[0] in position order; its next six folded bytes to
+   NextBytes, so that the tie-break's first round among texts of one prefix reads no text
+   (TieWords); its length and the length of its core. NextBytes lies over Lex, Core and
+   KeyAt, which nothing writes before the texts are ranked but the doubles' low bits of
+   the keys before the first text (GatherNumber), other keys' entries. */
 inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(Text);
-    uint32_t High = 0, Low = 0, i = 0, Core = 0;
-    for (; i < PrefixBytes && P[i]; ++i) {
+    uint32_t Word[3] = {0, 0, 0}; /* folded bytes 0 to 11, four a word, the first highest */
+    uint32_t i = 0, Core = 0;
+    for (; i < 2 * PrefixBytes && P[i]; ++i) {
         const uint32_t C = FoldByte(P[i], R->NoCase);
         if (C != ' ') Core = i + 1;
-        if (i < 4) High |= C << (24 - 8 * i);
-        else Low |= C << (56 - 8 * i);
+        Word[i / 4] |= C << (24 - 8 * (i % 4));
     }
     for (; P[i]; ++i)
         if (P[i] != ' ') Core = i + 1;
-    R->Pairs[0].Key[R->Texts++] = (static_cast<uint64_t>(High) << 32) | Low | Key;
+    R->Pairs[0].Key[R->Texts++] = (static_cast<uint64_t>(Word[0]) << 32) | (Word[1] & 0xFFFF0000u) | Key;
+    R->NextBytes[0][Key] = static_cast<uint16_t>(Word[1]);
+    R->NextBytes[1][Key] = static_cast<uint16_t>(Word[2] >> 16);
+    R->NextBytes[2][Key] = static_cast<uint16_t>(Word[2]);
     R->Length[Key] = i;
     R->CoreLength[Key] = Core;
 }
@@ -213,11 +226,22 @@ __attribute__((always_inline)) inline uint64_t TieWord(const SortRanking* R, uin
     return (static_cast<uint64_t>(High) << 32) | Low | Key;
 }
 
+/* The tie word of Key at the prefix's end, from the bytes the fetch noted (GatherText). */
+inline uint64_t NotedTieWord(const SortRanking* R, uint16_t Key) {
+    const uint32_t High = static_cast<uint32_t>(R->NextBytes[0][Key]) << 16 | R->NextBytes[1][Key];
+    const uint32_t Low = static_cast<uint32_t>(R->NextBytes[2][Key]) << 16 | Key;
+    return (static_cast<uint64_t>(High) << 32) | Low;
+}
+
 /* Fills Words with the tie words of Items[0..Count) at Offset; returns the bits above the
-   key numbers in which they differ. */
+   key numbers in which they differ. At the prefix's end, the first round of every run,
+   from the bytes noted (no text is read); further on from the texts. */
 inline uint64_t TieWords(const SortRanking* R, const uint16_t* Items, uint32_t Count, uint32_t Offset,
                          uint64_t* Words) {
-    for (uint32_t i = 0; i < Count; ++i) Words[i] = TieWord(R, Items[i], Offset);
+    if (Offset == PrefixBytes)
+        for (uint32_t i = 0; i < Count; ++i) Words[i] = NotedTieWord(R, Items[i]);
+    else
+        for (uint32_t i = 0; i < Count; ++i) Words[i] = TieWord(R, Items[i], Offset);
     return VaryingBits(Words, Count);
 }
 
