@@ -136,6 +136,29 @@ inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
     LayRankScratch(R, &L, Count);
 }
 
+/* The six folded bytes at P, of which Left are the text's (zeros past its end), the first
+   in the highest byte, the low 16 bits zero. With six bytes left they are read without a
+   branch per byte, so that where this is made inline in a loop over texts the loads of
+   neighbouring texts, each likely a miss in the cache, overlap. */
+__attribute__((always_inline)) inline uint64_t FoldedSix(const unsigned char* P, uint32_t Left, bool NoCase) {
+    uint32_t High = 0, Low = 0;
+    if (Left >= PrefixBytes && !NoCase) {
+        High = static_cast<uint32_t>(P[0]) << 24 | static_cast<uint32_t>(P[1]) << 16 | static_cast<uint32_t>(P[2]) << 8 | P[3];
+        Low = static_cast<uint32_t>(P[4]) << 24 | static_cast<uint32_t>(P[5]) << 16;
+    } else if (Left >= PrefixBytes) {
+        High = static_cast<uint32_t>(LowerTable[P[0]]) << 24 | static_cast<uint32_t>(LowerTable[P[1]]) << 16 |
+               static_cast<uint32_t>(LowerTable[P[2]]) << 8 | LowerTable[P[3]];
+        Low = static_cast<uint32_t>(LowerTable[P[4]]) << 24 | static_cast<uint32_t>(LowerTable[P[5]]) << 16;
+    } else {
+        for (uint32_t i = 0; i < Left; ++i) {
+            const uint32_t C = FoldByte(P[i], NoCase);
+            if (i < 4) High |= C << (24 - 8 * i);
+            else Low |= C << (56 - 8 * i);
+        }
+    }
+    return (static_cast<uint64_t>(High) << 32) | Low;
+}
+
 /* Notes the text of key Key as it is first read, while its bytes are in the cache: its
    folded prefix key (the text's first six folded bytes, zeros after its end), packed with
    the key's number, goes to Pairs[0] in position order; its next six folded bytes to
@@ -143,21 +166,17 @@ inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
    (TieWords); its length and the length of its core. NextBytes lies over Lex, Core and
    KeyAt, which nothing writes before the texts are ranked but the doubles' low bits of
    the keys before the first text (GatherNumber), other keys' entries. */
-inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
+__attribute__((always_inline)) inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(Text);
-    uint32_t Word[3] = {0, 0, 0}; /* folded bytes 0 to 11, four a word, the first highest */
     uint32_t i = 0, Core = 0;
-    for (; i < 2 * PrefixBytes && P[i]; ++i) {
-        const uint32_t C = FoldByte(P[i], R->NoCase);
-        if (C != ' ') Core = i + 1;
-        Word[i / 4] |= C << (24 - 8 * (i % 4));
-    }
     for (; P[i]; ++i)
-        if (P[i] != ' ') Core = i + 1;
-    R->Pairs[0].Key[R->Texts++] = (static_cast<uint64_t>(Word[0]) << 32) | (Word[1] & 0xFFFF0000u) | Key;
-    R->NextBytes[0][Key] = static_cast<uint16_t>(Word[1]);
-    R->NextBytes[1][Key] = static_cast<uint16_t>(Word[2] >> 16);
-    R->NextBytes[2][Key] = static_cast<uint16_t>(Word[2]);
+        if (P[i] != ' ') Core = i + 1; /* no other byte folds to a space */
+    const uint64_t Prefix = FoldedSix(P, i < PrefixBytes ? i : PrefixBytes, R->NoCase);
+    const uint64_t Next = i > PrefixBytes ? FoldedSix(P + PrefixBytes, i - PrefixBytes, R->NoCase) : 0;
+    R->Pairs[0].Key[R->Texts++] = Prefix | Key;
+    R->NextBytes[0][Key] = static_cast<uint16_t>(Next >> 48);
+    R->NextBytes[1][Key] = static_cast<uint16_t>(Next >> 32);
+    R->NextBytes[2][Key] = static_cast<uint16_t>(Next >> 16);
     R->Length[Key] = i;
     R->CoreLength[Key] = Core;
 }
@@ -201,29 +220,10 @@ inline uint32_t SharedByRun(const SortRanking* R, const uint16_t* Items, uint32_
 }
 
 /* The word by which a text is refined: its folded bytes Offset to Offset + 5 (zeros past
-   its end), the first in the highest byte, above its key number. The text is at least
-   Offset bytes long. A text with six bytes left is read without a branch per byte, and
-   the word is made inline in the loop over the run, so that the loads of neighbouring
-   texts, each likely a miss in the cache, overlap. */
+   its end, FoldedSix), above its key number. The text is at least Offset bytes long. */
 __attribute__((always_inline)) inline uint64_t TieWord(const SortRanking* R, uint16_t Key, uint32_t Offset) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(R->Text[Key]) + Offset;
-    const uint32_t Left = R->Length[Key] - Offset;
-    uint32_t High = 0, Low = 0;
-    if (Left >= PrefixBytes && !R->NoCase) {
-        High = static_cast<uint32_t>(P[0]) << 24 | static_cast<uint32_t>(P[1]) << 16 | static_cast<uint32_t>(P[2]) << 8 | P[3];
-        Low = static_cast<uint32_t>(P[4]) << 24 | static_cast<uint32_t>(P[5]) << 16;
-    } else if (Left >= PrefixBytes) {
-        High = static_cast<uint32_t>(LowerTable[P[0]]) << 24 | static_cast<uint32_t>(LowerTable[P[1]]) << 16 |
-               static_cast<uint32_t>(LowerTable[P[2]]) << 8 | LowerTable[P[3]];
-        Low = static_cast<uint32_t>(LowerTable[P[4]]) << 24 | static_cast<uint32_t>(LowerTable[P[5]]) << 16;
-    } else {
-        for (uint32_t i = 0; i < Left; ++i) {
-            const uint32_t C = FoldByte(P[i], R->NoCase);
-            if (i < 4) High |= C << (24 - 8 * i);
-            else Low |= C << (56 - 8 * i);
-        }
-    }
-    return (static_cast<uint64_t>(High) << 32) | Low | Key;
+    return FoldedSix(P, R->Length[Key] - Offset, R->NoCase) | Key;
 }
 
 /* The tie word of Key at the prefix's end, from the bytes the fetch noted (GatherText). */
