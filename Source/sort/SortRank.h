@@ -168,9 +168,10 @@ __attribute__((always_inline)) inline uint64_t FoldedSix(const unsigned char* P,
    the keys before the first text (GatherNumber), other keys' entries. */
 __attribute__((always_inline)) inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(Text);
-    uint32_t i = 0, Core = 0;
-    for (; P[i]; ++i)
-        if (P[i] != ' ') Core = i + 1; /* no other byte folds to a space */
+    uint32_t i = 0;
+    while (P[i]) ++i;
+    uint32_t Core = i;
+    while (Core && P[Core - 1] == ' ') --Core; /* no other byte folds to a space */
     const uint64_t Prefix = FoldedSix(P, i < PrefixBytes ? i : PrefixBytes, R->NoCase);
     const uint64_t Next = i > PrefixBytes ? FoldedSix(P + PrefixBytes, i - PrefixBytes, R->NoCase) : 0;
     R->Pairs[0].Key[R->Texts++] = Prefix | Key;
@@ -302,13 +303,19 @@ inline void RefineRun(SortRanking* R, uint16_t* Items, const TieRun& Run, uint64
     const uint32_t Count = Run.End - Run.First;
     uint16_t* Here = Items + Run.First;
     uint32_t Offset = Run.Offset;
-    if (TieWords(R, Here, Count, Offset, Words) == 0 && (Words[0] & 0xFF0000u) != 0) {
+    uint64_t Varying = TieWords(R, Here, Count, Offset, Words);
+    if (Varying == 0 && (Words[0] & 0xFF0000u) != 0) {
         /* the six bytes are common to the run and it goes on: skip all it has in common */
         Offset += PrefixBytes + SharedByRun(R, Here, Count, Offset + PrefixBytes);
-        TieWords(R, Here, Count, Offset, Words);
+        Varying = TieWords(R, Here, Count, Offset, Words);
     }
-    const uint64_t* Sorted = SortTieWords(Words, Spare, Count);
-    for (uint32_t i = 0; i < Count; ++i) Here[i] = static_cast<uint16_t>(Sorted[i]);
+    /* A run lists its keys in increasing numbers (the sorts are stable), so where all its
+       words agree it is sorted already: a run of equal texts costs no sort. */
+    const uint64_t* Sorted = Words;
+    if (Varying) {
+        Sorted = SortTieWords(Words, Spare, Count);
+        for (uint32_t i = 0; i < Count; ++i) Here[i] = static_cast<uint16_t>(Sorted[i]);
+    }
     for (uint32_t First = 0, End; First < Count; First = End) {
         for (End = First + 1; End < Count && (Sorted[End] >> 16) == (Sorted[First] >> 16); ++End)
             R->Order[Run.First + End] = NotedShared(R->Length[Here[End]]); /* ended together, or refined below */
