@@ -159,6 +159,18 @@ __attribute__((always_inline)) inline uint64_t FoldedSix(const unsigned char* P,
     return (static_cast<uint64_t>(High) << 32) | Low;
 }
 
+/* The bytes of the text P before its zero, four bytes a step, never reading past the zero
+   (written out so that no call of the C library's strlen, which the DLL does not import,
+   stands for it). */
+inline uint32_t TextLength(const unsigned char* P) {
+    for (uint32_t i = 0;; i += 4) {
+        if (!P[i]) return i;
+        if (!P[i + 1]) return i + 1;
+        if (!P[i + 2]) return i + 2;
+        if (!P[i + 3]) return i + 3;
+    }
+}
+
 /* Notes the text of key Key as it is first read, while its bytes are in the cache: its
    folded prefix key (the text's first six folded bytes, zeros after its end), packed with
    the key's number, goes to Pairs[0] in position order; its next six folded bytes to
@@ -168,8 +180,7 @@ __attribute__((always_inline)) inline uint64_t FoldedSix(const unsigned char* P,
    the keys before the first text (GatherNumber), other keys' entries. */
 __attribute__((always_inline)) inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(Text);
-    uint32_t i = 0;
-    while (P[i]) ++i;
+    const uint32_t i = TextLength(P);
     uint32_t Core = i;
     while (Core && P[Core - 1] == ' ') --Core; /* no other byte folds to a space */
     const uint64_t Prefix = FoldedSix(P, i < PrefixBytes ? i : PrefixBytes, R->NoCase);
