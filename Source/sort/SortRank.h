@@ -149,11 +149,14 @@ __attribute__((always_inline)) inline uint64_t FoldedSix(const unsigned char* P,
         High = static_cast<uint32_t>(LowerTable[P[0]]) << 24 | static_cast<uint32_t>(LowerTable[P[1]]) << 16 |
                static_cast<uint32_t>(LowerTable[P[2]]) << 8 | LowerTable[P[3]];
         Low = static_cast<uint32_t>(LowerTable[P[4]]) << 24 | static_cast<uint32_t>(LowerTable[P[5]]) << 16;
-    } else {
-        for (uint32_t i = 0; i < Left; ++i) {
-            const uint32_t C = FoldByte(P[i], NoCase);
-            if (i < 4) High |= C << (24 - 8 * i);
-            else Low |= C << (56 - 8 * i);
+    } else { /* fewer than six: each byte by its place, no loop */
+        switch (Left) {
+            case 5: Low = static_cast<uint32_t>(FoldByte(P[4], NoCase)) << 24; [[fallthrough]];
+            case 4: High = FoldByte(P[3], NoCase); [[fallthrough]];
+            case 3: High |= static_cast<uint32_t>(FoldByte(P[2], NoCase)) << 8; [[fallthrough]];
+            case 2: High |= static_cast<uint32_t>(FoldByte(P[1], NoCase)) << 16; [[fallthrough]];
+            case 1: High |= static_cast<uint32_t>(FoldByte(P[0], NoCase)) << 24; [[fallthrough]];
+            default: break;
         }
     }
     return (static_cast<uint64_t>(High) << 32) | Low;
