@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "Bench.h"
+#include "portable/PortableMemory.h"
 
 namespace bench {
 const host::Extender& Library() {
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    /* The pages a call touches are the library's own, as under the Windows heap: no guard
+       bytes after its blocks. */
+    PortableSetGuardBytes(0);
     if (!Opt.ScalingFile.empty()) return bench::WriteSortScaling(Opt);
     if (!Opt.Family.empty() || !Opt.Order.empty() || Opt.Size) {
         bench::RunSortBenchmarks(Opt);

@@ -8,6 +8,7 @@
 #include "Scratch.h"
 #include "ZorbelStrings.h"
 #include "PortableMemory.h"
+#include "Platform.h"
 
 namespace {
 
@@ -132,6 +133,56 @@ TEST_F(Scratch, BufferOfItemsAsksTheAllocatorUpToTheLimitAndNoFurther) {
         const std::string Label = std::to_string(C.Count) + " x " + std::to_string(C.Size);
         EXPECT_EQ(C.Asked, ReachesTheAllocator(&Common, C.Count, C.Size, Label))
             << Label << (C.Asked ? ": not handed to the allocator" : ": handed to the allocator");
+    }
+}
+
+/* The portable allocator's guard bytes: a block written one byte past its end or before its
+   start stops the process at GlobalFree with a message that says which; a block used within
+   its bytes is freed quietly. */
+TEST(PortableAllocator, GuardBytesStopAWritePastABlock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* Name;
+        uint32_t Bytes;
+        int32_t Offset; /* the byte written, from the block's start */
+        const char* Message;
+    } Cases[] = {
+        {"one past 1 byte", 1, 1, "a write past the end of a block"},
+        {"one past 100 bytes", 100, 100, "a write past the end of a block"},
+        {"the last guard byte", 64, 64 + 15, "a write past the end of a block"},
+        {"one before the start", 64, -1, "a write before the start of a block"},
+        {"eight before the start", 64, -8, "a write before the start of a block"},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_DEATH(
+            {
+                unsigned char* Block = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, C.Bytes));
+                Block[C.Offset] = 0;
+                GlobalFree(Block);
+            },
+            C.Message)
+            << C.Name;
+    }
+    PortableMemoryReset();
+    PortableSetGuardBytes(0);
+    unsigned char* Bare = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, 32));
+    ASSERT_NE(nullptr, Bare);
+    std::memset(Bare, 0x5C, 32);
+    EXPECT_EQ(nullptr, GlobalFree(Bare)) << "a block taken without guard bytes";
+    PortableSetGuardBytes(1);
+    EXPECT_DEATH(
+        {
+            void* Held = GlobalAlloc(GMEM_FIXED, 8);
+            (void)Held;
+            PortableSetGuardBytes(0);
+        },
+        "guard bytes switched with 1 blocks outstanding");
+    for (uint32_t Bytes : {0u, 1u, 15u, 16u, 4096u}) {
+        unsigned char* Block = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, Bytes));
+        ASSERT_NE(nullptr, Block) << Bytes << " bytes";
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(Block) % 8) << Bytes << " bytes: the 8-byte alignment the library lays its areas on";
+        if (Bytes) std::memset(Block, 0x5C, Bytes);
+        EXPECT_EQ(nullptr, GlobalFree(Block)) << Bytes << " bytes";
     }
 }
 

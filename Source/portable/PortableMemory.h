@@ -10,6 +10,10 @@
 extern "C" {
 /* Sets every counter to zero and clears any planned fault. */
 void PortableMemoryReset(void);
+/* Guard bytes around each block (the default), or none (0): a benchmark that counts the
+   pages a call touches turns them off. Only while no block is outstanding (else the process
+   stops); not cleared by PortableMemoryReset. */
+void PortableSetGuardBytes(int On);
 /* The k-th GlobalAlloc from now (1 = the next one) returns null; 0 plans no fault. */
 void PortableFailAllocationAt(int32_t k);
 /* Requests for more than Bytes bytes return null, as on a machine that has no more
