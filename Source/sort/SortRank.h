@@ -136,30 +136,34 @@ inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
     LayRankScratch(R, &L, Count);
 }
 
-/* The six folded bytes at P, of which Left are the text's (zeros past its end), the first
-   in the highest byte, the low 16 bits zero. With six bytes left they are read without a
-   branch per byte, so that where this is made inline in a loop over texts the loads of
-   neighbouring texts, each likely a miss in the cache, overlap. */
-__attribute__((always_inline)) inline uint64_t FoldedSix(const unsigned char* P, uint32_t Left, bool NoCase) {
+/* The six bytes at P, of which Left are the text's (zeros past its end), folded through
+   LowerTable where Fold, the first in the highest byte, the low 16 bits zero. With six
+   bytes left they are read without a branch per byte, so that where this is made inline in
+   a loop over texts the loads of neighbouring texts, each likely a miss in the cache,
+   overlap; fewer are taken by their places, without a loop. */
+template <bool Fold>
+__attribute__((always_inline)) inline uint64_t PackedSix(const unsigned char* P, uint32_t Left) {
+    const auto Byte = [P](uint32_t i) -> uint32_t { return Fold ? LowerTable[P[i]] : P[i]; };
     uint32_t High = 0, Low = 0;
-    if (Left >= PrefixBytes && !NoCase) {
-        High = static_cast<uint32_t>(P[0]) << 24 | static_cast<uint32_t>(P[1]) << 16 | static_cast<uint32_t>(P[2]) << 8 | P[3];
-        Low = static_cast<uint32_t>(P[4]) << 24 | static_cast<uint32_t>(P[5]) << 16;
-    } else if (Left >= PrefixBytes) {
-        High = static_cast<uint32_t>(LowerTable[P[0]]) << 24 | static_cast<uint32_t>(LowerTable[P[1]]) << 16 |
-               static_cast<uint32_t>(LowerTable[P[2]]) << 8 | LowerTable[P[3]];
-        Low = static_cast<uint32_t>(LowerTable[P[4]]) << 24 | static_cast<uint32_t>(LowerTable[P[5]]) << 16;
-    } else { /* fewer than six: each byte by its place, no loop */
+    if (Left >= PrefixBytes) {
+        High = Byte(0) << 24 | Byte(1) << 16 | Byte(2) << 8 | Byte(3);
+        Low = Byte(4) << 24 | Byte(5) << 16;
+    } else {
         switch (Left) {
-            case 5: Low = static_cast<uint32_t>(FoldByte(P[4], NoCase)) << 24; [[fallthrough]];
-            case 4: High = FoldByte(P[3], NoCase); [[fallthrough]];
-            case 3: High |= static_cast<uint32_t>(FoldByte(P[2], NoCase)) << 8; [[fallthrough]];
-            case 2: High |= static_cast<uint32_t>(FoldByte(P[1], NoCase)) << 16; [[fallthrough]];
-            case 1: High |= static_cast<uint32_t>(FoldByte(P[0], NoCase)) << 24; [[fallthrough]];
+            case 5: Low = Byte(4) << 24; [[fallthrough]];
+            case 4: High = Byte(3); [[fallthrough]];
+            case 3: High |= Byte(2) << 8; [[fallthrough]];
+            case 2: High |= Byte(1) << 16; [[fallthrough]];
+            case 1: High |= Byte(0) << 24; [[fallthrough]];
             default: break;
         }
     }
     return (static_cast<uint64_t>(High) << 32) | Low;
+}
+
+/* The same folded for NoCase (FoldByte). */
+__attribute__((always_inline)) inline uint64_t FoldedSix(const unsigned char* P, uint32_t Left, bool NoCase) {
+    return NoCase ? PackedSix<true>(P, Left) : PackedSix<false>(P, Left);
 }
 
 /* The bytes of the text P before its zero, four bytes a step, never reading past the zero
