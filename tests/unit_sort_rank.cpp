@@ -811,6 +811,73 @@ TEST(SortRank, RunsOfEqualTextsOfEverySizeRankByTheirFoldedBytes) {
             }
 }
 
+/* The sort by distinct prefixes against a stable sort of the prefix words: for texts drawn
+   from vocabularies of 1 to n / 2 words (some empty, some sharing their six-byte prefix and
+   differing later, some in capitals for NoCase), in random and in sorted order, it either
+   declines (more distinct prefixes than n / 8, or a first 32nd with too few repeats) or
+   leaves exactly the stable order, prefixes in Key with their low bits clear and key
+   numbers in Item; and it takes one word, or a vocabulary of at most n / 64. */
+TEST(SortRank, TheSortByDistinctPrefixesIsTheStableSortOfThePrefixes) {
+    const uint32_t Counts[] = {63, 64, 1000, 4096, 65535};
+    const uint32_t Shares[] = {0, 64, 16, 9, 8, 4, 2}; /* vocabulary n / share; 0: one word */
+    for (const uint32_t N : Counts)
+        for (const uint32_t Share : Shares)
+            for (int Sorted = 0; Sorted < 2; ++Sorted)
+                for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
+                    Random R{0xD15Cu + N + Share * 7 + Sorted};
+                    const uint32_t Vocabulary = Share ? std::max(1u, N / Share) : 1;
+                    std::vector<std::string> Words;
+                    for (uint32_t v = 0; v < Vocabulary; ++v) {
+                        std::string Word = v % 7 == 0 ? std::string("sharedpre") : std::string();
+                        uint32_t x = v;
+                        do Word += static_cast<char>((NoCase && R.Chance(30) ? 'A' : 'a') + x % 26);
+                        while (x /= 26);
+                        Word.append(R.Below(6), 'q');
+                        Words.push_back(v == 1 ? std::string() : Word);
+                    }
+                    std::vector<std::string> Texts;
+                    for (uint32_t k = 0; k < N; ++k) Texts.push_back(Words[R.Below(Vocabulary)]);
+                    if (Sorted) std::sort(Texts.begin(), Texts.end());
+                    std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+                    std::vector<uint64_t> Scratch(RankScratchBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+                    std::vector<arrayvariable> Records(N);
+                    SortRanking Rk;
+                    BindRankAreas(&Rk, Areas.data(), N, Records.data(), sizeof(arrayvariable));
+                    BindRankScratch(&Rk, Scratch.data(), N);
+                    Rk.NoCase = NoCase;
+                    for (uint32_t k = 0; k < N; ++k) {
+                        Rk.Kind[k] = KEY_STRING;
+                        Rk.Text[k] = Texts[k].c_str();
+                        GatherText(&Rk, k, Rk.Text[k]);
+                    }
+                    std::vector<uint64_t> Want(Rk.Pairs[0].Key, Rk.Pairs[0].Key + N);
+                    std::stable_sort(Want.begin(), Want.end(),
+                                     [](uint64_t A, uint64_t B) { return (A >> 16) < (B >> 16); });
+                    const std::string Label = std::to_string(N) + " texts of " + std::to_string(Vocabulary) +
+                                              " words" + (Sorted ? ", sorted" : ", random") +
+                                              (NoCase ? ", NoCase" : ", case kept");
+                    const RadixPairs* Got = SortFewPrefixes(&Rk);
+                    if (N >= FewPrefixesFrom && (Share == 0 || Share >= 64)) {
+                        EXPECT_NE(nullptr, Got) << Label << ": declined";
+                    }
+                    if (N < FewPrefixesFrom || (Share && Share < 8)) {
+                        EXPECT_EQ(nullptr, Got) << Label << ": taken";
+                    }
+                    if (!Got) continue;
+                    EXPECT_EQ(&Rk.Pairs[1], Got) << Label;
+                    int Failures = 0;
+                    for (uint32_t i = 0; i < N && Failures < 3; ++i) {
+                        if (Got->Key[i] == (Want[i] & ~0xFFFFull) && Got->Item[i] == static_cast<uint16_t>(Want[i]))
+                            continue;
+                        ++Failures;
+                        ADD_FAILURE() << Label << ": at " << i << " key " << Got->Item[i] << " prefix " << std::hex
+                                      << Got->Key[i] << ", the stable sort's key " << std::dec
+                                      << static_cast<uint16_t>(Want[i]) << " prefix " << std::hex
+                                      << (Want[i] & ~0xFFFFull) << std::dec;
+                    }
+                }
+}
+
 /* ArraySorter called directly on arrays of longs (no texts to fetch): one buffer, at most
    48 bytes a key plus one slice (and the scan's areas of fixed size, under 512 bytes, which
    count in small arrays), and the longs in order. */

@@ -428,10 +428,90 @@ inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* 
     R->DistinctTexts = R->Texts ? Lex + 1u : 0u;
 }
 
+/* Texts from which the prefix words are sorted by their distinct values where few, and
+   the most distinct prefixes, as a share of the texts, for which they are. */
+constexpr uint32_t FewPrefixesFrom = 64;
+constexpr uint32_t FewPrefixesShare = 8;
+
+/* The first Texts / 32 words (at least 32) must show at least 15 % of repeats (one key of a word drawn
+   among V repeats another after about the square root of 2 V draws; words that each stand
+   once show the few shared six-byte prefixes), or the sort by distinct prefixes ends
+   there: on texts that do not repeat it looks up no more than that share. */
+constexpr uint32_t FewPrefixesSample = 32;
+
+/* Where the Texts prefix words gathered in Pairs[0].Key (in position order) hold at most
+   Texts / 8 distinct prefixes (texts that repeat: a column of names, tags, departments),
+   sorts them as PackedRadixSort does, into Pairs[1] (prefixes, low 16 bits clear, in Key;
+   key numbers in Item; equal prefixes in position order), and returns it; else null, with
+   nothing sorted. Four phases, each a pass over the words or the distinct prefixes:
+   1. each word's prefix looked up in an open-addressing table of at least two slots per
+      distinct prefix allowed (16-bit entries over Pairs[1].Item: a distinct prefix's id + 1,
+      0 empty) and given a dense id in order of first appearance (in Order, free until the
+      tie-break, by position); the distinct prefixes and their counts over Pairs[0].Item.
+      One more distinct prefix than allowed ends it, as does a first 32nd of the words that
+      repeats too little (FewPrefixesSample), so that on texts that do not repeat the cost
+      is that 32nd's look-ups;
+   2. the distinct prefixes sorted, packed with their ids, in Pairs[1].Key (free until
+      phase 4, room for both the words and their spare);
+   3. each id's first place, the counts summed in that order;
+   4. each word to its id's next place, in position order, so equal prefixes keep it.
+   The result is the stable sort by prefix, as the radix sort's: each prefix's words are
+   together in the order of their prefixes, in position order among themselves. */
+inline RadixPairs* SortFewPrefixes(SortRanking* R) {
+    const uint32_t Texts = R->Texts, Most = Texts / FewPrefixesShare;
+    if (Texts < FewPrefixesFrom) return nullptr;
+    uint32_t Bits = 2;
+    while ((1u << Bits) < 2 * Most) ++Bits; /* 2 * Most <= Texts / 4: the table fits Count */
+    const uint32_t Mask = (1u << Bits) - 1;
+    uint16_t* Table = R->Pairs[1].Item;
+    for (uint32_t h = 0; h <= Mask; ++h) Table[h] = 0;
+    const uint64_t* Words = R->Pairs[0].Key;
+    uint16_t* IdOf = R->Order;
+    uint64_t* Distinct = reinterpret_cast<uint64_t*>(R->Pairs[0].Item); /* 10 bytes a distinct */
+    uint16_t* Place = reinterpret_cast<uint16_t*>(Distinct + Most);
+    const uint32_t Sample = Texts / FewPrefixesSample > FewPrefixesFrom / 2 ? Texts / FewPrefixesSample : FewPrefixesFrom / 2;
+    uint32_t Ids = 0;
+    for (uint32_t i = 0; i < Texts; ++i) { /* phase 1 */
+        if (i == Sample && Ids * 20 > i * 17) return nullptr; /* too few repeats so far */
+        const uint64_t Prefix = Words[i] & ~0xFFFFull;
+        const uint32_t High = static_cast<uint32_t>(Prefix >> 32), Low = static_cast<uint32_t>(Prefix) >> 16;
+        uint32_t h = (High * 0x9E3779B1u + Low * 0x85EBCA77u) >> (32 - Bits);
+        while (Table[h] && Distinct[Table[h] - 1u] != Prefix) h = (h + 1) & Mask;
+        if (!Table[h]) {
+            if (Ids == Most) return nullptr;
+            Distinct[Ids] = Prefix;
+            Place[Ids++] = 0;
+            Table[h] = static_cast<uint16_t>(Ids);
+        }
+        const uint32_t Id = Table[h] - 1u;
+        IdOf[i] = static_cast<uint16_t>(Id);
+        ++Place[Id];
+    }
+    uint64_t* Packed = R->Pairs[1].Key; /* phase 2 */
+    for (uint32_t d = 0; d < Ids; ++d) Packed[d] = Distinct[d] | d;
+    /* as SortTieWords, written out so that the tie-break's merge stays its only caller's own */
+    const uint64_t* Sorted = Packed;
+    if (Ids >= RadixTieRun) Sorted = SortPackedWords(Packed, Packed + Ids, Ids);
+    else MergeSortItems(Packed, Packed + Ids, Ids, [](uint64_t A, uint64_t B) { return A < B; });
+    for (uint32_t d = 0, Sum = 0; d < Ids; ++d) { /* phase 3 */
+        const uint32_t Id = static_cast<uint16_t>(Sorted[d]), Here = Place[Id];
+        Place[Id] = static_cast<uint16_t>(Sum);
+        Sum += Here;
+    }
+    RadixPairs* Out = &R->Pairs[1];
+    for (uint32_t i = 0; i < Texts; ++i) { /* phase 4 */
+        const uint32_t At = Place[IdOf[i]]++;
+        Out->Key[At] = Words[i] & ~0xFFFFull;
+        Out->Item[At] = static_cast<uint16_t>(Words[i]);
+    }
+    return Out;
+}
+
 /* Sorts the texts gathered by GatherText and ranks them (RankSortedTexts). SortedTexts
    then lists them in lexicographic order, until the radix pairs are reused. */
 inline void RankTexts(SortRanking* R) {
-    RadixPairs* Sorted = PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Texts);
+    RadixPairs* Sorted = SortFewPrefixes(R);
+    if (!Sorted) Sorted = PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Texts);
     RadixPairs* Other = Sorted == &R->Pairs[0] ? &R->Pairs[1] : &R->Pairs[0];
     BreakPrefixTies(R, Sorted, Other->Key, Other->Item);
     RankSortedTexts(R, Sorted, Other->Item);
