@@ -2,7 +2,8 @@
    folded bytes, with the ids of their cores and the exact test whether they form a total
    preorder; the numbers (longs, floats, the values of numeric texts) on one line of values;
    and from both the classes of the fast path (the scan's views are SortViews.h's).
-   Everything sorts by radix (SortRadix.h); nothing is allocated and nothing can fail. */
+   Everything sorts by radix (SortRadix.h), texts that repeat by their distinct prefixes;
+   nothing is allocated and nothing can fail. */
 #ifndef ZORBEL_SORT_RANK_H
 #define ZORBEL_SORT_RANK_H
 
@@ -41,7 +42,8 @@ struct SortRanking {
                                to 11 (zeros past the end), two in each, the first in the high
                                byte of NextBytes[0]; laid over Lex, Core and KeyAt (GatherText) */
     uint16_t* Order;       /* the fast path's keys, the best class first; while the texts are
-                              ranked, the lengths neighbours share (NoShared) */
+                              ranked, the lengths neighbours share (NoShared), and before
+                              that the ids of their distinct prefixes (SortFewPrefixes) */
     uint16_t* KeyAt;       /* the key the selection sort puts at each position; until the order
                               is found, room (the cores' first Lex, the doubles' low bits) */
     uint8_t* Joins;        /* the fast path: Joins[i] 1 when Order[i] equals Order[i - 1] */
