@@ -417,11 +417,12 @@ TEST(SortPlan, AClustersViewsAreThoseOfACallOfItsTextsAlone) {
                 for (uint32_t b = Rand.Below(3); b > 0; --b) T += "a\t B"[Rand.Below(5)];
                 Texts.push_back(T);
             }
-            std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1), Scratch(RankScratchBytes(N) / 8 + 1);
+            std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1), Scratch(LaidBytes<SortRanking, LayRankScratch>(N) / 8 + 1);
             std::vector<arrayvariable> Records(N);
             SortRanking R;
             BindRankAreas(&R, Areas.data(), N, Records.data(), sizeof(arrayvariable));
-            BindRankScratch(&R, Scratch.data(), N);
+            AreaLayout ScratchLayout = LayOut(Scratch.data());
+            LayRankScratch(&R, &ScratchLayout, N);
             R.NoCase = NoCase;
             for (uint32_t k = 0; k < N; ++k) {
                 R.Kind[k] = KEY_STRING;

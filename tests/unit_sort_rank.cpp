@@ -57,11 +57,12 @@ struct Ranked {
     Ranked(const std::vector<TestKey>& Set, int32_t NoCase, int32_t Descending, bool Views_ = true) {
         const uint32_t N = static_cast<uint32_t>(Set.size());
         Areas.assign(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
-        Scratch.assign(RankScratchBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+        Scratch.assign(LaidBytes<SortRanking, LayRankScratch>(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
         Records.assign(N, arrayvariable{1e300, 0x5A5A5A5A, 0, 0});
         Values.assign(N, KeyValue());
         BindRankAreas(&R, Areas.data(), N, Records.data(), sizeof(arrayvariable));
-        BindRankScratch(&R, Scratch.data(), N);
+        AreaLayout ScratchLayout = LayOut(Scratch.data());
+        LayRankScratch(&R, &ScratchLayout, N);
         R.NoCase = NoCase;
         for (uint32_t k = 0; k < N; ++k) {
             R.Kind[k] = Set[k].Kind;
@@ -722,11 +723,12 @@ TEST(SortRank, TheFetchNotesTheFirstTwelveFoldedBytesOfEveryText) {
     const uint32_t N = sizeof Texts / sizeof Texts[0];
     for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
         std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
-        std::vector<uint64_t> Scratch(RankScratchBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+        std::vector<uint64_t> Scratch(LaidBytes<SortRanking, LayRankScratch>(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
         std::vector<arrayvariable> Records(N);
         SortRanking R;
         BindRankAreas(&R, Areas.data(), N, Records.data(), sizeof(arrayvariable));
-        BindRankScratch(&R, Scratch.data(), N);
+        AreaLayout ScratchLayout = LayOut(Scratch.data());
+        LayRankScratch(&R, &ScratchLayout, N);
         R.NoCase = NoCase;
         for (uint32_t k = 0; k < N; ++k) {
             R.Kind[k] = KEY_STRING;
@@ -839,11 +841,12 @@ TEST(SortRank, TheSortByDistinctPrefixesIsTheStableSortOfThePrefixes) {
                     for (uint32_t k = 0; k < N; ++k) Texts.push_back(Words[R.Below(Vocabulary)]);
                     if (Sorted) std::sort(Texts.begin(), Texts.end());
                     std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
-                    std::vector<uint64_t> Scratch(RankScratchBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+                    std::vector<uint64_t> Scratch(LaidBytes<SortRanking, LayRankScratch>(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
                     std::vector<arrayvariable> Records(N);
                     SortRanking Rk;
                     BindRankAreas(&Rk, Areas.data(), N, Records.data(), sizeof(arrayvariable));
-                    BindRankScratch(&Rk, Scratch.data(), N);
+                    AreaLayout ScratchLayout = LayOut(Scratch.data());
+                    LayRankScratch(&Rk, &ScratchLayout, N);
                     Rk.NoCase = NoCase;
                     for (uint32_t k = 0; k < N; ++k) {
                         Rk.Kind[k] = KEY_STRING;

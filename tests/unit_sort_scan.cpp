@@ -500,4 +500,101 @@ TEST(ScanWorkBytes, Table) {
         EXPECT_LE(ScanAreaBytes(Count), 12 * Count) << Count << " keys";
 }
 
+/* ------------------------------------------------------------------------------------ */
+/* Views at odds with the keys, as a fault in the ranking would give them: the scan must not
+   write outside its arrays, whatever its steps answer. */
+
+/* A copy of a key set's views with Pad sentinel entries after each array, so that a write
+   past the last position shows; and the library's mirror of the exchanges (KeyAt), padded
+   the same way. */
+struct PaddedViews {
+    static constexpr uint32_t Pad = 16;
+    static constexpr uint16_t Mark = 0xA5A5;
+    uint32_t Count;
+    KeySet Set; /* every array Pad entries longer than the view */
+    std::vector<uint16_t> KeyAt;
+
+    explicit PaddedViews(const KeySet& From) : Count(From.Count()), Set(From) {
+        Set.Kind.resize(Count + Pad, 0xA5);
+        Set.Class.resize(Count + Pad, 0xA5);
+        for (auto* Array : {&Set.Rank[0], &Set.Rank[1], &Set.Rank[2], &Set.Rank[3], &Set.Own, &Set.Lex, &Set.Core})
+            Array->resize(Count + Pad, Mark);
+        KeyAt.assign(Count + Pad, Mark);
+        for (uint32_t P = 0; P < Count; ++P) KeyAt[P] = uint16_t(P);
+    }
+    ScanKeys View() {
+        ScanKeys Keys = Set.View();
+        Keys.Count = Count;
+        return Keys;
+    }
+    /* The first array whose padding was written, or null. */
+    const char* Overwritten() const {
+        for (uint32_t P = Count; P < Count + Pad; ++P) {
+            if (Set.Kind[P] != 0xA5 || Set.Class[P] != 0xA5) return "kinds or classes";
+            for (int K = 0; K < 4; ++K)
+                if (Set.Rank[K][P] != Mark) return "ranks";
+            if (Set.Own[P] != Mark || Set.Lex[P] != Mark || Set.Core[P] != Mark) return "thresholds, Lex or cores";
+            if (KeyAt[P] != Mark) return "the exchanges' mirror";
+        }
+        return nullptr;
+    }
+};
+
+/* Count - 2 longs of one value, a long of that value and a key without value, ascending,
+   with the classes of the last two exchanged: the long is classed a key without value and
+   the key without value a long. The bounded scan's facts then tell a step entering the last
+   unit above its blocks that a key without value stands after its first replacer (the key
+   without value), and the search for it ends at the unit's end, Count: a position outside
+   the array, as a mutant of UnitResolve gave (a first exchange (0, 66) on 66 keys). (At
+   65,535 keys that end is UnitNoPosition, "no answer", and the unit goes part by part.) The
+   blocked scan reads no classes. */
+KeySet MisclassedKeys(uint32_t Count) {
+    std::vector<Abstract> Keys(Count, Abstract{SCAN_LONG, 0, false, false});
+    Keys[Count - 1] = {SCAN_NONE, 0, false, false};
+    KeySet Set = Rank(Keys, Cores::Distinct);
+    std::swap(Set.Class[Count - 2], Set.Class[Count - 1]);
+    return Set;
+}
+
+TEST(ScanFault, ViewsAtOddsWithTheKeysWriteNothingOutsideTheArrays) {
+    for (uint32_t Count : {66u, 130u, 1000u, 5000u, 20000u, 65534u}) {
+        const KeySet Set = MisclassedKeys(Count);
+        KeySet Literal = Set;
+        const Exchanges Want = LiteralScan(&Literal); /* over the ranks alone */
+        for (Mode How : {Mode::Blocked, Mode::Bounded, Mode::HandOver}) {
+            const std::string Name = std::to_string(Count) + " keys, " + ModeNames[int(How)];
+            PaddedViews Views(Set);
+            ScanKeys Keys = Views.View();
+            const ScanShape Shape = ShapeFor(Count, OwnSizes, How);
+            const uint32_t Bytes = ScanAreaBytesFor(Count, Shape);
+            std::vector<uint64_t> Store((Bytes + 2 * Guard) / 8 + 1);
+            unsigned char* Raw = reinterpret_cast<unsigned char*>(Store.data());
+            std::memset(Raw, 0xA5, Store.size() * 8);
+            Exchanges Done;
+            ScanReport Report;
+            const uint32_t First = ScanSortUntil(&Keys, Raw + Guard, Shape, ScanCpuHasSse2(), &Report,
+                                                 [&](uint32_t I, uint32_t P) {
+                EXPECT_TRUE(I < P && P < Count) << Name << ": exchange (" << I << ", " << P << ")";
+                std::swap(Views.KeyAt[I], Views.KeyAt[P]); /* as the library's hook does */
+                Done.emplace_back(I, P);
+            }, [](uint32_t) { return false; });
+            const char* Written = Views.Overwritten();
+            EXPECT_EQ(nullptr, Written) << Name << ": written past the last position: " << (Written ? Written : "");
+            for (uint32_t B = 0; B < Guard; ++B)
+                ASSERT_TRUE(Raw[B] == 0xA5 && Raw[Guard + Bytes + B] == 0xA5) << Name << ": work area's surroundings written";
+            if (How == Mode::Bounded) { /* the facts lead its first step outside: refused */
+                EXPECT_TRUE(Report.Faulted) << Name << ": first " << First << ", exchanges " << Done.size();
+                EXPECT_EQ(0u, First) << Name;
+                EXPECT_TRUE(Done.empty()) << Name << ": " << Done.size() << " exchanges, the first (" << (Done.empty() ? 0 : Done[0].first) << ", " << (Done.empty() ? 0 : Done[0].second) << ")";
+            } else if (!Report.Faulted) { /* the blocked scan, exact over the ranks it reads */
+                EXPECT_EQ(Count, First) << Name;
+                EXPECT_EQ(Want, Done) << Name << ": " << Done.size() << " exchanges, " << Want.size() << " wanted";
+            }
+            if (How == Mode::Blocked) {
+                EXPECT_FALSE(Report.Faulted) << Name;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -42,6 +42,7 @@ struct SortWork {
     uint32_t Stride;        /* bytes of one slice */
     uint32_t Count;         /* slices */
     SortTrace* Trace;       /* null unless the caller asked for a trace */
+    bool Faulted;           /* a scan refused a step (ScanReport::Faulted): nothing may move */
 };
 
 /* The shared region is lent to one use at a time (RegionUse, SortPlan.h), each binding its
@@ -54,10 +55,10 @@ struct SortWork {
    bytes and its paths entry is 0, so that RegionBytes leaves it out. */
 
 /* The radix sorts' two sets of pairs (20 bytes a key: both sets' keys, then their items). */
-uint32_t RankingRegionBytes(uint32_t Count) { return RankScratchBytes(Count); }
+uint32_t RankingRegionBytes(uint32_t Count) { return LaidBytes<SortRanking, LayRankScratch>(Count); }
 
 /* The replay's spare entries and positions (4 bytes a key). */
-uint32_t ClassesRegionBytes(uint32_t Count) { return ClassWorkBytes(Count); }
+uint32_t ClassesRegionBytes(uint32_t Count) { return LaidBytes<SortClasses, LayClassWork>(Count); }
 
 /* The ranking's text areas (the texts, their lengths and core lengths, 12 bytes a key),
    which nothing reads once the values are ranked: the scan's work lies over them where it
@@ -196,8 +197,9 @@ bool TakeWork(xCommonStruct* Common, const resultants2* Array, const arrayvariab
     if (!Buffer) return false;
     BindRankAreas(&Work->Ranking, Buffer, Work->Count, Work->Storage, Work->Stride);
     Work->Region = Buffer + RankAreasBytes(Work->Count);
-    BindRankScratch(&Work->Ranking, Work->Region, Work->Count);
-    NoteRegionEnd(Work, REGION_RANKING, Work->Ranking.Pairs[1].Item + Work->Count);
+    AreaLayout L = LayOut(Work->Region);
+    LayRankScratch(&Work->Ranking, &L, Work->Count);
+    NoteRegionEnd(Work, REGION_RANKING, Work->Region + LayEnd(&L));
     Work->Slice = Work->Region + RegionBytes(Work->Count);
     TraceWork(Work, Bytes);
     return true;
@@ -275,10 +277,12 @@ struct ScanStopHook {
 };
 
 /* The scan (SortScan.h) over Keys with its work in Area: the first position it did not
-   place. */
-uint32_t RunScan(ScanKeys* Keys, void* Area, ScanReport* Report, const ScanHooks* H) {
-    return ScanSortUntil(Keys, Area, ScanShapeOf(Keys->Count), ScanCpuHasSse2(), Report, ScanExchangeHook{H},
-                         ScanStopHook{H});
+   place. A step it refused (its views at odds with the keys) marks the call faulted. */
+uint32_t RunScan(SortWork* Work, ScanKeys* Keys, void* Area, ScanReport* Report, const ScanHooks* H) {
+    const uint32_t First = ScanSortUntil(Keys, Area, ScanShapeOf(Keys->Count), ScanCpuHasSse2(), Report,
+                                         ScanExchangeHook{H}, ScanStopHook{H});
+    if (Report->Faulted) Work->Faulted = true;
+    return First;
 }
 
 /* The clusters. A cluster of at most ClusterLoopMost keys goes by the replay's own loop
@@ -304,7 +308,9 @@ struct ClusterScanAreas {
    ranking's text areas (Texts), which nothing reads once the classes are made, the marks and
    then the scan's work where it fits there, else the work in the region after its keys. */
 void LayClusterScan(ClusterScanAreas* A, AreaLayout* Region, AreaLayout* Texts, uint32_t Count, uint32_t Keys) {
-    LayArray<uint64_t>(Region, ClassWorkBytes(Count) / 8); /* the replay's own, in use */
+    SortClasses Replay;
+    LayClassWork(&Replay, Region, Count); /* the replay's own, in use */
+    LayEnd(Region);
     LayScanViews(&A->Keys, Region, Keys);
     LayEnd(Region);
     A->Marks = LayArray<uint16_t>(Texts, Count);
@@ -398,13 +404,13 @@ void ScanCluster(SortWork* Work, SortClasses* Classes, uint32_t First, uint32_t 
     ScanKeys* Keys = &A.Keys;
     const ScanHooks Hooks = {Classes->KeyAt, Positions, PositionOf, ClusterLeft::Stop, &Left0};
     ScanReport Report;
-    const uint32_t Placed = RunScan(Keys, A.Work, &Report, &Hooks);
+    const uint32_t Placed = RunScan(Work, Keys, A.Work, &Report, &Hooks);
     if (Work->Trace) {
         ++Work->Trace->ClustersScanned;
         Work->Trace->ClusterScanKeys += Taken;
         Work->Trace->ClusterScanPlaced += Placed;
     }
-    if (Placed >= Size) return;
+    if (Placed >= Size || Work->Faulted) return;
     /* The rest by classes: the cluster's keys left, a total preorder and each better than
        every other key left, go class by class (a core's texts; a core's texts are together in
        lexicographic order once no text of another core lies between them), each class in the
@@ -435,14 +441,16 @@ void SortByClasses(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     SortRanking* R = &Work->Ranking;
     OrderClasses(R, Descending, Facts->Long || Facts->Float, Facts->Float);
     SortClasses Classes;
-    BindClassWork(&Classes, Work->Region, Work->Count);
-    NoteRegionEnd(Work, REGION_CLASSES, Classes.PositionOf + Work->Count);
+    AreaLayout L = LayOut(Work->Region);
+    LayClassWork(&Classes, &L, Work->Count);
+    NoteRegionEnd(Work, REGION_CLASSES, Work->Region + LayEnd(&L));
     Classes.Order = R->Order;
     Classes.Joins = R->Joins;
     Classes.KeyAt = R->KeyAt;
     auto Replaces = [R, Descending](uint16_t C, uint16_t J) { return TextReplaces(R, C, J, Descending); };
     const bool Loop = Facts->TextsInSmallClusters;
     ReplayClasses(&Classes, [Work, Descending, Loop, &Replaces](SortClasses* C, uint32_t First, uint32_t End) {
+        if (Work->Faulted) return; /* a cluster's scan refused a step: the order is void */
         if (Loop || End - First <= ClusterLoopMost) ReplayCluster(C, First, End, Replaces);
         else ScanCluster(Work, C, First, End, Descending);
     });
@@ -470,12 +478,7 @@ void LayFinishAreas(FinishAreas* F, AreaLayout* L, uint32_t Count) {
     F->Standing = LayArray<uint16_t>(L, Count);
 }
 
-uint32_t FinishRegionBytes(uint32_t Count) {
-    FinishAreas F;
-    AreaLayout L = LayOut(nullptr);
-    LayFinishAreas(&F, &L, Count);
-    return LayEnd(&L);
-}
+uint32_t FinishRegionBytes(uint32_t Count) { return LaidBytes<FinishAreas, LayFinishAreas>(Count); }
 
 /* Finishes the selection sort on the positions from First on whose keys Taken takes, their
    keys a total preorder by their places (a key's place on one line, equal places one class;
@@ -612,14 +615,17 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
     } Left = {R, &Keys, &Rest, Descending, Finish::None};
     const ScanHooks Hooks = {R->KeyAt, nullptr, nullptr, ScanLeft::Stop, &Left};
     ScanReport Report;
-    const uint32_t First = RunScan(&Keys, Area, &Report, &Hooks);
+    const uint32_t First = RunScan(Work, &Keys, Area, &Report, &Hooks);
     const Finish How = Left.How;
     NoteScanEnd(Work, First, &Report);
-    /* Ran to the end, or one key left, which is placed already: nothing to finish. */
-    if (First + 1 >= Work->Count) return;
+    /* Ran to the end, or one key left, which is placed already: nothing to finish; or the
+       scan refused a step: nothing is to be done with its order. */
+    if (First + 1 >= Work->Count || Work->Faulted) return;
     /* Phase 3: the rest by classes, by the rule that held (SortFinish.h). */
     switch (How) {
-        case Finish::All: FinishByClasses(Work, First, Descending, {FinishPart::Every, 0xFFFF}); break;
+        case Finish::All: /* every key left on one line: one selection sort by classes */
+            FinishByClasses(Work, First, Descending, {FinishPart::Every, 0xFFFF});
+            break;
         case Finish::AllButNaN: /* the NaNs stay where they stand */
             FinishByClasses(Work, First, Descending, {FinishPart::AllButNaNs, 0xFFFF});
             break;
@@ -631,7 +637,7 @@ void SortByScan(SortWork* Work, const KeyFacts* Facts, int32_t Descending) {
             FinishByClasses(Work, First, Descending, {FinishPart::Every, Rest.WorstFrom});
             if (Work->Trace) Work->Trace->LastByLoop = Rest.Worst;
             break;
-        default: break;
+        default: break; /* None: the scan stops before its end only where a rule holds */
     }
 }
 
@@ -713,8 +719,9 @@ void NoteOrder(SortWork* Work) {
    when one is given. Fewer than two slices (the dispatcher presents a record without
    dimensions as one of none), or a later size of 0: nothing to do, no buffer taken.
    Sizes whose storage could not exist in a 32-bit address space give 913 before any
-   address is computed from them. On an error (913, or 103 for a missing text) the array is
-   as it was: nothing moves before every key has been read. */
+   address is computed from them. On an error (913, or 103 for a missing text; 900 where a
+   scan refused a step, a fault of the library) the array is as it was: nothing moves before
+   every key has been read and the order found. */
 void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t Descending,
                        bool NoCase, SortTrace* Trace) {
     if (Trace) {
@@ -731,6 +738,7 @@ void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t 
     if (!Second) return;
     SortWork Work;
     Work.Trace = Trace;
+    Work.Faulted = false;
     if (!TakeWork(Common, Array, Second, Bytes, &Work)) return;
     Work.Ranking.NoCase = NoCase;
 
@@ -741,7 +749,7 @@ void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t 
 
     /* Facts: the texts in lexicographic order with their ranks and cores, and what only the
        ranked texts tell (a total preorder; agreement with their values). From here on no
-       request is made and nothing can fail. */
+       request is made and nothing can fail but the library itself (below). */
     if (Work.Ranking.Texts) RankTexts(&Work.Ranking);
     NoteRankedTexts(&Work.Ranking, &Facts);
     Facts.TextsInScannedClusters = Facts.String && !Facts.TextsInTotalPreorder && !Facts.TextsInSmallClusters &&
@@ -757,6 +765,13 @@ void ArraySorterTraced(xCommonStruct* Common, const resultants2* Array, int32_t 
         SortByClasses(&Work, &Facts, Descending);
     else
         SortByScan(&Work, &Facts, Descending);
+
+    /* A scan that refused a step (its views at odds with the keys: a fault of the library,
+       never of the script) leaves the array as it was, with the internal error. */
+    if (Work.Faulted) {
+        RecordError(Common, IDS_PROGRAMMING_ERROR, ERRTYPE_SERVICE);
+        return;
+    }
 
     /* Move: every slice once, to where KeyAt says. */
     NoteOrder(&Work);

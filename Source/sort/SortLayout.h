@@ -33,4 +33,14 @@ inline uint32_t LayEnd(AreaLayout* L) {
     return L->Bytes;
 }
 
+/* The bytes that Lay, a use's one layout function (Lay(&Areas, L, Count)), lays for Count
+   keys, a multiple of 8: the layout run without a base, binding nothing. */
+template <class Areas, void (*Lay)(Areas*, AreaLayout*, uint32_t)>
+inline uint32_t LaidBytes(uint32_t Count) {
+    Areas Unbound;
+    AreaLayout L = LayOut(nullptr);
+    Lay(&Unbound, &L, Count);
+    return LayEnd(&L);
+}
+
 #endif

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "SortLayout.h"
+
 /* Entries sorted by insertion before the merges begin. */
 constexpr uint32_t InsertionRun = 8;
 
@@ -75,14 +77,12 @@ struct SortClasses {
    strictly worse than every key before it, but among themselves no total preorder. */
 constexpr uint8_t JoinsInCluster = 2;
 
-/* Bytes of the areas the replay needs beside Order and KeyAt (Spare and PositionOf) for
-   Count keys, a multiple of 8; and their binding to a buffer of that many bytes. */
-inline uint32_t ClassWorkBytes(uint32_t Count) { return (2 * Count * sizeof(uint16_t) + 7u) & ~7u; }
-
-inline void BindClassWork(SortClasses* Work, void* Buffer, uint32_t Count) {
+/* Lays the areas the replay needs beside Order and KeyAt, Spare and PositionOf, for Count
+   keys over L (4 bytes a key; LaidBytes<SortClasses, LayClassWork> counts them). */
+inline void LayClassWork(SortClasses* Work, AreaLayout* L, uint32_t Count) {
     Work->Count = Count;
-    Work->Spare = static_cast<uint16_t*>(Buffer);
-    Work->PositionOf = Work->Spare + Count;
+    Work->Spare = LayArray<uint16_t>(L, Count);
+    Work->PositionOf = LayArray<uint16_t>(L, Count);
 }
 
 /* The scan's step for position I, whose best key is Key: the keys at I and at Key's place

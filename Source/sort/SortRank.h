@@ -115,27 +115,13 @@ inline void BindRankAreas(SortRanking* R, void* Buffer, uint32_t Count, const vo
 
 /* Lays the radix sorts' work for Count keys over L: two sets of pairs, both sets' keys
    first (16 bytes a key), then both sets' items (4), so that a sort of packed words (the
-   values) touches only the first 16 bytes a key. This region is free again once the
-   ranking is done. */
+   values) touches only the first 16 bytes a key; its bytes are LaidBytes<SortRanking,
+   LayRankScratch>. This work is free again once the ranking is done. */
 inline void LayRankScratch(SortRanking* R, AreaLayout* L, uint32_t Count) {
     R->Pairs[0].Key = LayArray<uint64_t>(L, Count);
     R->Pairs[1].Key = LayArray<uint64_t>(L, Count);
     R->Pairs[0].Item = LayArray<uint16_t>(L, Count);
     R->Pairs[1].Item = LayArray<uint16_t>(L, Count);
-}
-
-/* Bytes of that work, a multiple of 8. */
-inline uint32_t RankScratchBytes(uint32_t Count) {
-    SortRanking Unbound;
-    AreaLayout L = LayOut(nullptr);
-    LayRankScratch(&Unbound, &L, Count);
-    return LayEnd(&L);
-}
-
-/* Places that work in Buffer (8-byte aligned, RankScratchBytes(Count) bytes). */
-inline void BindRankScratch(SortRanking* R, void* Buffer, uint32_t Count) {
-    AreaLayout L = LayOut(Buffer);
-    LayRankScratch(R, &L, Count);
 }
 
 /* The six bytes at P, of which Left are the text's (zeros past its end), folded through

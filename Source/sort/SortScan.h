@@ -73,13 +73,17 @@ inline uint32_t ScanAreaBytes(uint32_t Count) { return ScanAreaBytesFor(Count, S
 
 /* How one scan went, for the trace: the positions the scan placed (the rest went by
    classes), the step from which the bounded scan ran to the end (Count when it did not),
-   how many times a scan was built after the first, the units of work, the counters. */
+   how many times a scan was built after the first, the units of work, the counters; and
+   Faulted, a step whose candidate lay outside [I, Count), which only views inconsistent
+   with the keys can give (a fault in the ranking): the scan stopped there, exchanging
+   nothing with it. */
 struct ScanReport {
     uint32_t Placed;
     uint32_t HandedOver;
     uint32_t Switches;
     uint64_t Units;
     ScanCounters Counted;
+    bool Faulted;
 };
 
 /* The race. Neither scan is the faster on every input (the blocked scan's eager repairs
@@ -164,7 +168,9 @@ inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units, uin
    after I are then left for the caller. Area holds ScanAreaBytesFor(Count, Shape) bytes,
    8-byte aligned; Vector: summaries searched with SSE2. Any Count from 2 to 65,535, over
    any keys (a whole array's or a part's). Returns the first position not placed (Count when
-   the scan ran to the end). Makes no allocation and cannot fail. */
+   the scan ran to the end). Makes no allocation. A step's candidate outside [I, Count) is
+   refused, neither exchanged nor passed to Exchange: the scan returns I with
+   Report->Faulted set, every array as the steps before it left them. */
 template <class ExchangeFn, class StopFn>
 uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool Vector, ScanReport* Report,
                        ExchangeFn&& Exchange, StopFn&& Stop) {
@@ -207,6 +213,12 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
         const ScanCounters Before = *Counted;
         const uint32_t P = Blocked ? BlockBestFrom(Keys, &Blocks, I) : UnitBestFrom(Keys, &Units, I);
         if (P != I) {
+            /* Views that agree with the keys put the candidate at I or later; anything else
+               (P below I wraps round) would write outside the arrays: the scan stops. */
+            if (P - (I + 1) >= Count - (I + 1)) {
+                Report->Faulted = true;
+                return I;
+            }
             ScanSwapKeys(Keys, I, P);
             ++Counted->Exchanges;
             Exchange(I, P);

@@ -147,15 +147,10 @@ inline uint32_t BlockGroupStart(const BlockWork* Work, uint32_t G) {
 
 /* Recomputes the texts' part of block B's summary; returns whether it changed. */
 inline bool BlockSummariseTexts(const ScanKeys* Keys, BlockWork* Work, uint32_t B) {
-    const uint32_t From = BlockStart(Work, B), To = BlockEnd(Work, B);
-    uint16_t Least = 0xFFFF, LeastCore = 0xFFFF, Other = 0xFFFF;
-    for (uint32_t P = From; P < To; ++P)
-        if (Keys->Kind[P] == SCAN_TEXT) ScanFoldText(&Least, &LeastCore, &Other, Keys->Lex[P], Keys->Core[P]);
-    ScanSummary& S = Work->Block;
-    const bool Changed = S.MinLex[B] != Least || S.MinCore[B] != LeastCore || S.OtherLex[B] != Other;
-    S.MinLex[B] = Least;
-    S.MinCore[B] = LeastCore;
-    S.OtherLex[B] = Other;
+    ScanTextFold T = ScanNoTexts();
+    ScanFoldKeyTexts(&T, Keys, BlockStart(Work, B), BlockEnd(Work, B));
+    const bool Changed = ScanTextsDiffer(&Work->Block, B, T);
+    ScanWriteTexts(&Work->Block, B, T);
     return Changed;
 }
 
@@ -164,9 +159,9 @@ inline bool BlockSummariseTexts(const ScanKeys* Keys, BlockWork* Work, uint32_t 
 inline void BlockSummarise(const ScanKeys* Keys, BlockWork* Work, uint32_t B) {
     const uint32_t From = BlockStart(Work, B), To = BlockEnd(Work, B);
     Work->Counted->KeyTests += To - From;
-    for (uint32_t Kind = 0; Kind < 4; ++Kind)
-        Work->Block.MinRank[Kind][B] = ScanLeast(Keys->Rank[Kind] + From, To - From);
-    BlockSummariseTexts(Keys, Work, B);
+    ScanFold F = ScanEmptyFold();
+    ScanFoldKeys(&F, Keys, From, To);
+    ScanWriteFold(&Work->Block, B, F);
 }
 
 /* Bits of the summary entries an update changed: 1 << K for MinRank[K], BlockTextsChanged
@@ -198,29 +193,20 @@ inline uint32_t BlockUpdate(const ScanKeys* Keys, BlockWork* Work, uint32_t B, u
     return Changed;
 }
 
-/* Recomputes the texts' part of group G's summary from its blocks' summaries. A block's
-   least text of another core is folded in as a text of a core no other text has, which
-   gives the same answer. */
+/* Recomputes the texts' part of group G's summary from its blocks' summaries. */
 inline void BlockSummariseGroupTexts(BlockWork* Work, uint32_t G) {
-    const uint32_t From = BlockGroupFirst(Work, G), To = BlockGroupEnd(Work, G);
-    const ScanSummary& Block = Work->Block;
-    uint16_t Least = 0xFFFF, LeastCore = 0xFFFF, Other = 0xFFFF;
-    for (uint32_t B = From; B < To; ++B) {
-        ScanFoldText(&Least, &LeastCore, &Other, Block.MinLex[B], Block.MinCore[B]);
-        if (Block.OtherLex[B] < Other) Other = Block.OtherLex[B];
-    }
-    Work->Group.MinLex[G] = Least;
-    Work->Group.MinCore[G] = LeastCore;
-    Work->Group.OtherLex[G] = Other;
+    ScanTextFold T = ScanNoTexts();
+    ScanFoldPartTexts(&T, &Work->Block, BlockGroupFirst(Work, G), BlockGroupEnd(Work, G));
+    ScanWriteTexts(&Work->Group, G, T);
 }
 
 /* Recomputes group G's summary from its blocks' summaries, one test each. */
 inline void BlockSummariseGroup(BlockWork* Work, uint32_t G) {
     const uint32_t From = BlockGroupFirst(Work, G), To = BlockGroupEnd(Work, G);
     Work->Counted->SummaryTests += To - From;
-    for (uint32_t Kind = 0; Kind < 4; ++Kind)
-        Work->Group.MinRank[Kind][G] = ScanLeast(Work->Block.MinRank[Kind] + From, To - From);
-    BlockSummariseGroupTexts(Work, G);
+    ScanFold F = ScanEmptyFold();
+    ScanFoldParts(&F, &Work->Block, From, To);
+    ScanWriteFold(&Work->Group, G, F);
 }
 
 /* Group G's summary after the entries Changed (from BlockUpdate) of its block B. */

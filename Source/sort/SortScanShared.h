@@ -20,8 +20,7 @@
 enum : uint8_t { SCAN_NONE = 0, SCAN_LONG = 1, SCAN_TEXT = 2, SCAN_FLOAT = 3 };
 
 /* What a key is beyond its ranks, for the facts of SortScanUnits.h: one bit of each, OR-ed
-   over a unit. A key of no known class (SCAN_OPAQUE) makes every unit holding it answer by
-   its parts. */
+   over a unit. Every key has one of the first six (SortViews.h's ClassOfKind). */
 enum : uint8_t {
     SCAN_IS_NONE = 1,     /* without value */
     SCAN_IS_LONG = 2,
@@ -30,7 +29,6 @@ enum : uint8_t {
     SCAN_IS_PLAIN = 16,   /* a text that is not numeric */
     SCAN_IS_NUMERIC = 32, /* a text with a value, compared with longs by it */
     SCAN_IS_SPLIT = 64,   /* a text whose core's texts are not contiguous in lexicographic order */
-    SCAN_OPAQUE = 128,
 };
 constexpr uint8_t ScanTextClasses = SCAN_IS_PLAIN | SCAN_IS_NUMERIC;
 
@@ -256,24 +254,98 @@ __attribute__((target("sse2"), force_align_arg_pointer)) inline uint32_t ScanNex
 }
 #endif
 
-/* Folds one text (Lex, Core) into a running least text, its core and the least text of
-   another core. */
-inline void ScanFoldText(uint16_t* Least, uint16_t* LeastCore, uint16_t* Other, uint16_t Lex,
-                         uint16_t Core) {
-    if (Lex < *Least) {
-        if (Core != *LeastCore) *Other = *Least;
-        *Least = Lex;
-        *LeastCore = Core;
-    } else if (Core != *LeastCore && Lex < *Other) {
-        *Other = Lex;
-    }
-}
-
 /* The least of Count ranks. */
 inline uint16_t ScanLeast(const uint16_t* Ranks, uint32_t Count) {
     uint16_t Least = 0xFFFF;
     for (uint32_t U = 0; U < Count; ++U) Least = Ranks[U] < Least ? Ranks[U] : Least;
     return Least;
+}
+
+/* The fold of one summary entry (ScanSummary's shape) over a range: of keys (a block of
+   either scan, a unit of the bounded scan's first level) or of the entries of units below
+   (a group, a unit above). Both scans' summaries are made by it and only by it: the
+   texts' part (ScanTextFold) on its own where only texts came or left, else whole. */
+struct ScanTextFold {
+    uint16_t Lex;   /* the least Lex of the texts */
+    uint16_t Core;  /* its core */
+    uint16_t Other; /* the least Lex of a text of another core */
+};
+
+struct ScanFold {
+    uint16_t Rank[4]; /* the least rank a candidate of each kind sees */
+    ScanTextFold Texts;
+};
+
+/* The folds of nothing: no text, no rank. */
+inline ScanTextFold ScanNoTexts() { return {0xFFFF, 0xFFFF, 0xFFFF}; }
+inline ScanFold ScanEmptyFold() { return {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, ScanNoTexts()}; }
+
+/* Folds one text (Lex, Core) into T. */
+inline void ScanFoldText(ScanTextFold* T, uint16_t Lex, uint16_t Core) {
+    if (Lex < T->Lex) {
+        if (Core != T->Core) T->Other = T->Lex;
+        T->Lex = Lex;
+        T->Core = Core;
+    } else if (Core != T->Core && Lex < T->Other) {
+        T->Other = Lex;
+    }
+}
+
+/* Folds the texts among the keys at [From, To) into T. */
+inline void ScanFoldKeyTexts(ScanTextFold* T, const ScanKeys* Keys, uint32_t From, uint32_t To) {
+    for (uint32_t P = From; P < To; ++P)
+        if (Keys->Kind[P] == SCAN_TEXT) ScanFoldText(T, Keys->Lex[P], Keys->Core[P]);
+}
+
+/* Folds the texts of the entries [From, To) of Summary into T. An entry's least text of
+   another core folds in as a text of a core no other text has, which gives the same
+   answer. */
+inline void ScanFoldPartTexts(ScanTextFold* T, const ScanSummary* Summary, uint32_t From, uint32_t To) {
+    for (uint32_t U = From; U < To; ++U) {
+        ScanFoldText(T, Summary->MinLex[U], Summary->MinCore[U]);
+        if (Summary->OtherLex[U] < T->Other) T->Other = Summary->OtherLex[U];
+    }
+}
+
+/* Folds the keys at [From, To) into F (ScanFoldKeys), or the entries [From, To) of Summary
+   (ScanFoldParts). */
+inline void ScanFoldKeys(ScanFold* F, const ScanKeys* Keys, uint32_t From, uint32_t To) {
+    for (uint32_t K = 0; K < 4; ++K) {
+        const uint16_t Least = ScanLeast(Keys->Rank[K] + From, To - From);
+        if (Least < F->Rank[K]) F->Rank[K] = Least;
+    }
+    ScanFoldKeyTexts(&F->Texts, Keys, From, To);
+}
+
+inline void ScanFoldParts(ScanFold* F, const ScanSummary* Summary, uint32_t From, uint32_t To) {
+    for (uint32_t K = 0; K < 4; ++K) {
+        const uint16_t Least = ScanLeast(Summary->MinRank[K] + From, To - From);
+        if (Least < F->Rank[K]) F->Rank[K] = Least;
+    }
+    ScanFoldPartTexts(&F->Texts, Summary, From, To);
+}
+
+/* Whether entry U of Summary differs from T in its texts, or from F in anything; and T or F
+   written into it. */
+inline bool ScanTextsDiffer(const ScanSummary* Summary, uint32_t U, const ScanTextFold& T) {
+    return Summary->MinLex[U] != T.Lex || Summary->MinCore[U] != T.Core || Summary->OtherLex[U] != T.Other;
+}
+
+inline bool ScanFoldDiffers(const ScanSummary* Summary, uint32_t U, const ScanFold& F) {
+    for (uint32_t K = 0; K < 4; ++K)
+        if (Summary->MinRank[K][U] != F.Rank[K]) return true;
+    return ScanTextsDiffer(Summary, U, F.Texts);
+}
+
+inline void ScanWriteTexts(ScanSummary* Summary, uint32_t U, const ScanTextFold& T) {
+    Summary->MinLex[U] = T.Lex;
+    Summary->MinCore[U] = T.Core;
+    Summary->OtherLex[U] = T.Other;
+}
+
+inline void ScanWriteFold(ScanSummary* Summary, uint32_t U, const ScanFold& F) {
+    for (uint32_t K = 0; K < 4; ++K) Summary->MinRank[K][U] = F.Rank[K];
+    ScanWriteTexts(Summary, U, F.Texts);
 }
 
 /* Exchanges the keys at I and P in every array. */

@@ -242,14 +242,11 @@ inline void UnitFoldFacts(UnitFacts* A, const UnitFacts& B) {
 inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, bool Fresh) {
     const uint32_t First = U << 3, Parts = Work->Units[L - 1];
     const uint32_t Last = First + 8 < Parts ? First + 8 : Parts;
-    ScanSummary& S = Work->Level[L];
-    uint16_t Least[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-    uint16_t MinLex = 0xFFFF, MinCore = 0xFFFF, Other = 0xFFFF;
+    ScanFold Fold = ScanEmptyFold();
     UnitFacts F = UnitNoFacts();
-    for (uint32_t Part = First; Part < Last; ++Part) {
-        if (L == 1) { /* the keys: UnitFoldFacts of each key's own facts, written out */
-            for (uint32_t K = 0; K < 4; ++K)
-                if (Keys->Rank[K][Part] < Least[K]) Least[K] = Keys->Rank[K][Part];
+    if (L == 1) { /* the keys: UnitFoldFacts of each key's own facts, written out */
+        ScanFoldKeys(&Fold, Keys, First, Last);
+        for (uint32_t Part = First; Part < Last; ++Part) {
             const uint8_t Class = Keys->Class[Part];
             F.Classes |= Class;
             if ((Class & SCAN_IS_SPLIT) && F.Split < 2) ++F.Split;
@@ -260,7 +257,6 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
             }
             if (Keys->Kind[Part] != SCAN_TEXT) continue;
             const uint16_t Lex = Keys->Lex[Part], Core = Keys->Core[Part];
-            ScanFoldText(&MinLex, &MinCore, &Other, Lex, Core);
             if (F.TextPosition == 0xFFFF || (Lex < F.TextLex && Core != F.TextCore)) {
                 F.TextLex = Lex;
                 F.TextCore = Core;
@@ -274,27 +270,15 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
             if (Value > F.NumericHigh) F.NumericHigh = Value;
             if (Lex < F.LexLow) F.LexLow = Lex;
             if (Lex > F.LexHigh) F.LexHigh = Lex;
-            continue;
         }
-        const ScanSummary& P = Work->Level[L - 1];
-        for (uint32_t K = 0; K < 4; ++K)
-            if (P.MinRank[K][Part] < Least[K]) Least[K] = P.MinRank[K][Part];
-        /* A part's least text of another core folds in as a text of a core no other text
-           has, which gives the same answer. */
-        ScanFoldText(&MinLex, &MinCore, &Other, P.MinLex[Part], P.MinCore[Part]);
-        if (P.OtherLex[Part] < Other) Other = P.OtherLex[Part];
-        UnitFoldFacts(&F, Work->Facts[L - 1][Part]);
+    } else { /* the parts' summaries and facts */
+        ScanFoldParts(&Fold, &Work->Level[L - 1], First, Last);
+        for (uint32_t Part = First; Part < Last; ++Part) UnitFoldFacts(&F, Work->Facts[L - 1][Part]);
     }
     Work->Counted->Folds += (L == 1 ? 1 : 2) * (Last - First); /* a part's facts fold at twice a key's cost */
-    bool Changed = Fresh || std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 || S.MinLex[U] != MinLex ||
-                   S.MinCore[U] != MinCore || S.OtherLex[U] != Other;
-    for (uint32_t K = 0; K < 4; ++K) {
-        Changed = Changed || S.MinRank[K][U] != Least[K];
-        S.MinRank[K][U] = Least[K];
-    }
-    S.MinLex[U] = MinLex;
-    S.MinCore[U] = MinCore;
-    S.OtherLex[U] = Other;
+    const bool Changed = Fresh || std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 ||
+                         ScanFoldDiffers(&Work->Level[L], U, Fold);
+    ScanWriteFold(&Work->Level[L], U, Fold);
     Work->Facts[L][U] = F;
     return Changed;
 }
@@ -424,7 +408,6 @@ inline uint32_t UnitResolve(const ScanKeys* Keys, UnitWork* Work, uint32_t L, ui
     const UnitFacts& F = Work->Facts[L][U];
     const uint8_t Has = F.Classes, Is = Keys->Class[Q];
     const uint32_t End = UnitEnd(Work, L, U);
-    if (Has & SCAN_OPAQUE) return UnitNoPosition;
     if (Keys->Ascending && (Has & SCAN_IS_NONE)) return UnitFirstOfClass(Keys, Work, Q, End, SCAN_IS_NONE);
     if (Is & SCAN_IS_NAN) return Q;
     const bool OneLine = F.Agree && !(Has & (SCAN_IS_FLOAT | SCAN_IS_PLAIN));
@@ -476,6 +459,11 @@ inline uint32_t UnitChainEnd(const ScanKeys* Keys, UnitWork* Work, uint32_t Q) {
 
 inline uint32_t UnitExit(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint32_t U, uint32_t Candidate);
 
+/* Whether a position an exit gave lies past the keys. Only views at odds with the keys give
+   one (a unit's facts searching to the end of the last unit for a key they wrongly claim):
+   the step then ends there without reading the keys at it, and ScanSortUntil refuses it. */
+inline bool UnitOutside(const UnitWork* Work, uint32_t Position) { return Position >= Work->Count; }
+
 /* Where the chain leaves unit U of level L (a block or above) once Q, its first replacer of
    the entering candidate, is the candidate: a block by its chain entries; a unit whose facts
    resolve it by one query; any other unit part by part, the part holding Q from Q, each
@@ -492,9 +480,12 @@ inline uint32_t UnitExitFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t L, u
     const uint32_t Part = Q >> (3 * (L - 1));
     uint32_t Candidate = UnitExitFrom(Keys, Work, L - 1, Part, Q);
     const uint32_t Limit = (U << 3) + 8 < Work->Units[L - 1] ? (U << 3) + 8 : Work->Units[L - 1];
+    if (UnitOutside(Work, Candidate)) return Candidate;
     for (uint32_t Hit = UnitNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Part + 1, Limit);
-         Hit < Limit; Hit = UnitNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Hit + 1, Limit))
+         Hit < Limit; Hit = UnitNextHit(Keys, Work, L - 1, ScanCandidateAt(Keys, Candidate), Hit + 1, Limit)) {
         Candidate = UnitExit(Keys, Work, L - 1, Hit, Candidate);
+        if (UnitOutside(Work, Candidate)) return Candidate;
+    }
     return Candidate;
 }
 
@@ -509,19 +500,25 @@ inline uint32_t UnitExit(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint3
    units after the block, rising a level at each multiple of 8, each entered only where its
    summary holds a replacer of the candidate of the moment. */
 inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
+    /* I's own block by its chain entries (invariant 3): the candidate after the block. */
     uint32_t Candidate = UnitChainEnd(Keys, Work, I);
     uint32_t L = Work->BlockLevel, U = (I >> (3 * L)) + 1;
     while (U < Work->Units[L]) {
+        /* The rest of U's group of eight at this level; a unit whose summary holds no
+           replacer of the candidate of the moment keeps it (the lemma), so is not entered. */
         const uint32_t GroupEnd = (U | 7) + 1;
         const uint32_t Limit = GroupEnd < Work->Units[L] ? GroupEnd : Work->Units[L];
         ScanCandidate C = ScanCandidateAt(Keys, Candidate);
         for (uint32_t Hit = UnitNextHit(Keys, Work, L, C, U, Limit); Hit < Limit;
              Hit = UnitNextHit(Keys, Work, L, C, Hit + 1, Limit)) {
             Candidate = UnitExit(Keys, Work, L, Hit, Candidate);
+            if (UnitOutside(Work, Candidate)) return Candidate; /* views at odds with the keys */
             C = ScanCandidateAt(Keys, Candidate);
-            if (ScanIsFinal(C)) return Candidate;
+            if (ScanIsFinal(C)) return Candidate; /* nothing can replace it: no later key moves it */
         }
+        /* The group ran to the level's last unit: nothing lies after it. */
         if (Limit == Work->Units[L]) break;
+        /* Else on from the next group, as one unit a level up. */
         U = GroupEnd >> 3;
         ++L;
     }

@@ -83,16 +83,19 @@ inline uint16_t OwnOfKey(const ViewBasis& B, uint8_t Kind, uint16_t Rank) {
     }
 }
 
-/* The class of key k (SCAN_IS_*), without the split-core bit. */
-inline uint8_t ClassOfKey(const SortRanking* R, uint32_t k) {
-    const bool Valued = R->ValueRank[k] != NoRank;
-    switch (R->Kind[k]) {
+/* The class (SCAN_IS_*, without the split-core bit) of a key of kind Kind (KEY_*) that has
+   a place on the line of values or not (Valued): every key has exactly one. */
+inline uint8_t ClassOfKind(uint8_t Kind, bool Valued) {
+    switch (Kind) {
         case KEY_NONE: return SCAN_IS_NONE;
         case KEY_LONG: return SCAN_IS_LONG;
         case KEY_FLOAT: return Valued ? SCAN_IS_FLOAT : SCAN_IS_NAN;
         default: return Valued ? SCAN_IS_NUMERIC : SCAN_IS_PLAIN;
     }
 }
+
+/* The class of key k. */
+inline uint8_t ClassOfKey(const SortRanking* R, uint32_t k) { return ClassOfKind(R->Kind[k], R->ValueRank[k] != NoRank); }
 
 /* Marks in Keys->Class the texts whose core is split: another core's text lies between two
    of its texts in lexicographic order. Each Lex is one text, so one core: a walk over the

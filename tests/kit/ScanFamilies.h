@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SortScan.h"
+#include "SortViews.h"
 
 namespace scanfam {
 
@@ -21,8 +22,10 @@ struct KeySet {
     std::vector<uint16_t> Rank[4], Own, Lex, Core;
     bool Ascending = true;
 
-    /* Keys of no known class (SCAN_OPAQUE) until a family gives them theirs. */
-    explicit KeySet(uint32_t Count) : Kind(Count), Class(Count, SCAN_OPAQUE), Own(Count), Lex(Count), Core(Count) {
+    /* Keys of no class until a family gives them theirs (Chaos keeps it: no fact holds of
+       keys whose ranks follow from no kind, and a key of no class is one the facts of the
+       bounded scan answer nothing for, so every unit goes by its parts). */
+    explicit KeySet(uint32_t Count) : Kind(Count), Class(Count, 0), Own(Count), Lex(Count), Core(Count) {
         for (auto& R : Rank) R.assign(Count, 0);
     }
     uint32_t Count() const { return static_cast<uint32_t>(Kind.size()); }
@@ -117,41 +120,47 @@ inline uint16_t CoreOf(Cores Layout, uint16_t Value) {
     return Value;
 }
 
-/* The classes of ranked keys (SCAN_IS_*), as the library gives them: split cores from the
-   texts' Lex and cores. A numeric text whose core another text of another Lex shares (no
-   real text can be both) is left of no known class. */
+/* The classes of ranked keys (SCAN_IS_*), as the library gives them (ClassOfKind), with
+   split cores from the texts' Lex and cores. */
 inline void ClassifyKeys(KeySet* Set, const std::vector<Abstract>& Keys) {
     const uint32_t Count = Set->Count();
     std::vector<std::pair<uint16_t, uint16_t>> Texts; /* (Lex, Core) */
     for (uint32_t P = 0; P < Count; ++P)
         if (Keys[P].Kind == SCAN_TEXT) Texts.emplace_back(Set->Lex[P], Set->Core[P]);
     std::sort(Texts.begin(), Texts.end());
-    std::vector<uint8_t> Met(65536, 0), LexesOfCore(65536, 0);
+    std::vector<uint8_t> Met(65536, 0);
     for (size_t T = 0; T < Texts.size(); ++T) {
         const uint16_t Core = Texts[T].second;
-        if ((!T || Texts[T - 1].first != Texts[T].first) && LexesOfCore[Core] < 2) ++LexesOfCore[Core];
         if (!T || Texts[T - 1].second != Core) Met[Core] = Met[Core] ? 2 : 1; /* a run of the core starts */
     }
     for (uint32_t P = 0; P < Count; ++P) {
         const Abstract& A = Keys[P];
-        uint8_t Class = 0;
-        switch (A.Kind) {
-        case SCAN_NONE: Class = SCAN_IS_NONE; break;
-        case SCAN_LONG: Class = SCAN_IS_LONG; break;
-        case SCAN_FLOAT: Class = A.NaN ? SCAN_IS_NAN : SCAN_IS_FLOAT; break;
-        default:
-            Class = A.Numeric ? SCAN_IS_NUMERIC : SCAN_IS_PLAIN;
-            if (Met[Set->Core[P]] == 2) Class |= SCAN_IS_SPLIT;
-            if (A.Numeric && LexesOfCore[Set->Core[P]] > 1) Class = SCAN_OPAQUE;
-        }
+        const bool Valued = A.Kind == SCAN_TEXT ? A.Numeric : A.Kind != SCAN_NONE && !A.NaN;
+        uint8_t Class = ClassOfKind(A.Kind, Valued);
+        if (A.Kind == SCAN_TEXT && Met[Set->Core[P]] == 2) Class |= SCAN_IS_SPLIT;
         Set->Class[P] = Class;
     }
 }
 
-/* Ranks of the abstract keys. Numbers rank 1 + value for a number candidate; texts 1 +
-   value for a long candidate when numeric, above every number otherwise. A NaN is replaced
-   by keys without value only. */
-inline KeySet Rank(const std::vector<Abstract>& Keys, Cores Layout) {
+/* The abstract keys as real texts can be: texts of one core are its core and the core with
+   trailing spaces, which no longer reads as a number, so of a core's texts only the first
+   in lexicographic order (the least value) may be numeric; a numeric text after it becomes
+   a plain one. */
+inline std::vector<Abstract> RealTexts(std::vector<Abstract> Keys, Cores Layout) {
+    auto CoreOfText = [Layout](const Abstract& A) { return A.Core >= 0 ? uint16_t(A.Core) : CoreOf(Layout, A.Value); };
+    std::vector<uint16_t> FirstLex(65536, 0xFFFF);
+    for (const Abstract& A : Keys)
+        if (A.Kind == SCAN_TEXT) FirstLex[CoreOfText(A)] = std::min(FirstLex[CoreOfText(A)], A.Value);
+    for (Abstract& A : Keys)
+        if (A.Kind == SCAN_TEXT && A.Value != FirstLex[CoreOfText(A)]) A.Numeric = false;
+    return Keys;
+}
+
+/* Ranks of the abstract keys (as RealTexts makes them). Numbers rank 1 + value for a number
+   candidate; texts 1 + value for a long candidate when numeric, above every number
+   otherwise. A NaN is replaced by keys without value only. */
+inline KeySet Rank(const std::vector<Abstract>& Abstracts, Cores Layout) {
+    const std::vector<Abstract> Keys = RealTexts(Abstracts, Layout);
     const uint32_t Count = static_cast<uint32_t>(Keys.size());
     KeySet Set(Count);
     for (uint32_t P = 0; P < Count; ++P) {

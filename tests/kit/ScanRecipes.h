@@ -246,13 +246,14 @@ inline RealKeys RealKeysOf(const std::vector<Abstract>& Keys, int Layout) {
    whichever it is), the values ranked, the views filled for the direction (SortViews.h). */
 inline KeySet RankAsLibrary(const RealKeys& Real, bool Descending, bool NoCase, SortPlan* Plan = nullptr) {
     const uint32_t Count = Real.Count();
-    std::vector<uint64_t> Areas(RankAreasBytes(Count) / 8 + 1), Scratch(RankScratchBytes(Count) / 8 + 1);
+    std::vector<uint64_t> Areas(RankAreasBytes(Count) / 8 + 1), Scratch(LaidBytes<SortRanking, LayRankScratch>(Count) / 8 + 1);
     std::vector<KeyValue> Values;
     RealKeys Copy = Real;
     const SortKeys Keys = Copy.Keys(&Values, NoCase);
     SortRanking R;
     BindRankAreas(&R, Areas.data(), Count, Real.Items.data(), sizeof(arrayvariable));
-    BindRankScratch(&R, Scratch.data(), Count);
+    AreaLayout ScratchLayout = LayOut(Scratch.data());
+    LayRankScratch(&R, &ScratchLayout, Count);
     R.NoCase = NoCase;
     KeyFacts Facts = {};
     for (uint32_t k = 0; k < Count; ++k) {

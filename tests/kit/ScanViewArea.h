@@ -9,12 +9,7 @@
 #include "SortViews.h"
 
 /* Bytes of the scan's keys for Count positions, a multiple of 8. */
-inline uint32_t ScanViewBytes(uint32_t Count) {
-    ScanKeys Unbound;
-    AreaLayout L = LayOut(nullptr);
-    LayScanViews(&Unbound, &L, Count);
-    return LayEnd(&L);
-}
+inline uint32_t ScanViewBytes(uint32_t Count) { return LaidBytes<ScanKeys, LayScanViews>(Count); }
 
 /* Lays the scan's keys for R's keys over Buffer (8-byte aligned, ScanViewBytes bytes). */
 inline void BindScanViews(ScanKeys* Keys, const SortRanking* R, void* Buffer) {
