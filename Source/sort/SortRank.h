@@ -427,20 +427,27 @@ constexpr uint32_t FewPrefixesShare = 8;
    there: on texts that do not repeat it looks up no more than that share. */
 constexpr uint32_t FewPrefixesSample = 32;
 
+/* A 16-bit entry that may lie over memory of another type (the table of SortFewPrefixes,
+   over the second pairs' words, which the radix sort then writes as words). */
+typedef uint16_t __attribute__((may_alias)) AliasedHalf;
+
 /* Where the Texts prefix words gathered in Pairs[0].Key (in position order) hold at most
    Texts / 8 distinct prefixes (texts that repeat: a column of names, tags, departments),
    sorts them as PackedRadixSort does, into Pairs[1] (prefixes, low 16 bits clear, in Key;
    key numbers in Item; equal prefixes in position order), and returns it; else null, with
    nothing sorted. Four phases, each a pass over the words or the distinct prefixes:
    1. each word's prefix looked up in an open-addressing table of at least two slots per
-      distinct prefix allowed (16-bit entries over Pairs[1].Item: a distinct prefix's id + 1,
-      0 empty) and given a dense id in order of first appearance (in Order, free until the
-      tie-break, by position); the distinct prefixes and their counts over Pairs[0].Item.
+      distinct prefix allowed (16-bit entries: a distinct prefix's id + 1, 0 empty) and
+      given a dense id in order of first appearance (in Order, free until the tie-break, by
+      position); the distinct prefixes noted (the table and they over Pairs[1].Key, which
+      every text call writes whole anyway), their counts over Pairs[0].Item's start (which
+      the tie-break uses from its start), so that no page is touched that the radix sort's
+      call would not touch;
       One more distinct prefix than allowed ends it, as does a first 32nd of the words that
       repeats too little (FewPrefixesSample), so that on texts that do not repeat the cost
       is that 32nd's look-ups;
-   2. the distinct prefixes sorted, packed with their ids, in Pairs[1].Key (free until
-      phase 4, room for both the words and their spare);
+   2. the distinct prefixes sorted, packed with their ids, at Pairs[1].Key's start (room
+      for the words and their spare before the distinct prefixes);
    3. each id's first place, the counts summed in that order;
    4. each word to its id's next place, in position order, so equal prefixes keep it.
    The result is the stable sort by prefix, as the radix sort's: each prefix's words are
@@ -449,14 +456,16 @@ inline RadixPairs* SortFewPrefixes(SortRanking* R) {
     const uint32_t Texts = R->Texts, Most = Texts / FewPrefixesShare;
     if (Texts < FewPrefixesFrom) return nullptr;
     uint32_t Bits = 2;
-    while ((1u << Bits) < 2 * Most) ++Bits; /* 2 * Most <= Texts / 4: the table fits Count */
+    while ((1u << Bits) < 2 * Most) ++Bits; /* under 4 * Most entries: within Most words */
     const uint32_t Mask = (1u << Bits) - 1;
-    uint16_t* Table = R->Pairs[1].Item;
+    /* Over Pairs[1].Key, which the result (or the radix sort) overwrites: the packed words
+       of phase 2 and their spare, the distinct prefixes, the table; each at most Most words */
+    uint64_t* Distinct = R->Pairs[1].Key + 2 * Most;
+    AliasedHalf* Table = reinterpret_cast<AliasedHalf*>(R->Pairs[1].Key + 3 * Most);
     for (uint32_t h = 0; h <= Mask; ++h) Table[h] = 0;
     const uint64_t* Words = R->Pairs[0].Key;
     uint16_t* IdOf = R->Order;
-    uint64_t* Distinct = reinterpret_cast<uint64_t*>(R->Pairs[0].Item); /* 10 bytes a distinct */
-    uint16_t* Place = reinterpret_cast<uint16_t*>(Distinct + Most);
+    uint16_t* Place = R->Pairs[0].Item; /* read to the end of phase 4 */
     const uint32_t Sample = Texts / FewPrefixesSample > FewPrefixesFrom / 2 ? Texts / FewPrefixesSample : FewPrefixesFrom / 2;
     uint32_t Ids = 0;
     for (uint32_t i = 0; i < Texts; ++i) { /* phase 1 */
