@@ -427,6 +427,16 @@ constexpr uint32_t FewPrefixesShare = 8;
    there: on texts that do not repeat it looks up no more than that share. */
 constexpr uint32_t FewPrefixesSample = 32;
 
+/* A 16-bit number kept as two bytes, low first, at Bytes + 2 * Index (the counts and places
+   of SortFewPrefixes, over Joins: any alignment, no other type). */
+inline uint32_t PlaceOf(const uint8_t* Bytes, uint32_t Index) {
+    return Bytes[2 * Index] | static_cast<uint32_t>(Bytes[2 * Index + 1]) << 8;
+}
+inline void SetPlace(uint8_t* Bytes, uint32_t Index, uint32_t Value) {
+    Bytes[2 * Index] = static_cast<uint8_t>(Value);
+    Bytes[2 * Index + 1] = static_cast<uint8_t>(Value >> 8);
+}
+
 /* A 16-bit entry that may lie over memory of another type (the table of SortFewPrefixes,
    over the second pairs' words, which the radix sort then writes as words). */
 typedef uint16_t __attribute__((may_alias)) AliasedHalf;
@@ -440,9 +450,9 @@ typedef uint16_t __attribute__((may_alias)) AliasedHalf;
       distinct prefix allowed (16-bit entries: a distinct prefix's id + 1, 0 empty) and
       given a dense id in order of first appearance (in Order, free until the tie-break, by
       position); the distinct prefixes noted (the table and they over Pairs[1].Key, which
-      every text call writes whole anyway), their counts over Pairs[0].Item's start (which
-      the tie-break uses from its start), so that no page is touched that the radix sort's
-      call would not touch;
+      every text call writes whole anyway), their counts over Joins (two bytes an id, at
+      most a quarter of it; free until the classes are ordered, which write it whole), so
+      that the fast path touches no page that it would not touch with the radix sort;
       One more distinct prefix than allowed ends it, as does a first 32nd of the words that
       repeats too little (FewPrefixesSample), so that on texts that do not repeat the cost
       is that 32nd's look-ups;
@@ -465,7 +475,7 @@ inline RadixPairs* SortFewPrefixes(SortRanking* R) {
     for (uint32_t h = 0; h <= Mask; ++h) Table[h] = 0;
     const uint64_t* Words = R->Pairs[0].Key;
     uint16_t* IdOf = R->Order;
-    uint16_t* Place = R->Pairs[0].Item; /* read to the end of phase 4 */
+    uint8_t* Place = R->Joins; /* two bytes an id, low first (PlaceOf), read to the end */
     const uint32_t Sample = Texts / FewPrefixesSample > FewPrefixesFrom / 2 ? Texts / FewPrefixesSample : FewPrefixesFrom / 2;
     uint32_t Ids = 0;
     for (uint32_t i = 0; i < Texts; ++i) { /* phase 1 */
@@ -477,12 +487,12 @@ inline RadixPairs* SortFewPrefixes(SortRanking* R) {
         if (!Table[h]) {
             if (Ids == Most) return nullptr;
             Distinct[Ids] = Prefix;
-            Place[Ids++] = 0;
+            SetPlace(Place, Ids++, 0);
             Table[h] = static_cast<uint16_t>(Ids);
         }
         const uint32_t Id = Table[h] - 1u;
         IdOf[i] = static_cast<uint16_t>(Id);
-        ++Place[Id];
+        SetPlace(Place, Id, PlaceOf(Place, Id) + 1);
     }
     uint64_t* Packed = R->Pairs[1].Key; /* phase 2 */
     for (uint32_t d = 0; d < Ids; ++d) Packed[d] = Distinct[d] | d;
@@ -491,13 +501,14 @@ inline RadixPairs* SortFewPrefixes(SortRanking* R) {
     if (Ids >= RadixTieRun) Sorted = SortPackedWords(Packed, Packed + Ids, Ids);
     else MergeSortItems(Packed, Packed + Ids, Ids, [](uint64_t A, uint64_t B) { return A < B; });
     for (uint32_t d = 0, Sum = 0; d < Ids; ++d) { /* phase 3 */
-        const uint32_t Id = static_cast<uint16_t>(Sorted[d]), Here = Place[Id];
-        Place[Id] = static_cast<uint16_t>(Sum);
+        const uint32_t Id = static_cast<uint16_t>(Sorted[d]), Here = PlaceOf(Place, Id);
+        SetPlace(Place, Id, Sum);
         Sum += Here;
     }
     RadixPairs* Out = &R->Pairs[1];
     for (uint32_t i = 0; i < Texts; ++i) { /* phase 4 */
-        const uint32_t At = Place[IdOf[i]]++;
+        const uint32_t At = PlaceOf(Place, IdOf[i]);
+        SetPlace(Place, IdOf[i], At + 1);
         Out->Key[At] = Words[i] & ~0xFFFFull;
         Out->Item[At] = static_cast<uint16_t>(Words[i]);
     }
