@@ -427,14 +427,16 @@ constexpr uint32_t FewPrefixesShare = 8;
    there: on texts that do not repeat it looks up no more than that share. */
 constexpr uint32_t FewPrefixesSample = 32;
 
-/* A 16-bit number kept as two bytes, low first, at Bytes + 2 * Index (the counts and places
+/* A 16-bit number kept in two bytes at Bytes + 2 * Index (the counts and places
    of SortFewPrefixes, over Joins: any alignment, no other type). */
 inline uint32_t PlaceOf(const uint8_t* Bytes, uint32_t Index) {
-    return Bytes[2 * Index] | static_cast<uint32_t>(Bytes[2 * Index + 1]) << 8;
+    uint16_t Value;
+    std::memcpy(&Value, Bytes + 2 * Index, sizeof Value);
+    return Value;
 }
 inline void SetPlace(uint8_t* Bytes, uint32_t Index, uint32_t Value) {
-    Bytes[2 * Index] = static_cast<uint8_t>(Value);
-    Bytes[2 * Index + 1] = static_cast<uint8_t>(Value >> 8);
+    const uint16_t Half = static_cast<uint16_t>(Value);
+    std::memcpy(Bytes + 2 * Index, &Half, sizeof Half);
 }
 
 /* A 16-bit entry that may lie over memory of another type (the table of SortFewPrefixes,
@@ -475,7 +477,7 @@ inline RadixPairs* SortFewPrefixes(SortRanking* R) {
     for (uint32_t h = 0; h <= Mask; ++h) Table[h] = 0;
     const uint64_t* Words = R->Pairs[0].Key;
     uint16_t* IdOf = R->Order;
-    uint8_t* Place = R->Joins; /* two bytes an id, low first (PlaceOf), read to the end */
+    uint8_t* Place = R->Joins; /* two bytes an id (PlaceOf), read to the end */
     const uint32_t Sample = Texts / FewPrefixesSample > FewPrefixesFrom / 2 ? Texts / FewPrefixesSample : FewPrefixesFrom / 2;
     uint32_t Ids = 0;
     for (uint32_t i = 0; i < Texts; ++i) { /* phase 1 */
