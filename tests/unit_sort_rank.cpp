@@ -321,6 +321,32 @@ bool TextsAgreeOnEveryPair(const std::vector<TestKey>& Set, int32_t NoCase) {
 /* Longs with numeric and other texts: the neighbours' test of the texts agrees with the
    brute-force test on every pair, and wherever the facts call the keys a total preorder,
    CompareKeys is one on every pair and triple. */
+/* NoteText tells a numeric text by its first byte where it can: every text of up to three
+   bytes over the bytes that matter (end, space, signs, digits, a letter, a dot, 0xFF) and a
+   few longer ones, alone and after a numeric text, against the full test. */
+TEST(SortRank, TheFactOfANumericTextIsTheFullTestsOnEveryShortText) {
+    const char Alphabet[] = {' ', '+', '-', '0', '7', '9', 'a', '.', '\xFF', '/', ':'};
+    std::vector<std::string> Texts = {"", "12345678901", "  -0", "+ 1", "-2147483648", "4294967296", "0x1",
+                                      "\t1", "1 "};
+    for (char A : Alphabet) {
+        Texts.push_back(std::string(1, A));
+        for (char B : Alphabet) {
+            Texts.push_back(std::string{A, B});
+            for (char C : Alphabet) Texts.push_back(std::string{A, B, C});
+        }
+    }
+    for (const std::string& Text : Texts) {
+        const bool Expected = CompareString2Long(Text.c_str(), INT32_MAX) != CMP_GREATER;
+        KeyFacts Alone = {};
+        NoteText(&Alone, Text.c_str());
+        EXPECT_EQ(Expected, Alone.NumericText) << "'" << Text << "'";
+        KeyFacts After = {};
+        NoteText(&After, "42");
+        NoteText(&After, Text.c_str());
+        EXPECT_TRUE(After.NumericText) << "'" << Text << "' after \"42\"";
+    }
+}
+
 TEST(SortRank, NumericTextsBesideLongsAreDecidedByTheirNeighbours) {
     static const char* const Texts[] = {"42", "042", " 42", "42 ", "7", "10", "9", "-1", "+3", "3", "",
                                         "abc", "!", "5", "5 ", "zz", "Abc", "x\t", "-", "300"};
