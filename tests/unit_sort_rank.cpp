@@ -4,8 +4,9 @@
    the texts must agree with a brute-force transitivity check of CompareStrings; ranks stay
    below NoRank at 65,535 distinct values; the radix sorts and the merge sort of items are
    stable sorts; numbers (doubles packed, longs beside them) sort through the call as the
-   literal selection sort leaves them; and the call's one buffer stays within 48 bytes a key
-   and one slice. */
+   literal selection sort leaves them; the fetch notes each text's first twelve folded bytes
+   and the tie-break ranks runs of equal texts of every size; and the call's one buffer
+   stays within 48 bytes a key and one slice. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -320,6 +321,32 @@ bool TextsAgreeOnEveryPair(const std::vector<TestKey>& Set, int32_t NoCase) {
 /* Longs with numeric and other texts: the neighbours' test of the texts agrees with the
    brute-force test on every pair, and wherever the facts call the keys a total preorder,
    CompareKeys is one on every pair and triple. */
+/* NoteText tells a numeric text by its first byte where it can: every text of up to three
+   bytes over the bytes that matter (end, space, signs, digits, a letter, a dot, 0xFF) and a
+   few longer ones, alone and after a numeric text, against the full test. */
+TEST(SortRank, TheFactOfANumericTextIsTheFullTestsOnEveryShortText) {
+    const char Alphabet[] = {' ', '+', '-', '0', '7', '9', 'a', '.', '\xFF', '/', ':'};
+    std::vector<std::string> Texts = {"", "12345678901", "  -0", "+ 1", "-2147483648", "4294967296", "0x1",
+                                      "\t1", "1 "};
+    for (char A : Alphabet) {
+        Texts.push_back(std::string(1, A));
+        for (char B : Alphabet) {
+            Texts.push_back(std::string{A, B});
+            for (char C : Alphabet) Texts.push_back(std::string{A, B, C});
+        }
+    }
+    for (const std::string& Text : Texts) {
+        const bool Expected = CompareString2Long(Text.c_str(), INT32_MAX) != CMP_GREATER;
+        KeyFacts Alone = {};
+        NoteText(&Alone, Text.c_str());
+        EXPECT_EQ(Expected, Alone.NumericText) << "'" << Text << "'";
+        KeyFacts After = {};
+        NoteText(&After, "42");
+        NoteText(&After, Text.c_str());
+        EXPECT_TRUE(After.NumericText) << "'" << Text << "' after \"42\"";
+    }
+}
+
 TEST(SortRank, NumericTextsBesideLongsAreDecidedByTheirNeighbours) {
     static const char* const Texts[] = {"42", "042", " 42", "42 ", "7", "10", "9", "-1", "+3", "3", "",
                                         "abc", "!", "5", "5 ", "zz", "Abc", "x\t", "-", "300"};
@@ -708,6 +735,176 @@ TEST(SortRank, TextsEndingNearOrFarPastTheirPrefixRankByTheirFoldedBytes) {
                                   << Rk.R.Lex[B] << ", core " << Rk.R.Core[B] << ")";
                 }
             }
+}
+
+/* The fetch's notes of one text, against the folded bytes themselves: the prefix word (bytes
+   0 to 5, zeros past the end, above the key's number), the next six bytes (6 to 11, the tie
+   word at the prefix's end), the length and the core's length; for texts of every length
+   from 0 to 14, in both case modes, with capitals, spaces inside and at the end, and bytes
+   above 127. */
+TEST(SortRank, TheFetchNotesTheFirstTwelveFoldedBytesOfEveryText) {
+    const std::string Texts[] = {"",          "A",           "aB c",         "ABCDE",        "abcdeF",
+                                 "abcdefG",   "Abcdef  ",    "\xc9\xe9" "abcdXY", "abcdefghijK",  "ABCDEFGHIJKL",
+                                 "abcdefghijklm", "abcdefghijkl  ", "      ",   "abcdef\xc9\xc9\xc9\xc9\xc9\xc9z"};
+    const uint32_t N = sizeof Texts / sizeof Texts[0];
+    for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
+        std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+        std::vector<uint64_t> Scratch(LaidBytes<SortRanking, LayRankScratch>(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+        std::vector<arrayvariable> Records(N);
+        SortRanking R;
+        BindRankAreas(&R, Areas.data(), N, Records.data(), sizeof(arrayvariable));
+        AreaLayout ScratchLayout = LayOut(Scratch.data());
+        LayRankScratch(&R, &ScratchLayout, N);
+        R.NoCase = NoCase;
+        for (uint32_t k = 0; k < N; ++k) {
+            R.Kind[k] = KEY_STRING;
+            R.Text[k] = Texts[k].c_str();
+            GatherText(&R, k, R.Text[k]);
+        }
+        for (uint32_t k = 0; k < N; ++k) {
+            const std::string F = Folded(Texts[k], NoCase) + std::string(12, '\0');
+            const auto Packed = [&F](uint32_t From) {
+                uint64_t Word = 0;
+                for (uint32_t b = 0; b < 6; ++b) Word |= static_cast<uint64_t>(static_cast<unsigned char>(F[From + b])) << (56 - 8 * b);
+                return Word;
+            };
+            size_t Core = Texts[k].size();
+            while (Core && Texts[k][Core - 1] == ' ') --Core;
+            const std::string Label = "\"" + sortkit::Printable(Texts[k]) + (NoCase ? "\", NoCase" : "\", case kept");
+            EXPECT_EQ(Packed(0) | k, R.Pairs[0].Key[k]) << Label << ": the prefix word";
+            EXPECT_EQ(Packed(6) | k, NotedTieWord(&R, static_cast<uint16_t>(k))) << Label << ": the next six bytes";
+            EXPECT_EQ(Texts[k].size(), R.Length[k]) << Label;
+            EXPECT_EQ(Core, R.CoreLength[k]) << Label;
+        }
+        EXPECT_EQ(N, R.Texts);
+    }
+}
+
+/* Runs of equal texts of every size the tie-break meets (one text, small groups of eight or
+   fewer, words merged under 128, words sorted by radix from 128), each text drawn among
+   near neighbours: equal but for the last byte, equal only when folded, equal but for
+   trailing spaces, longer than the prefix by 1 to 14 bytes, and ending at the noted bytes'
+   end or just past it. Each set must rank in lexicographic order of the folded bytes, with
+   equal Lex exactly for equal folded texts, equal cores exactly for equal folded cores,
+   and the shared lengths handed on those of the neighbours. */
+TEST(SortRank, RunsOfEqualTextsOfEverySizeRankByTheirFoldedBytes) {
+    const struct {
+        const char* Label;
+        std::vector<std::string> Texts;
+    } Families[] = {
+        {"equal but for the last byte", {"abandonment", "abandonmenu", "abandonmenT", "abandonmen"}},
+        {"equal only when folded", {"Abandonment", "ABANDONMENT", "abandonment", "abandonmenT"}},
+        {"equal but for trailing spaces", {"abandoned", "abandoned ", "abandoned  ", "abandone"}},
+        {"one to fourteen past the prefix", {"prefixa", "prefixab", "prefixabcdef", "prefixabcdefg", "prefixabcdefghijklmn"}},
+        {"at the noted bytes' end", {"abcdefghijkl", "abcdefghijk", "abcdefghijklm", "abcdefghijkL", "abcdefghijkl "}},
+        {"one text repeated", {"repetition"}},
+    };
+    const uint32_t Sizes[] = {1, 2, 8, 9, 40, 127, 128, 129, 700};
+    for (const auto& F : Families)
+        for (const uint32_t Size : Sizes)
+            for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
+                Random R{0xE0A1u + Size};
+                std::vector<TestKey> Set;
+                for (const std::string& Text : F.Texts)
+                    for (uint32_t i = 0; i < Size; ++i) Set.push_back(TextKey(Text));
+                for (size_t i = Set.size() - 1; i > 0; --i) std::swap(Set[i], Set[R.Below(static_cast<uint32_t>(i + 1))]);
+                if (Set.size() < 2) Set.push_back(TextKey("other"));
+                const uint32_t N = static_cast<uint32_t>(Set.size());
+                Ranked Rk(Set, NoCase, 0, false);
+                const std::string Label = std::string(F.Label) + ", runs of " + std::to_string(Size) +
+                                          (NoCase ? ", NoCase" : ", case kept");
+                ASSERT_EQ(N, Rk.R.Texts) << Label;
+                const auto CoreOf = [](std::string T) {
+                    while (!T.empty() && T.back() == ' ') T.pop_back();
+                    return T;
+                };
+                int Failures = 0;
+                for (uint32_t t = 1; t < N && Failures < 3; ++t) {
+                    const uint16_t A = Rk.R.SortedTexts[t - 1], B = Rk.R.SortedTexts[t];
+                    const std::string Fa = Folded(Set[A].Text, NoCase), Fb = Folded(Set[B].Text, NoCase);
+                    uint32_t Shared = 0;
+                    while (Shared < Fa.size() && Shared < Fb.size() && Fa[Shared] == Fb[Shared]) ++Shared;
+                    const bool InOrder = Fa <= Fb && (Fa == Fb) == (Rk.R.Lex[A] == Rk.R.Lex[B]);
+                    const bool CoresRight = (CoreOf(Fa) == CoreOf(Fb)) == (Rk.R.Core[A] == Rk.R.Core[B]);
+                    const bool SameRun = Shared >= PrefixBytes && Fa.size() > PrefixBytes;
+                    const uint16_t Noted = Rk.R.Order[t];
+                    const bool SharedRight = !SameRun || Noted == NoShared || Noted == Shared;
+                    if (InOrder && CoresRight && SharedRight) continue;
+                    ++Failures;
+                    ADD_FAILURE() << Label << ": at " << t << " \"" << Set[A].Text << "\" (Lex " << Rk.R.Lex[A]
+                                  << ", core " << Rk.R.Core[A] << ") then \"" << Set[B].Text << "\" (Lex "
+                                  << Rk.R.Lex[B] << ", core " << Rk.R.Core[B] << "), " << Shared << " bytes shared, "
+                                  << Noted << " noted";
+                }
+            }
+}
+
+/* The sort by distinct prefixes against a stable sort of the prefix words: for texts drawn
+   from vocabularies of 1 to n / 2 words (some empty, some sharing their six-byte prefix and
+   differing later, some in capitals for NoCase), in random and in sorted order, it either
+   declines (more distinct prefixes than n / 8, or a first 32nd with too few repeats) or
+   leaves exactly the stable order, prefixes in Key with their low bits clear and key
+   numbers in Item; and it takes one word, or a vocabulary of at most n / 64. */
+TEST(SortRank, TheSortByDistinctPrefixesIsTheStableSortOfThePrefixes) {
+    const uint32_t Counts[] = {63, 64, 1000, 4096, 65535};
+    const uint32_t Shares[] = {0, 64, 16, 9, 8, 4, 2}; /* vocabulary n / share; 0: one word */
+    for (const uint32_t N : Counts)
+        for (const uint32_t Share : Shares)
+            for (int Sorted = 0; Sorted < 2; ++Sorted)
+                for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
+                    Random R{0xD15Cu + N + Share * 7 + Sorted};
+                    const uint32_t Vocabulary = Share ? std::max(1u, N / Share) : 1;
+                    std::vector<std::string> Words;
+                    for (uint32_t v = 0; v < Vocabulary; ++v) {
+                        std::string Word = v % 7 == 0 ? std::string("sharedpre") : std::string();
+                        uint32_t x = v;
+                        do Word += static_cast<char>((NoCase && R.Chance(30) ? 'A' : 'a') + x % 26);
+                        while (x /= 26);
+                        Word.append(R.Below(6), 'q');
+                        Words.push_back(v == 1 ? std::string() : Word);
+                    }
+                    std::vector<std::string> Texts;
+                    for (uint32_t k = 0; k < N; ++k) Texts.push_back(Words[R.Below(Vocabulary)]);
+                    if (Sorted) std::sort(Texts.begin(), Texts.end());
+                    std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+                    std::vector<uint64_t> Scratch(LaidBytes<SortRanking, LayRankScratch>(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
+                    std::vector<arrayvariable> Records(N);
+                    SortRanking Rk;
+                    BindRankAreas(&Rk, Areas.data(), N, Records.data(), sizeof(arrayvariable));
+                    AreaLayout ScratchLayout = LayOut(Scratch.data());
+                    LayRankScratch(&Rk, &ScratchLayout, N);
+                    Rk.NoCase = NoCase;
+                    for (uint32_t k = 0; k < N; ++k) {
+                        Rk.Kind[k] = KEY_STRING;
+                        Rk.Text[k] = Texts[k].c_str();
+                        GatherText(&Rk, k, Rk.Text[k]);
+                    }
+                    std::vector<uint64_t> Want(Rk.Pairs[0].Key, Rk.Pairs[0].Key + N);
+                    std::stable_sort(Want.begin(), Want.end(),
+                                     [](uint64_t A, uint64_t B) { return (A >> 16) < (B >> 16); });
+                    const std::string Label = std::to_string(N) + " texts of " + std::to_string(Vocabulary) +
+                                              " words" + (Sorted ? ", sorted" : ", random") +
+                                              (NoCase ? ", NoCase" : ", case kept");
+                    const RadixPairs* Got = SortFewPrefixes(&Rk);
+                    if (N >= FewPrefixesFrom && (Share == 0 || Share >= 64)) {
+                        EXPECT_NE(nullptr, Got) << Label << ": declined";
+                    }
+                    if (N < FewPrefixesFrom || (Share && Share < 8)) {
+                        EXPECT_EQ(nullptr, Got) << Label << ": taken";
+                    }
+                    if (!Got) continue;
+                    EXPECT_EQ(&Rk.Pairs[1], Got) << Label;
+                    int Failures = 0;
+                    for (uint32_t i = 0; i < N && Failures < 3; ++i) {
+                        if (Got->Key[i] == (Want[i] & ~0xFFFFull) && Got->Item[i] == static_cast<uint16_t>(Want[i]))
+                            continue;
+                        ++Failures;
+                        ADD_FAILURE() << Label << ": at " << i << " key " << Got->Item[i] << " prefix " << std::hex
+                                      << Got->Key[i] << ", the stable sort's key " << std::dec
+                                      << static_cast<uint16_t>(Want[i]) << " prefix " << std::hex
+                                      << (Want[i] & ~0xFFFFull) << std::dec;
+                    }
+                }
 }
 
 /* ArraySorter called directly on arrays of longs (no texts to fetch): one buffer, at most

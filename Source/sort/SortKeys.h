@@ -44,9 +44,14 @@ struct KeyFacts {
 };
 
 /* Adds the facts of one text. A text is numeric exactly when it ranks at or below the
-   greatest long: every other text ranks above every long. */
+   greatest long: every other text ranks above every long. A numeric text is spaces, a
+   sign and digits, or nothing, so one whose first byte is none of those is not, and most
+   texts are told by that byte alone. */
 inline void NoteText(KeyFacts* Facts, const char* Text) {
-    if (CompareString2Long(Text, INT32_MAX) != CMP_GREATER) Facts->NumericText = true;
+    const unsigned char First = static_cast<unsigned char>(Text[0]);
+    const bool MayBeNumeric = First == 0 || First == ' ' || First == '+' || First == '-' || (First >= '0' && First <= '9');
+    if (MayBeNumeric && !Facts->NumericText && CompareString2Long(Text, INT32_MAX) != CMP_GREATER)
+        Facts->NumericText = true;
 }
 
 /* Adds the facts of one key. */

@@ -147,6 +147,32 @@ void ReplayCluster(SortClasses* Work, uint32_t First, uint32_t End, ReplacesFn& 
     }
 }
 
+/* Classes of at most this many keys are put in position order by insertion on packed
+   words, the rest by the merge sort of items: (SmallClass - 1) / 2 moves a key at most. */
+constexpr uint32_t SmallClass = 32;
+
+/* Puts the keys Class[0..Size) in increasing positions. A small class by insertion over
+   words that carry each key's position above its number, so that no comparison reads
+   PositionOf (a class already in order costs Size - 1 comparisons); a larger one by the
+   merge sort of items, unless it is in order already. */
+inline void SortClassByPosition(SortClasses* Work, uint16_t* Class, uint32_t Size) {
+    const uint16_t* PositionOf = Work->PositionOf;
+    if (Size > SmallClass) {
+        if (!InPositionOrder(Work, Class, Size))
+            MergeSortItems(Class, Work->Spare, Size,
+                           [PositionOf](uint16_t A, uint16_t B) { return PositionOf[A] < PositionOf[B]; });
+        return;
+    }
+    uint32_t Words[SmallClass];
+    for (uint32_t i = 0; i < Size; ++i) {
+        const uint32_t Word = static_cast<uint32_t>(PositionOf[Class[i]]) << 16 | Class[i];
+        uint32_t j = i;
+        for (; j > 0 && Words[j - 1] > Word; --j) Words[j] = Words[j - 1];
+        Words[j] = Word;
+    }
+    for (uint32_t i = 0; i < Size; ++i) Class[i] = static_cast<uint16_t>(Words[i]);
+}
+
 /* Whether the run Order[First..End) is a cluster rather than a class. */
 inline bool IsCluster(const SortClasses* Work, uint32_t First, uint32_t End) {
     for (uint32_t i = First + 1; i < End; ++i)
@@ -171,10 +197,6 @@ void ReplayClasses(SortClasses* Work, ClusterFn&& OrderCluster) {
     const uint32_t Last = LastSharedClass(Work);
     for (uint32_t Key = 0; Last && Key < Work->Count; ++Key)
         Work->PositionOf[Key] = Work->KeyAt[Key] = static_cast<uint16_t>(Key);
-    const uint16_t* PositionOf = Work->PositionOf;
-    auto StandsEarlier = [PositionOf](uint16_t A, uint16_t B) {
-        return PositionOf[A] < PositionOf[B];
-    };
     for (uint32_t First = 0, End; First < Last; First = End) {
         for (End = First + 1; End < Work->Count && Work->Joins[End]; ++End) {
         }
@@ -182,9 +204,7 @@ void ReplayClasses(SortClasses* Work, ClusterFn&& OrderCluster) {
             OrderCluster(Work, First, End);
             continue;
         }
-        uint16_t* Class = Work->Order + First;
-        if (!InPositionOrder(Work, Class, End - First))
-            MergeSortItems(Class, Work->Spare, End - First, StandsEarlier);
+        SortClassByPosition(Work, Work->Order + First, End - First);
         for (uint32_t k = First; k < End; ++k) PlaceKey(Work, Work->Order[k], k);
     }
     for (uint32_t k = Last; k < Work->Count; ++k) Work->KeyAt[k] = Work->Order[k];

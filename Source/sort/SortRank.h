@@ -2,7 +2,8 @@
    folded bytes, with the ids of their cores and the exact test whether they form a total
    preorder; the numbers (longs, floats, the values of numeric texts) on one line of values;
    and from both the classes of the fast path (the scan's views are SortViews.h's).
-   Everything sorts by radix (SortRadix.h); nothing is allocated and nothing can fail. */
+   Everything sorts by radix (SortRadix.h), texts that repeat by their distinct prefixes;
+   nothing is allocated and nothing can fail. */
 #ifndef ZORBEL_SORT_RANK_H
 #define ZORBEL_SORT_RANK_H
 
@@ -37,8 +38,12 @@ struct SortRanking {
     uint16_t* ValueRank;   /* dense rank on the line of values, NoRank for a key without one */
     uint16_t* Lex;         /* texts: dense rank of the folded text in lexicographic order */
     uint16_t* Core;        /* texts: id of the folded core; equal ids, equal cores */
+    uint16_t* NextBytes[3]; /* texts, from the fetch until they are ranked: the folded bytes 6
+                               to 11 (zeros past the end), two in each, the first in the high
+                               byte of NextBytes[0]; laid over Lex, Core and KeyAt (GatherText) */
     uint16_t* Order;       /* the fast path's keys, the best class first; while the texts are
-                              ranked, the lengths neighbours share (NoShared) */
+                              ranked, the lengths neighbours share (NoShared), and before
+                              that the ids of their distinct prefixes (SortFewPrefixes) */
     uint16_t* KeyAt;       /* the key the selection sort puts at each position; until the order
                               is found, room (the cores' first Lex, the doubles' low bits) */
     uint8_t* Joins;        /* the fast path: Joins[i] 1 when Order[i] equals Order[i - 1] */
@@ -70,6 +75,9 @@ inline void LayRankAreas(SortRanking* R, AreaLayout* L, uint32_t Count, uint32_t
     R->Lex = LayArray<uint16_t>(L, Count);
     R->Core = LayArray<uint16_t>(L, Count);
     R->KeyAt = LayArray<uint16_t>(L, Count);
+    R->NextBytes[0] = R->Lex;
+    R->NextBytes[1] = R->Core;
+    R->NextBytes[2] = R->KeyAt;
     if (TailStart) *TailStart = L->Bytes;
     R->Order = LayArray<uint16_t>(L, Count);
     R->Kind = LayArray<uint8_t>(L, Count);
@@ -116,21 +124,66 @@ inline void LayRankScratch(SortRanking* R, AreaLayout* L, uint32_t Count) {
     R->Pairs[1].Item = LayArray<uint16_t>(L, Count);
 }
 
-/* Notes the text of key Key as it is first read: its folded prefix key (the text's first
-   six folded bytes, zeros after its end), packed with the key's number, goes to Pairs[0] in
-   position order, with its length and the length of its core. */
-inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
-    const unsigned char* P = reinterpret_cast<const unsigned char*>(Text);
-    uint32_t High = 0, Low = 0, i = 0, Core = 0;
-    for (; i < PrefixBytes && P[i]; ++i) {
-        const uint32_t C = FoldByte(P[i], R->NoCase);
-        if (C != ' ') Core = i + 1;
-        if (i < 4) High |= C << (24 - 8 * i);
-        else Low |= C << (56 - 8 * i);
+/* The six bytes at P, of which Left are the text's (zeros past its end), folded through
+   LowerTable where Fold, the first in the highest byte, the low 16 bits zero. With six
+   bytes left they are read without a branch per byte, so that where this is made inline in
+   a loop over texts the loads of neighbouring texts, each likely a miss in the cache,
+   overlap; fewer are taken by their places, without a loop. */
+template <bool Fold>
+__attribute__((always_inline)) inline uint64_t PackedSix(const unsigned char* P, uint32_t Left) {
+    const auto Byte = [P](uint32_t i) -> uint32_t { return Fold ? LowerTable[P[i]] : P[i]; };
+    uint32_t High = 0, Low = 0;
+    if (Left >= PrefixBytes) {
+        High = Byte(0) << 24 | Byte(1) << 16 | Byte(2) << 8 | Byte(3);
+        Low = Byte(4) << 24 | Byte(5) << 16;
+    } else {
+        switch (Left) {
+            case 5: Low = Byte(4) << 24; [[fallthrough]];
+            case 4: High = Byte(3); [[fallthrough]];
+            case 3: High |= Byte(2) << 8; [[fallthrough]];
+            case 2: High |= Byte(1) << 16; [[fallthrough]];
+            case 1: High |= Byte(0) << 24; [[fallthrough]];
+            default: break;
+        }
     }
-    for (; P[i]; ++i)
-        if (P[i] != ' ') Core = i + 1;
-    R->Pairs[0].Key[R->Texts++] = (static_cast<uint64_t>(High) << 32) | Low | Key;
+    return (static_cast<uint64_t>(High) << 32) | Low;
+}
+
+/* The same folded for NoCase (FoldByte). */
+__attribute__((always_inline)) inline uint64_t FoldedSix(const unsigned char* P, uint32_t Left, bool NoCase) {
+    return NoCase ? PackedSix<true>(P, Left) : PackedSix<false>(P, Left);
+}
+
+/* The bytes of the text P before its zero, four bytes a step, never reading past the zero
+   (written out so that no call of the C library's strlen, which the DLL does not import,
+   stands for it). */
+inline uint32_t TextLength(const unsigned char* P) {
+    for (uint32_t i = 0;; i += 4) {
+        if (!P[i]) return i;
+        if (!P[i + 1]) return i + 1;
+        if (!P[i + 2]) return i + 2;
+        if (!P[i + 3]) return i + 3;
+    }
+}
+
+/* Notes the text of key Key as it is first read, while its bytes are in the cache: its
+   folded prefix key (the text's first six folded bytes, zeros after its end), packed with
+   the key's number, goes to Pairs[0] in position order; its next six folded bytes to
+   NextBytes, so that the tie-break's first round among texts of one prefix reads no text
+   (TieWords); its length and the length of its core. NextBytes lies over Lex, Core and
+   KeyAt, which nothing writes before the texts are ranked but the doubles' low bits of
+   the keys before the first text (GatherNumber), other keys' entries. */
+__attribute__((always_inline)) inline void GatherText(SortRanking* R, uint32_t Key, const char* Text) {
+    const unsigned char* P = reinterpret_cast<const unsigned char*>(Text);
+    const uint32_t i = TextLength(P);
+    uint32_t Core = i;
+    while (Core && P[Core - 1] == ' ') --Core; /* no other byte folds to a space */
+    const uint64_t Prefix = FoldedSix(P, i < PrefixBytes ? i : PrefixBytes, R->NoCase);
+    const uint64_t Next = i > PrefixBytes ? FoldedSix(P + PrefixBytes, i - PrefixBytes, R->NoCase) : 0;
+    R->Pairs[0].Key[R->Texts++] = Prefix | Key;
+    R->NextBytes[0][Key] = static_cast<uint16_t>(Next >> 48);
+    R->NextBytes[1][Key] = static_cast<uint16_t>(Next >> 32);
+    R->NextBytes[2][Key] = static_cast<uint16_t>(Next >> 16);
     R->Length[Key] = i;
     R->CoreLength[Key] = Core;
 }
@@ -174,36 +227,28 @@ inline uint32_t SharedByRun(const SortRanking* R, const uint16_t* Items, uint32_
 }
 
 /* The word by which a text is refined: its folded bytes Offset to Offset + 5 (zeros past
-   its end), the first in the highest byte, above its key number. The text is at least
-   Offset bytes long. A text with six bytes left is read without a branch per byte, and
-   the word is made inline in the loop over the run, so that the loads of neighbouring
-   texts, each likely a miss in the cache, overlap. */
+   its end, FoldedSix), above its key number. The text is at least Offset bytes long. */
 __attribute__((always_inline)) inline uint64_t TieWord(const SortRanking* R, uint16_t Key, uint32_t Offset) {
     const unsigned char* P = reinterpret_cast<const unsigned char*>(R->Text[Key]) + Offset;
-    const uint32_t Left = R->Length[Key] - Offset;
-    uint32_t High = 0, Low = 0;
-    if (Left >= PrefixBytes && !R->NoCase) {
-        High = static_cast<uint32_t>(P[0]) << 24 | static_cast<uint32_t>(P[1]) << 16 | static_cast<uint32_t>(P[2]) << 8 | P[3];
-        Low = static_cast<uint32_t>(P[4]) << 24 | static_cast<uint32_t>(P[5]) << 16;
-    } else if (Left >= PrefixBytes) {
-        High = static_cast<uint32_t>(LowerTable[P[0]]) << 24 | static_cast<uint32_t>(LowerTable[P[1]]) << 16 |
-               static_cast<uint32_t>(LowerTable[P[2]]) << 8 | LowerTable[P[3]];
-        Low = static_cast<uint32_t>(LowerTable[P[4]]) << 24 | static_cast<uint32_t>(LowerTable[P[5]]) << 16;
-    } else {
-        for (uint32_t i = 0; i < Left; ++i) {
-            const uint32_t C = FoldByte(P[i], R->NoCase);
-            if (i < 4) High |= C << (24 - 8 * i);
-            else Low |= C << (56 - 8 * i);
-        }
-    }
-    return (static_cast<uint64_t>(High) << 32) | Low | Key;
+    return FoldedSix(P, R->Length[Key] - Offset, R->NoCase) | Key;
+}
+
+/* The tie word of Key at the prefix's end, from the bytes the fetch noted (GatherText). */
+inline uint64_t NotedTieWord(const SortRanking* R, uint16_t Key) {
+    const uint32_t High = static_cast<uint32_t>(R->NextBytes[0][Key]) << 16 | R->NextBytes[1][Key];
+    const uint32_t Low = static_cast<uint32_t>(R->NextBytes[2][Key]) << 16 | Key;
+    return (static_cast<uint64_t>(High) << 32) | Low;
 }
 
 /* Fills Words with the tie words of Items[0..Count) at Offset; returns the bits above the
-   key numbers in which they differ. */
+   key numbers in which they differ. At the prefix's end, the first round of every run,
+   from the bytes noted (no text is read); further on from the texts. */
 inline uint64_t TieWords(const SortRanking* R, const uint16_t* Items, uint32_t Count, uint32_t Offset,
                          uint64_t* Words) {
-    for (uint32_t i = 0; i < Count; ++i) Words[i] = TieWord(R, Items[i], Offset);
+    if (Offset == PrefixBytes)
+        for (uint32_t i = 0; i < Count; ++i) Words[i] = NotedTieWord(R, Items[i]);
+    else
+        for (uint32_t i = 0; i < Count; ++i) Words[i] = TieWord(R, Items[i], Offset);
     return VaryingBits(Words, Count);
 }
 
@@ -264,13 +309,19 @@ inline void RefineRun(SortRanking* R, uint16_t* Items, const TieRun& Run, uint64
     const uint32_t Count = Run.End - Run.First;
     uint16_t* Here = Items + Run.First;
     uint32_t Offset = Run.Offset;
-    if (TieWords(R, Here, Count, Offset, Words) == 0 && (Words[0] & 0xFF0000u) != 0) {
+    uint64_t Varying = TieWords(R, Here, Count, Offset, Words);
+    if (Varying == 0 && (Words[0] & 0xFF0000u) != 0) {
         /* the six bytes are common to the run and it goes on: skip all it has in common */
         Offset += PrefixBytes + SharedByRun(R, Here, Count, Offset + PrefixBytes);
-        TieWords(R, Here, Count, Offset, Words);
+        Varying = TieWords(R, Here, Count, Offset, Words);
     }
-    const uint64_t* Sorted = SortTieWords(Words, Spare, Count);
-    for (uint32_t i = 0; i < Count; ++i) Here[i] = static_cast<uint16_t>(Sorted[i]);
+    /* A run lists its keys in increasing numbers (the sorts are stable), so where all its
+       words agree it is sorted already: a run of equal texts costs no sort. */
+    const uint64_t* Sorted = Words;
+    if (Varying) {
+        Sorted = SortTieWords(Words, Spare, Count);
+        for (uint32_t i = 0; i < Count; ++i) Here[i] = static_cast<uint16_t>(Sorted[i]);
+    }
     for (uint32_t First = 0, End; First < Count; First = End) {
         for (End = First + 1; End < Count && (Sorted[End] >> 16) == (Sorted[First] >> 16); ++End)
             R->Order[Run.First + End] = NotedShared(R->Length[Here[End]]); /* ended together, or refined below */
@@ -365,10 +416,112 @@ inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* 
     R->DistinctTexts = R->Texts ? Lex + 1u : 0u;
 }
 
+/* Texts from which the prefix words are sorted by their distinct values where few, and
+   the most distinct prefixes, as a share of the texts, for which they are. */
+constexpr uint32_t FewPrefixesFrom = 64;
+constexpr uint32_t FewPrefixesShare = 8;
+
+/* The first Texts / 32 words (at least 32) must show at least 15 % of repeats (one key of a word drawn
+   among V repeats another after about the square root of 2 V draws; words that each stand
+   once show the few shared six-byte prefixes), or the sort by distinct prefixes ends
+   there: on texts that do not repeat it looks up no more than that share. */
+constexpr uint32_t FewPrefixesSample = 32;
+
+/* A 16-bit number kept in two bytes at Bytes + 2 * Index (the counts and places
+   of SortFewPrefixes, over Joins: any alignment, no other type). */
+inline uint32_t PlaceOf(const uint8_t* Bytes, uint32_t Index) {
+    uint16_t Value;
+    std::memcpy(&Value, Bytes + 2 * Index, sizeof Value);
+    return Value;
+}
+inline void SetPlace(uint8_t* Bytes, uint32_t Index, uint32_t Value) {
+    const uint16_t Half = static_cast<uint16_t>(Value);
+    std::memcpy(Bytes + 2 * Index, &Half, sizeof Half);
+}
+
+/* A 16-bit entry that may lie over memory of another type (the table of SortFewPrefixes,
+   over the second pairs' words, which the radix sort then writes as words). */
+typedef uint16_t __attribute__((may_alias)) AliasedHalf;
+
+/* Where the Texts prefix words gathered in Pairs[0].Key (in position order) hold at most
+   Texts / 8 distinct prefixes (texts that repeat: a column of names, tags, departments),
+   sorts them as PackedRadixSort does, into Pairs[1] (prefixes, low 16 bits clear, in Key;
+   key numbers in Item; equal prefixes in position order), and returns it; else null, with
+   nothing sorted. Four phases, each a pass over the words or the distinct prefixes:
+   1. each word's prefix looked up in an open-addressing table of at least two slots per
+      distinct prefix allowed (16-bit entries: a distinct prefix's id + 1, 0 empty) and
+      given a dense id in order of first appearance (in Order, free until the tie-break, by
+      position); the distinct prefixes noted (the table and they over Pairs[1].Key, which
+      every text call writes whole anyway), their counts over Joins (two bytes an id, at
+      most a quarter of it; free until the classes are ordered, which write it whole), so
+      that the fast path touches no page that it would not touch with the radix sort;
+      One more distinct prefix than allowed ends it, as does a first 32nd of the words that
+      repeats too little (FewPrefixesSample), so that on texts that do not repeat the cost
+      is that 32nd's look-ups;
+   2. the distinct prefixes sorted, packed with their ids, at Pairs[1].Key's start (room
+      for the words and their spare before the distinct prefixes);
+   3. each id's first place, the counts summed in that order;
+   4. each word to its id's next place, in position order, so equal prefixes keep it.
+   The result is the stable sort by prefix, as the radix sort's: each prefix's words are
+   together in the order of their prefixes, in position order among themselves. */
+inline RadixPairs* SortFewPrefixes(SortRanking* R) {
+    const uint32_t Texts = R->Texts, Most = Texts / FewPrefixesShare;
+    if (Texts < FewPrefixesFrom) return nullptr;
+    uint32_t Bits = 2;
+    while ((1u << Bits) < 2 * Most) ++Bits; /* under 4 * Most entries: within Most words */
+    const uint32_t Mask = (1u << Bits) - 1;
+    /* Over Pairs[1].Key, which the result (or the radix sort) overwrites: the packed words
+       of phase 2 and their spare, the distinct prefixes, the table; each at most Most words */
+    uint64_t* Distinct = R->Pairs[1].Key + 2 * Most;
+    AliasedHalf* Table = reinterpret_cast<AliasedHalf*>(R->Pairs[1].Key + 3 * Most);
+    for (uint32_t h = 0; h <= Mask; ++h) Table[h] = 0;
+    const uint64_t* Words = R->Pairs[0].Key;
+    uint16_t* IdOf = R->Order;
+    uint8_t* Place = R->Joins; /* two bytes an id (PlaceOf), read to the end */
+    const uint32_t Sample = Texts / FewPrefixesSample > FewPrefixesFrom / 2 ? Texts / FewPrefixesSample : FewPrefixesFrom / 2;
+    uint32_t Ids = 0;
+    for (uint32_t i = 0; i < Texts; ++i) { /* phase 1 */
+        if (i == Sample && Ids * 20 > i * 17) return nullptr; /* too few repeats so far */
+        const uint64_t Prefix = Words[i] & ~0xFFFFull;
+        const uint32_t High = static_cast<uint32_t>(Prefix >> 32), Low = static_cast<uint32_t>(Prefix) >> 16;
+        uint32_t h = (High * 0x9E3779B1u + Low * 0x85EBCA77u) >> (32 - Bits);
+        while (Table[h] && Distinct[Table[h] - 1u] != Prefix) h = (h + 1) & Mask;
+        if (!Table[h]) {
+            if (Ids == Most) return nullptr;
+            Distinct[Ids] = Prefix;
+            SetPlace(Place, Ids++, 0);
+            Table[h] = static_cast<uint16_t>(Ids);
+        }
+        const uint32_t Id = Table[h] - 1u;
+        IdOf[i] = static_cast<uint16_t>(Id);
+        SetPlace(Place, Id, PlaceOf(Place, Id) + 1);
+    }
+    uint64_t* Packed = R->Pairs[1].Key; /* phase 2 */
+    for (uint32_t d = 0; d < Ids; ++d) Packed[d] = Distinct[d] | d;
+    /* as SortTieWords, written out so that the tie-break's merge stays its only caller's own */
+    const uint64_t* Sorted = Packed;
+    if (Ids >= RadixTieRun) Sorted = SortPackedWords(Packed, Packed + Ids, Ids);
+    else MergeSortItems(Packed, Packed + Ids, Ids, [](uint64_t A, uint64_t B) { return A < B; });
+    for (uint32_t d = 0, Sum = 0; d < Ids; ++d) { /* phase 3 */
+        const uint32_t Id = static_cast<uint16_t>(Sorted[d]), Here = PlaceOf(Place, Id);
+        SetPlace(Place, Id, Sum);
+        Sum += Here;
+    }
+    RadixPairs* Out = &R->Pairs[1];
+    for (uint32_t i = 0; i < Texts; ++i) { /* phase 4 */
+        const uint32_t At = PlaceOf(Place, IdOf[i]);
+        SetPlace(Place, IdOf[i], At + 1);
+        Out->Key[At] = Words[i] & ~0xFFFFull;
+        Out->Item[At] = static_cast<uint16_t>(Words[i]);
+    }
+    return Out;
+}
+
 /* Sorts the texts gathered by GatherText and ranks them (RankSortedTexts). SortedTexts
    then lists them in lexicographic order, until the radix pairs are reused. */
 inline void RankTexts(SortRanking* R) {
-    RadixPairs* Sorted = PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Texts);
+    RadixPairs* Sorted = SortFewPrefixes(R);
+    if (!Sorted) Sorted = PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Texts);
     RadixPairs* Other = Sorted == &R->Pairs[0] ? &R->Pairs[1] : &R->Pairs[0];
     BreakPrefixTies(R, Sorted, Other->Key, Other->Item);
     RankSortedTexts(R, Sorted, Other->Item);
