@@ -103,6 +103,7 @@ const Case Cases[] = {
     {"found: texts of 3 cores, interleaved reversed", -21, Cores::Distinct, Order::Reversed, 1},
     {"found: floats with NaN and two texts, descending", -22, Cores::Distinct, Order::Reversed, 1},
     {"found: the trap, a key without value and a numeric text, NC", -23, Cores::Distinct, Order::Reversed, 1},
+    {"found: the trap descending, upper case, a text and a long", -24, Cores::Distinct, Order::Reversed, 1},
 };
 
 
@@ -358,6 +359,8 @@ const char* const LibraryRecipes[] = {
     /* the search's worst through the library (FoundRecipes) */
     "mix=8 cores=2 order=3 n=4096 values=585 seed=3332329024 desc=0 nc=1 case=0 base=1 set:272=0/533/00/7/3 "
     "set:2291=2/515/10/1/0",
+    "mix=8 cores=3 order=1 n=8192 values=143 seed=2457106807 desc=1 nc=0 case=100 base=1 set:587=2/146/10/1/0 "
+    "set:7702=1/746/00/13/0",
 };
 
 /* --library: the table of LibraryRecipes. */

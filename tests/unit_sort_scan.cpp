@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ScanFamilies.h"
+#include "ScanRecipes.h"
 #include "LiteralScan.h"
 #include "SortScan.h"
 
@@ -377,20 +378,75 @@ TEST(BlockScanSort, StaysWithinItsBound) {
         }
 }
 
-/* The race at its own probe sizes: the group repair's trap hands over to the bounded scan
-   after the two probes; the dense mixes keep the blocked scan to the end. */
+/* A probe's end, as ScanRaceBlocked decides it: the scan probed (Probed, 1 the blocked one)
+   against the other's last window, its units a position Against and Own; it goes on where
+   the scan it would leave costs more a position by that scan's margin: the blocked scan's
+   4/3 where the keys run in lines and 3/2 where they do not (a bounded unit costs more time
+   on dense mixes: mix, desc runs, 1.42 in units, the bounded scan 1.4 times dearer in
+   time), the bounded scan's 5/4. */
+TEST(ScanRace, AProbeGoesOnByTheMarginOfTheScanItWouldLeave) {
+    struct Case {
+        const char* Name;
+        int Probed;
+        bool Lines;
+        uint64_t Against, Own; /* units a position */
+        bool Blocked;          /* the scan of the next step */
+    };
+    const Case Cases[] = {
+        {"keys in lines, the blocked scan 1.42 times dearer", 0, true, 1021, 717, false},
+        {"keys not in lines, the same", 0, false, 1021, 717, true},
+        {"keys in lines, the blocked scan 1.30 times dearer", 0, true, 1300, 1000, true},
+        {"keys not in lines, the blocked scan 1.60 times dearer", 0, false, 1600, 1000, false},
+        {"the bounded scan 1.27 times dearer", 1, false, 1270, 1000, true},
+        {"the bounded scan 1.22 times dearer", 1, true, 1220, 1000, false},
+    };
+    for (const Case& C : Cases) {
+        const uint32_t Before = 3000, Probe = 2000; /* positions of the last window, of the probe */
+        ScanRace Race = {};
+        Race.Phase = C.Probed ? RACE_PROBE_BLOCKED : RACE_PROBE_BOUNDED;
+        Race.Count = 65535;
+        Race.Lines = C.Lines;
+        Race.Probe = 2 * C.Own * Probe;
+        Race.From = 1000000;
+        Race.FromStep = Before;
+        Race.Window = UINT64_MAX;
+        Race.RateUnits[1 - C.Probed] = C.Against * Before;
+        Race.RateSteps[1 - C.Probed] = Before;
+        const bool Blocked = ScanRaceBlocked(&Race, Before + Probe, Race.From + C.Own * Probe, 0);
+        EXPECT_EQ(C.Blocked, Blocked) << C.Name;
+        EXPECT_EQ(C.Blocked ? RACE_BLOCKED : RACE_BOUNDED, Race.Phase) << C.Name;
+    }
+}
+
+/* The race at its own probe sizes, at 65,535 keys: where it hands over to the bounded scan
+   (at most From; Count: it keeps the blocked scan to the end) and how many builds it makes
+   after the first (at most Switches: a probe that loses is two). The first window probes
+   where the keys run in lines, so the bounded scan's facts win early on few values and
+   falling rising runs; keys that change line at every other position ask no first probe
+   (the bounded scan's units cost twice the time there); a family whose work left is small
+   for a probe's cost asks none; one where the two scans cost the same asks one, and no
+   more while neither is dearer by the margin. */
 TEST(BlockScanSort, TheRaceTakesTheCheaperScan) {
     const uint32_t Count = 65535;
     struct Case {
         const char* Name;
         KeySet Set;
-        bool Bounded;
+        uint32_t From;
+        uint32_t Switches;
     };
     const Case Cases[] = {
-        {"the trap for the group repair", Adversary(2, Count, 1), true},
-        {"longs and numeric texts, reversed", Family(Mixes[4], Cores::Distinct, Order::Reversed, Count, Count, 2), false},
+        {"the trap for the group repair", Adversary(2, Count, 1), Count / 16, 1},
+        {"found: longs, few values, reversed, one float", RecipeSetAt(FoundRecipes[0], Count), Count / 16, 1},
+        {"texts in falling rising runs, 3 intransitive last", Adversary(1, Count, 20100), Count / 16, 1},
+        {"floats in falling rising runs, NaN last", Adversary(0, Count, 20100), Count / 16, 1},
+        {"longs and numeric texts, reversed", Family(Mixes[4], Cores::Distinct, Order::Reversed, Count, Count, 2),
+         Count, 0},
         {"texts, interleaved cores, reversed", Family(Mixes[2], Cores::Interleaved, Order::Reversed, Count, Count, 3),
-         false},
+         Count, 2},
+        {"longs, descending runs", Family(Mixes[0], Cores::Distinct, Order::DescendingRuns, Count, Count, 20100),
+         Count, 0},
+        {"a sorted column, half of it text, 1/64 moved",
+         RecipeSetAt("mix=0 cores=0 order=0 n=65535 values=1 seed=3 desc=0 nc=0 case=0 base=3", Count), Count, 2},
     };
     for (const Case& C : Cases) {
         KeySet Set = C.Set;
@@ -398,9 +454,11 @@ TEST(BlockScanSort, TheRaceTakesTheCheaperScan) {
         const ScanShape Shape = ScanShapeOf(Count);
         std::vector<uint64_t> Area(ScanAreaBytesFor(Count, Shape) / 8 + 1);
         ScanReport Report;
+        Report.HandedOver = Report.Switches = 0xFFFFFFFF;
         BlockScanSort(&Keys, Area.data(), Shape, true, &Report, [](uint32_t, uint32_t) {});
-        if (C.Bounded) EXPECT_LT(Report.HandedOver, Count / 4) << C.Name << ": handed over at " << Report.HandedOver;
+        if (C.From < Count) EXPECT_LT(Report.HandedOver, C.From) << C.Name << ": handed over at " << Report.HandedOver;
         else EXPECT_EQ(Count, Report.HandedOver) << C.Name << ": handed over at " << Report.HandedOver;
+        EXPECT_LE(Report.Switches, C.Switches) << C.Name << ": " << Report.Switches << " builds after the first";
     }
 }
 

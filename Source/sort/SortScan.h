@@ -89,34 +89,60 @@ struct ScanReport {
 /* The race. Neither scan is the faster on every input (the blocked scan's eager repairs
    cost it up to G (B + G/B) units an exchange on inputs built against them; the bounded
    scan's lazy chains and facts cost it up to seven times the blocked scan's time on dense
-   mixes), and only running one tells what it costs on the keys at hand. What the bounded
-   scan can save is the blocked scan's repairs: its steps search the same candidate changes
-   with more units entered and its chains are computed again where the blocked scan jumps
-   along them. So the blocked scan runs, watched over windows of doubling units (the first
-   Probe units beyond its build); a window in which its repairs cost more than its steps
-   starts a probe of the bounded scan, Probe units beyond its build, and the bounded scan
-   goes on where the blocked scan's positions cost more than ScanRaceMargin times its own;
-   otherwise the blocked scan is built again and goes on. The bounded scan, when it goes
-   on, is watched the same way: a window in which its positions cost more than twice the
-   blocked scan's last rate hands back to the blocked scan. A unit costs about the same in
-   both scans, each choice is the cheaper scan's on the positions just measured or within
-   the margin of it, and there is at most one probe for each doubling of the work, each a
-   build of each scan and Probe units (docs/sort.md, "The race"). */
-enum : uint8_t { RACE_BLOCKED, RACE_PROBE_BOUNDED, RACE_BOUNDED };
+   mixes; its facts answer in one query what the blocked scan's steps search on few values
+   or runs of one kind), and only running one tells what it costs on the keys at hand. So
+   the scan that runs is watched over windows of doubling units (the first Probe units
+   beyond the blocked scan's build), and at a window's end the other scan may be probed:
+   built from the keys as they stand, it runs Probe / 2 units beyond its build and goes on
+   where the scan it was probed against cost more than the margin times as much a
+   position; otherwise that scan is built again and goes on. A probe is asked only where
+   the work left is worth it (ScanRaceWorth), and then where the running scan costs more
+   than the margin over the other's last measure or over its own when it was chosen, where
+   the blocked scan's repairs are the most of its window, or at the blocked scan's first
+   window where the keys run in lines. Each choice is the cheaper scan's on the positions
+   just measured, within the margin; there is at most one probe for each doubling of the
+   work, each a build of each scan and Probe / 2 units, and none adds more than a sixth of
+   the work left (docs/sort.md, "The race"). */
+enum : uint8_t { RACE_BLOCKED, RACE_PROBE_BOUNDED, RACE_BOUNDED, RACE_PROBE_BLOCKED };
 
-/* The margin of the probe's choice, as a fraction: 3/2, the spread of a unit's cost in time
-   between the two scans over the families measured. */
-constexpr uint64_t ScanRaceMarginNum = 3, ScanRaceMarginDen = 2;
+/* The margins of a probe's choice, as fractions, by the scan it would leave (0 the
+   bounded scan, 1 the blocked one where the keys run in lines, 2 the blocked one where they
+   do not): the blocked scan is left where it costs 4/3 times as much a position on keys in
+   lines (the bounded scan's facts answer there, and its unit costs about the blocked
+   scan's time), 3/2 times as much on others (a unit of the bounded scan costs more of the
+   blocked scan's time on dense mixes); the bounded scan where it costs 5/4 times as much,
+   the drift of a position's cost between neighbouring windows, so that a probe does not
+   take over on that drift alone. A scan dearer by 5/4 than when a probe chose it has that
+   probe asked again. */
+constexpr uint64_t ScanRaceMarginNum[3] = {5, 4, 3}, ScanRaceMarginDen[3] = {4, 3, 2};
+
+/* The keys run in lines where fewer than one position in ScanRaceLines holds a key of
+   another line than the key before it (ScanLineOf). */
+constexpr uint32_t ScanRaceLines = 8;
+
+/* A key's line for the race: its class, longs and numbers one line, split cores not told
+   apart from other texts. */
+inline uint8_t ScanLineOf(uint8_t Class) {
+    return static_cast<uint8_t>((Class & SCAN_IS_FLOAT ? (Class & ~SCAN_IS_FLOAT) | SCAN_IS_LONG : Class) &
+                                ~SCAN_IS_SPLIT);
+}
+
+/* How many times a losing probe's cost the work left must be for a probe to be asked. */
+constexpr uint64_t ScanRaceWorth = 6;
 
 struct ScanRace {
     uint8_t Phase;
-    uint64_t Probe;
+    uint32_t Count;        /* the keys */
+    uint64_t Probe;        /* the first window's units; a probe runs half of them */
     uint64_t From;         /* units when the phase or window began, after its build */
-    uint64_t RepairsFrom;  /* the blocked scan's repair units then */
     uint32_t FromStep;     /* steps placed then */
+    uint64_t RepairsFrom;  /* the blocked scan's repair units then */
+    bool Lines;            /* the keys run in lines: fewer than one in ScanRaceLines changes line */
     uint64_t Window;       /* units of the next window, doubling; UINT64_MAX: never asked */
     uint64_t RateUnits[2]; /* each scan's last window or probe (0 bounded, 1 blocked): units, */
-    uint32_t RateSteps[2]; /* and positions placed for them */
+    uint32_t RateSteps[2]; /* and positions placed for them (0: never measured) */
+    uint64_t ChosenUnits;  /* the running scan's measure when a probe chose it: units, */
+    uint32_t ChosenSteps;  /* and positions (0: no probe yet) */
 };
 
 /* Whether the scan Of (1 the blocked one) spent more than Num / Den times the other's last
@@ -131,34 +157,50 @@ inline bool ScanRaceDearer(const ScanRace* Race, int Of, uint64_t Spent, uint64_
 inline bool ScanRaceBlocked(ScanRace* Race, uint32_t Placed, uint64_t Units, uint64_t Repairs) {
     const uint64_t Spent = Units - Race->From;
     const uint64_t Steps = Placed - Race->FromStep;
-    const int Blocked = Race->Phase == RACE_BLOCKED;
-    if (Spent < (Race->Phase == RACE_PROBE_BOUNDED ? Race->Probe : Race->Window))
+    const bool Probing = Race->Phase == RACE_PROBE_BOUNDED || Race->Phase == RACE_PROBE_BLOCKED;
+    const int Blocked = Race->Phase == RACE_BLOCKED || Race->Phase == RACE_PROBE_BLOCKED;
+    if (Spent < (Probing ? Race->Probe / 2 : Race->Window))
         return Blocked; /* within its window or probe, no question asked */
-    const uint64_t Repaired = Repairs - Race->RepairsFrom;
     Race->RateUnits[Blocked] = Spent;
     Race->RateSteps[Blocked] = uint32_t(Steps);
     Race->From = Units;
-    Race->RepairsFrom = Repairs;
     Race->FromStep = Placed;
-    switch (Race->Phase) {
-    case RACE_BLOCKED:
-        Race->Window *= 2; /* doubling: at most one probe for each doubling of the work */
-        if (2 * Repaired <= Spent) return true; /* its repairs no more than its steps: nothing to save */
-        Race->Phase = RACE_PROBE_BOUNDED; /* repairs the most of its work: probe the bounded scan */
-        return false;
-    case RACE_PROBE_BOUNDED:
-        /* The blocked scan dearer a position by more than the margin: the bounded scan goes on. */
-        Race->Phase = ScanRaceDearer(Race, 1, Race->RateUnits[1], Race->RateSteps[1], ScanRaceMarginNum,
-                                     ScanRaceMarginDen)
-                          ? RACE_BOUNDED
-                          : RACE_BLOCKED;
-        return Race->Phase == RACE_BLOCKED;
-    default:
-        Race->Window *= 2;
-        if (!ScanRaceDearer(Race, 0, Spent, Steps, 2, 1)) return false; /* still the better */
-        Race->Phase = RACE_BLOCKED; /* twice the blocked scan's last rate: it takes over again */
-        return true;
+    if (Probing) {
+        Race->RepairsFrom = Repairs;
+        /* The scan probed against dearer a position by more than the margin: the probed
+           scan goes on; otherwise the other is built again. The measure of the one that
+           goes on is kept as the cost it was chosen at. */
+        const int Other = 1 - Blocked;
+        const int Margin = Other && !Race->Lines ? 2 : Other;
+        const bool Keep = ScanRaceDearer(Race, Other, Race->RateUnits[Other], Race->RateSteps[Other],
+                                         ScanRaceMarginNum[Margin], ScanRaceMarginDen[Margin]);
+        const int Next = Keep ? Blocked : Other;
+        Race->ChosenUnits = Race->RateUnits[Next];
+        Race->ChosenSteps = Race->RateSteps[Next];
+        Race->Phase = Next ? RACE_BLOCKED : RACE_BOUNDED;
+        return Next == 1;
     }
+    Race->Window *= 2; /* doubling: at most one probe for each doubling of the work */
+    /* A probe that loses costs about two builds and its own units, some 2 Probe: asked only
+       where the work left, at this window's rate, is ScanRaceWorth times that, so that no
+       probe adds more than a sixth of the rest. */
+    if (Spent * (Race->Count - Placed) < ScanRaceWorth * 2 * Race->Probe * Steps) return Blocked;
+    /* Why the other scan is probed: the running one dearer a position than the other's
+       last measure by the margin (the probe would take over if that measure held), or
+       dearer by the margin than when a probe chose it (the costs have moved since); the
+       blocked scan's repairs the most of its window (what the bounded scan saves); or its
+       first window, where the keys run in lines whose units the bounded scan's facts
+       answer in one query (Race->Lines). Else no question. */
+    const bool Moved = Race->ChosenSteps && ScanRaceMarginDen[0] * Spent * Race->ChosenSteps >
+                                                ScanRaceMarginNum[0] * Race->ChosenUnits * Steps;
+    const int Margin = Blocked && !Race->Lines ? 2 : Blocked;
+    const bool Dearer = Race->RateSteps[1 - Blocked] &&
+                        ScanRaceDearer(Race, Blocked, Spent, Steps, ScanRaceMarginNum[Margin], ScanRaceMarginDen[Margin]);
+    const bool Saves = Blocked && (2 * (Repairs - Race->RepairsFrom) > Spent || (!Race->RateSteps[0] && Race->Lines));
+    Race->RepairsFrom = Repairs;
+    if (!Moved && !Dearer && !Saves) return Blocked;
+    Race->Phase = Blocked ? RACE_PROBE_BOUNDED : RACE_PROBE_BLOCKED;
+    return !Blocked;
 }
 
 /* The selection sort, exactly: for each position I from 0 to Count-2, the candidate starts
@@ -182,9 +224,13 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
     UnitWork Units;
     ScanRace Race = {};
     Race.Probe = Shape.Probe;
+    Race.Count = Count;
     Race.Phase = Shape.Mode == SCAN_BOUNDED_ALONE ? RACE_BOUNDED : RACE_BLOCKED;
-    uint64_t Repairs = 0; /* the blocked scan's repair units */
     Race.Window = Shape.Mode == SCAN_RACE ? Shape.Probe : UINT64_MAX; /* alone, a scan is never asked */
+    uint32_t Changes = 0; /* positions whose key is of another line than the key before */
+    for (uint32_t P = 1; P < Count; ++P) Changes += ScanLineOf(Keys->Class[P]) != ScanLineOf(Keys->Class[P - 1]);
+    Race.Lines = uint64_t(Changes) * ScanRaceLines < Count;
+    uint64_t Repairs = 0; /* the blocked scan's repair units */
     bool Blocked = Race.Phase == RACE_BLOCKED;
     bool Built = false;
     for (uint32_t I = 0; I + 1 < Count; ++I) {
@@ -199,7 +245,7 @@ uint32_t ScanSortUntil(ScanKeys* Keys, void* Area, const ScanShape& Shape, bool 
             } else {
                 BindUnitWorkFor(&Units, Area, Count, Shape.UnitLevel, Counted);
                 Units.Vector = Vector;
-                UnitBuild(Keys, &Units, I);
+                UnitBuild(Keys, &Units);
             }
             Report->Units += ScanUnitsBetween(Before, *Counted, Blocked);
             Report->Switches += I > 0;

@@ -230,11 +230,42 @@ inline void UnitFoldFacts(UnitFacts* A, const UnitFacts& B) {
         A->TextCore = B.TextCore;
         A->TextPosition = B.TextPosition;
     }
+    if (!(B.Classes & SCAN_IS_NUMERIC)) return; /* no numeric text: its extremes are empty */
     if (B.NumericLow < A->NumericLow) A->NumericLow = B.NumericLow;
     if (B.NumericHigh > A->NumericHigh) A->NumericHigh = B.NumericHigh;
     if (B.LexLow < A->LexLow) A->LexLow = B.LexLow;
     if (B.LexHigh > A->LexHigh) A->LexHigh = B.LexHigh;
 }
+
+/* Whether two units' facts are the same, field for field (Pad is always 0). */
+inline bool UnitSameFacts(const UnitFacts& A, const UnitFacts& B) {
+    uint32_t X[6] = {0, 0, 0, 0, 0, 0}, Y[6] = {0, 0, 0, 0, 0, 0};
+    std::memcpy(X, &A, sizeof A);
+    std::memcpy(Y, &B, sizeof B);
+    return ((X[0] ^ Y[0]) | (X[1] ^ Y[1]) | (X[2] ^ Y[2]) | (X[3] ^ Y[3]) | (X[4] ^ Y[4]) | (X[5] ^ Y[5])) == 0;
+}
+
+#ifdef ZORBEL_SCAN_SSE2
+/* The least of the eight entries from At, all eight read: one SSE2 minimum, unsigned made
+   signed by flipping the top bits. */
+__attribute__((target("sse2"), always_inline)) inline uint32_t UnitLeastOfEight(const uint16_t* At) {
+    const __m128i Flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128i M = _mm_xor_si128(ScanLoad(At), Flip);
+    M = _mm_min_epi16(M, _mm_shuffle_epi32(M, 0x4E));
+    M = _mm_min_epi16(M, _mm_shuffle_epi32(M, 0xB1));
+    M = _mm_min_epi16(M, _mm_shufflelo_epi16(M, 0xB1));
+    return (static_cast<uint32_t>(_mm_cvtsi128_si32(M)) ^ 0x8000u) & 0xFFFFu;
+}
+
+/* Least[K], the least of Ranks[K][First] to Ranks[K][First + 7] for each kind K, every
+   entry read: either all eight stand, or the entries past the last are 0xFFFF (a
+   summary's tail). */
+__attribute__((target("sse2"), force_align_arg_pointer)) inline void UnitLeastOfEights(uint16_t* const Ranks[4],
+                                                                                      uint32_t First,
+                                                                                      uint16_t Least[4]) {
+    for (uint32_t K = 0; K < 4; ++K) Least[K] = static_cast<uint16_t>(UnitLeastOfEight(Ranks[K] + First));
+}
+#endif
 
 /* Recomputes unit U of level L (1 or more) from its (up to) eight parts; returns whether its
    summary or facts changed. Fresh (the build) writes them without that comparison: what
@@ -244,8 +275,19 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
     const uint32_t Last = First + 8 < Parts ? First + 8 : Parts;
     ScanFold Fold = ScanEmptyFold();
     UnitFacts F = UnitNoFacts();
+    /* The least ranks eight at a time where SSE2 runs (the parts' summaries run eight
+       entries past the last unit, 0xFFFF there; the keys only to Count), the texts after;
+       else the fold's own loops. The same fold either way. */
+    bool Ranked = false;
+#ifdef ZORBEL_SCAN_SSE2
+    if (Work->Vector && (L > 1 || Last == First + 8)) {
+        UnitLeastOfEights(L == 1 ? Keys->Rank : Work->Level[L - 1].MinRank, First, Fold.Rank);
+        Ranked = true;
+    }
+#endif
     if (L == 1) { /* the keys: UnitFoldFacts of each key's own facts, written out */
-        ScanFoldKeys(&Fold, Keys, First, Last);
+        if (Ranked) ScanFoldKeyTexts(&Fold.Texts, Keys, First, Last);
+        else ScanFoldKeys(&Fold, Keys, First, Last);
         for (uint32_t Part = First; Part < Last; ++Part) {
             const uint8_t Class = Keys->Class[Part];
             F.Classes |= Class;
@@ -272,21 +314,23 @@ inline bool UnitSummarise(const ScanKeys* Keys, UnitWork* Work, uint32_t L, uint
             if (Lex > F.LexHigh) F.LexHigh = Lex;
         }
     } else { /* the parts' summaries and facts */
-        ScanFoldParts(&Fold, &Work->Level[L - 1], First, Last);
+        if (Ranked) ScanFoldPartTexts(&Fold.Texts, &Work->Level[L - 1], First, Last);
+        else ScanFoldParts(&Fold, &Work->Level[L - 1], First, Last);
         for (uint32_t Part = First; Part < Last; ++Part) UnitFoldFacts(&F, Work->Facts[L - 1][Part]);
     }
     Work->Counted->Folds += (L == 1 ? 1 : 2) * (Last - First); /* a part's facts fold at twice a key's cost */
-    const bool Changed = Fresh || std::memcmp(&Work->Facts[L][U], &F, sizeof F) != 0 ||
-                         ScanFoldDiffers(&Work->Level[L], U, Fold);
+    const bool Changed = Fresh || !UnitSameFacts(Work->Facts[L][U], F) || ScanFoldDiffers(&Work->Level[L], U, Fold);
     ScanWriteFold(&Work->Level[L], U, Fold);
     Work->Facts[L][U] = F;
     return Changed;
 }
 
 /* The summaries and facts of every unit above position P, after the key at P changed: up
-   from the keys until a unit comes out as it was (those above it are then right too). */
+   from the keys until a unit comes out as it was (those above it are then right too), and
+   below the top: the one unit over all positions holds I's block, and no step reads a unit
+   that holds a position placed (invariant 2). */
 inline void UnitUpdatePath(const ScanKeys* Keys, UnitWork* Work, uint32_t P) {
-    for (uint32_t L = 1; L <= Work->Top; ++L)
+    for (uint32_t L = 1; L < Work->Top; ++L)
         if (!UnitSummarise(Keys, Work, L, P >> (3 * L), false)) return;
 }
 
@@ -525,27 +569,16 @@ inline uint32_t UnitBestFrom(const ScanKeys* Keys, UnitWork* Work, uint32_t I) {
     return Candidate;
 }
 
-/* Builds every level's summaries and facts for the keys as they stand, clears the entries
-   past the last unit, and computes the chain entry of every position from From on, each
-   block from its end (a chain ends where its next entry's chain ends): the steps from From
-   would compute each of them at least once (each starts a step), so the build does it at
-   once, and the steps' own cost is what they cost from there. */
-inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work, uint32_t From) {
+/* Builds every level's summaries and facts for the keys as they stand, and marks every
+   chain entry stale: the steps compute each where a chain passes it (invariant 3), at most
+   once until an exchange makes it stale again, so a build that the race abandons after a
+   probe has paid only for the entries the probe's steps read. */
+inline void UnitBuild(const ScanKeys* Keys, UnitWork* Work) {
     for (uint32_t L = 1; L <= Work->Top; ++L) {
         ScanClearTail(&Work->Level[L], Work->Units[L]);
         for (uint32_t U = 0; U < Work->Units[L]; ++U) UnitSummarise(Keys, Work, L, U, true);
     }
     std::memset(Work->Valid, 0, Work->Count);
-    const uint32_t Shift = 3 * Work->BlockLevel;
-    for (uint32_t X = Work->Count; X-- > From;) {
-        const uint32_t Start = X >> Shift << Shift;
-        const uint32_t BlockEnd = Start + (1u << Shift) < Work->Count ? Start + (1u << Shift) : Work->Count;
-        const uint32_t Y = UnitSearch(Keys, Work, ScanCandidateAt(Keys, X), X + 1, BlockEnd);
-        ++Work->Counted->ChainEntries;
-        Work->Next[X] = static_cast<uint16_t>((Y == BlockEnd ? X : Y) - Start);
-        Work->End[X] = Y == BlockEnd ? static_cast<uint16_t>(X - Start) : Work->End[Y];
-        Work->Valid[X] = 1;
-    }
 }
 
 /* After the keys at I and P (I < P) were exchanged: the summaries and facts above P, and the

@@ -69,6 +69,11 @@ inline const char* const FoundRecipes[] = {
        value and a numeric text set among it, without regard to case */
     "mix=8 cores=2 order=3 n=4096 values=585 seed=3332329024 desc=0 nc=1 case=0 base=1 set:272=0/533/00/7/3 "
     "set:2291=2/515/10/1/0",
+    /* the search on the race with its first probe (six climbs of 20 minutes): the group
+       repair's trap mirrored for a descending sort, its texts in upper case, with a text
+       and a long set among it */
+    "mix=8 cores=3 order=1 n=8192 values=143 seed=2457106807 desc=1 nc=0 case=100 base=1 set:587=2/146/10/1/0 "
+    "set:7702=1/746/00/13/0",
 };
 
 inline std::string RecipeText(const Recipe& R) {
