@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RankingArea.h"
 #include "SortOracle.h"
 #include "SortScan.h"
 #include "ScanViewArea.h"
@@ -417,18 +418,8 @@ TEST(SortPlan, AClustersViewsAreThoseOfACallOfItsTextsAlone) {
                 for (uint32_t b = Rand.Below(3); b > 0; --b) T += "a\t B"[Rand.Below(5)];
                 Texts.push_back(T);
             }
-            std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1), Scratch(LaidBytes<SortRanking, LayRankScratch>(N) / 8 + 1);
-            std::vector<arrayvariable> Records(N);
-            SortRanking R;
-            BindRankAreas(&R, Areas.data(), N, Records.data(), sizeof(arrayvariable));
-            AreaLayout ScratchLayout = LayOut(Scratch.data());
-            LayRankScratch(&R, &ScratchLayout, N);
-            R.NoCase = NoCase;
-            for (uint32_t k = 0; k < N; ++k) {
-                R.Kind[k] = KEY_STRING;
-                R.Text[k] = Texts[k].c_str();
-                GatherText(&R, k, R.Text[k]);
-            }
+            TextRanking Gathered(Texts.data(), N, NoCase);
+            SortRanking& R = Gathered.R;
             RankTexts(&R);
             RankValues(&R, false);
             std::vector<uint64_t> Whole(ScanViewBytes(N) / 8), Alone(ScanViewBytes(N) / 8);

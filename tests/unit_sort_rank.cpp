@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "RankingArea.h"
 #include "KeyComparison.h"
 #include "ScanViewArea.h"
 #include "Scratch.h"
@@ -748,19 +749,8 @@ TEST(SortRank, TheFetchNotesTheFirstTwelveFoldedBytesOfEveryText) {
                                  "abcdefghijklm", "abcdefghijkl  ", "      ",   "abcdef\xc9\xc9\xc9\xc9\xc9\xc9z"};
     const uint32_t N = sizeof Texts / sizeof Texts[0];
     for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
-        std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
-        std::vector<uint64_t> Scratch(LaidBytes<SortRanking, LayRankScratch>(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
-        std::vector<arrayvariable> Records(N);
-        SortRanking R;
-        BindRankAreas(&R, Areas.data(), N, Records.data(), sizeof(arrayvariable));
-        AreaLayout ScratchLayout = LayOut(Scratch.data());
-        LayRankScratch(&R, &ScratchLayout, N);
-        R.NoCase = NoCase;
-        for (uint32_t k = 0; k < N; ++k) {
-            R.Kind[k] = KEY_STRING;
-            R.Text[k] = Texts[k].c_str();
-            GatherText(&R, k, R.Text[k]);
-        }
+        TextRanking Gathered(Texts, N, NoCase, 0xA5A5A5A5A5A5A5A5ull);
+        SortRanking& R = Gathered.R;
         for (uint32_t k = 0; k < N; ++k) {
             const std::string F = Folded(Texts[k], NoCase) + std::string(12, '\0');
             const auto Packed = [&F](uint32_t From) {
@@ -866,19 +856,8 @@ TEST(SortRank, TheSortByDistinctPrefixesIsTheStableSortOfThePrefixes) {
                     std::vector<std::string> Texts;
                     for (uint32_t k = 0; k < N; ++k) Texts.push_back(Words[R.Below(Vocabulary)]);
                     if (Sorted) std::sort(Texts.begin(), Texts.end());
-                    std::vector<uint64_t> Areas(RankAreasBytes(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
-                    std::vector<uint64_t> Scratch(LaidBytes<SortRanking, LayRankScratch>(N) / 8 + 1, 0xA5A5A5A5A5A5A5A5ull);
-                    std::vector<arrayvariable> Records(N);
-                    SortRanking Rk;
-                    BindRankAreas(&Rk, Areas.data(), N, Records.data(), sizeof(arrayvariable));
-                    AreaLayout ScratchLayout = LayOut(Scratch.data());
-                    LayRankScratch(&Rk, &ScratchLayout, N);
-                    Rk.NoCase = NoCase;
-                    for (uint32_t k = 0; k < N; ++k) {
-                        Rk.Kind[k] = KEY_STRING;
-                        Rk.Text[k] = Texts[k].c_str();
-                        GatherText(&Rk, k, Rk.Text[k]);
-                    }
+                    TextRanking Gathered(Texts.data(), N, NoCase, 0xA5A5A5A5A5A5A5A5ull);
+                    SortRanking& Rk = Gathered.R;
                     std::vector<uint64_t> Want(Rk.Pairs[0].Key, Rk.Pairs[0].Key + N);
                     std::stable_sort(Want.begin(), Want.end(),
                                      [](uint64_t A, uint64_t B) { return (A >> 16) < (B >> 16); });

@@ -16,6 +16,7 @@
 #include "HostRecords.h"
 #include "ScanFamilies.h"
 #include "KeyComparison.h"
+#include "RankingArea.h"
 #include "SortKeys.h"
 #include "SortRank.h"
 #include "SortViews.h"
@@ -251,22 +252,16 @@ inline RealKeys RealKeysOf(const std::vector<Abstract>& Keys, int Layout) {
    whichever it is), the values ranked, the views filled for the direction (SortViews.h). */
 inline KeySet RankAsLibrary(const RealKeys& Real, bool Descending, bool NoCase, SortPlan* Plan = nullptr) {
     const uint32_t Count = Real.Count();
-    std::vector<uint64_t> Areas(RankAreasBytes(Count) / 8 + 1), Scratch(LaidBytes<SortRanking, LayRankScratch>(Count) / 8 + 1);
     std::vector<KeyValue> Values;
     RealKeys Copy = Real;
     const SortKeys Keys = Copy.Keys(&Values, NoCase);
-    SortRanking R;
-    BindRankAreas(&R, Areas.data(), Count, Real.Items.data(), sizeof(arrayvariable));
-    AreaLayout ScratchLayout = LayOut(Scratch.data());
-    LayRankScratch(&R, &ScratchLayout, Count);
-    R.NoCase = NoCase;
+    RankingArea Area(Count, Real.Items.data(), NoCase);
+    SortRanking& R = Area.R;
     KeyFacts Facts = {};
     for (uint32_t k = 0; k < Count; ++k) {
         R.Kind[k] = Real.Kind[k];
         NoteKey(&Facts, Keys.Kind[k], Keys.Value[k]);
-        if (Real.Kind[k] != KEY_STRING) continue;
-        R.Text[k] = Real.Texts[k].c_str();
-        GatherText(&R, k, R.Text[k]);
+        if (Real.Kind[k] == KEY_STRING) Area.GatherString(k, Real.Texts[k]);
     }
     if (R.Texts) RankTexts(&R);
     NoteRankedTexts(&R, &Facts);
