@@ -15,17 +15,7 @@
 #include "portable/PortableMemory.h"
 
 namespace bench {
-const host::Extender& Library() {
-    static host::Extender Loaded;
-    static bool Ok = [] {
-        std::string Why;
-        if (host::LoadExtender(host::DefaultLibraryPath(), &Loaded, &Why)) return true;
-        std::fprintf(stderr, "zorbelbench: %s\n", Why.c_str());
-        std::exit(1);
-    }();
-    (void)Ok;
-    return Loaded;
-}
+const host::Extender& Library() { return host::DefaultExtenderOrExit("zorbelbench"); }
 }  // namespace bench
 
 int main(int argc, char** argv) {

@@ -159,17 +159,7 @@ KeySet Make(const Case& C, uint32_t Count) {
    interpreter (the texts fetched through its services), against std::stable_sort of the
    same keys, pre-fetched, with the library's comparison. */
 
-const host::Extender& Library() {
-    static host::Extender Loaded;
-    static bool Ok = [] {
-        std::string Why;
-        if (host::LoadExtender(host::DefaultLibraryPath(), &Loaded, &Why)) return true;
-        std::fprintf(stderr, "scanbench: %s\n", Why.c_str());
-        std::exit(1);
-    }();
-    (void)Ok;
-    return Loaded;
-}
+const host::Extender& Library() { return host::DefaultExtenderOrExit("scanbench"); }
 
 struct LibraryTimes {
     double Library, Stable;
