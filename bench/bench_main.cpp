@@ -12,10 +12,11 @@
 #include <cstring>
 
 #include "Bench.h"
+#include "BenchLibrary.h"
 #include "portable/PortableMemory.h"
 
 namespace bench {
-const host::Extender& Library() { return host::DefaultExtenderOrExit("zorbelbench"); }
+const host::Extender& Library() { return LoadedLibraryOrExit("zorbelbench"); }
 }  // namespace bench
 
 int main(int argc, char** argv) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchLibrary.h"
 #include "Interpreter.h"
 #include "LiteralScan.h"
 #include "ScanFamilies.h"
@@ -159,7 +160,7 @@ KeySet Make(const Case& C, uint32_t Count) {
    interpreter (the texts fetched through its services), against std::stable_sort of the
    same keys, pre-fetched, with the library's comparison. */
 
-const host::Extender& Library() { return host::DefaultExtenderOrExit("scanbench"); }
+const host::Extender& Library() { return LoadedLibraryOrExit("scanbench"); }
 
 struct LibraryTimes {
     double Library, Stable;

@@ -53,10 +53,6 @@ bool UnloadExtender(Extender* Library);
 /* Zorbel34i.dll (Windows) or Zorbel34i.so (native) in the folder of the running program. */
 std::string DefaultLibraryPath();
 
-/* That library, loaded once for a tool that cannot go on without it: when it cannot be
-   loaded, prints "PROGRAM: " and the reason to standard error and exits with status 1. */
-const Extender& DefaultExtenderOrExit(const char* Program);
-
 /* One row of the function table as the enumeration delivered it. */
 struct FunctionInfo {
     int32_t Ident = 0;

@@ -1,7 +1,5 @@
 /* Loading the extender as the interpreter does: LoadLibrary and GetProcAddress of the
    decorated names on Windows, dlopen and dlsym natively. */
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <string>
@@ -233,19 +231,5 @@ std::string FolderReason(const std::string& Path) {
 }
 
 }  // namespace
-
-const Extender& DefaultExtenderOrExit(const char* Program) {
-    static Extender Loaded;
-    static bool Ok = false;
-    if (!Ok) {
-        std::string Why;
-        if (!LoadExtender(DefaultLibraryPath(), &Loaded, &Why)) {
-            std::fprintf(stderr, "%s: %s\n", Program, Why.c_str());
-            std::exit(1);
-        }
-        Ok = true;
-    }
-    return Loaded;
-}
 
 }  // namespace host
