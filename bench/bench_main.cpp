@@ -6,7 +6,8 @@
    earlier_extrapolated) and runs nothing else.
    --family, --order, --size keep only the sort rows of that family, order (as the table names
    them: --family "half num texts" --order reversed) and size, so that a profile is one row,
-   and run nothing else. */
+   and run nothing else; with --only sort-peers, --family and --size keep only the peers' rows of
+   that workload ("rows, repeats") and size (65535 or 4096). */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
        bytes after its blocks. */
     PortableSetGuardBytes(0);
     if (!Opt.ScalingFile.empty()) return bench::WriteSortScaling(Opt);
-    if (!Opt.Family.empty() || !Opt.Order.empty() || Opt.Size) {
+    if (Opt.Only != "sort-peers" && (!Opt.Family.empty() || !Opt.Order.empty() || Opt.Size)) {
         bench::RunSortBenchmarks(Opt);
         return 0;
     }

@@ -736,6 +736,7 @@ int RunPeerBenchmarks(const Options& Opt) {
     for (const Size& S : Sizes)
         for (int Wi = 0; Wi < static_cast<int>(Workload::Workloads); ++Wi) {
             const Workload W = static_cast<Workload>(Wi);
+            if ((Opt.Size && Opt.Size != S.N) || (!Opt.Family.empty() && Opt.Family != Info(W).Name)) continue;
             /* --quick: fresh pages on one workload, enough to show the check works. */
             if (Opt.Quick && S.Fresh && W != Workload::Longs && W != Workload::MixedCase) continue;
             Bench B(W, S.N);
