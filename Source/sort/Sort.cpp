@@ -645,6 +645,53 @@ unsigned char* SliceAt(const SortWork* Work, uint32_t Position) {
     return Work->Storage + Position * Work->Stride;
 }
 
+/* How many steps of a cycle ahead the move by cycles asks for the slice it will read: a
+   slice is a few cache lines the steps before have no use for, and the reads of one cycle
+   go anywhere in the storage, so without the hint each step waits for memory alone. 32
+   (against 6 and 16) took 2 and 13 % off rows of ten records at 4,096 keys, and 2 and 16 %
+   at 65,535; 48 was within 3 % of it (abbench, caches evicted before each call). */
+constexpr uint32_t MoveAhead = 32;
+
+/* Moves the slices of larger-than-one-record arrays by the cycles of the permutation,
+   through the one slice: each slice is read once and written once. With Prefetch, each
+   step first asks the processor for the slice MoveAhead steps on in its cycle (only a
+   hint: it reads and writes nothing). KeyAt is used up: each entry becomes its position
+   once its slice is in place, and the entries ahead in a cycle are not yet changed. */
+template <bool Prefetch>
+__attribute__((always_inline)) inline void MoveByCycles(SortWork* Work) {
+    uint16_t* KeyAt = Work->Ranking.KeyAt;
+    const uint32_t Stride = Work->Stride;
+    for (uint32_t Start = 0; Start < Work->Count; ++Start) {
+        if (KeyAt[Start] == Start) continue;
+        uint32_t Ahead = Start;
+        if (Prefetch)
+            for (uint32_t Step = 0; Step < MoveAhead; ++Step) Ahead = KeyAt[Ahead];
+        std::memcpy(Work->Slice, SliceAt(Work, Start), Stride);
+        for (uint32_t To = Start;;) {
+            if (Prefetch) {
+                /* A slice's lines are those of its first byte, every 64th after it and its
+                   last byte. Ahead only follows KeyAt, so it is always a position of the
+                   storage; come round to a placed one (KeyAt[x] = x) it stays there. */
+                const unsigned char* Next = SliceAt(Work, Ahead);
+                for (uint32_t Byte = 0; Byte < Stride; Byte += 64) __builtin_prefetch(Next + Byte);
+                __builtin_prefetch(Next + Stride - 1);
+                Ahead = KeyAt[Ahead];
+            }
+            const uint32_t From = KeyAt[To];
+            KeyAt[To] = static_cast<uint16_t>(To);
+            if (From == Start) {
+                std::memcpy(SliceAt(Work, To), Work->Slice, Stride);
+                break;
+            }
+            std::memcpy(SliceAt(Work, To), SliceAt(Work, From), Stride);
+            To = From;
+        }
+    }
+}
+
+/* The same with the hints, which need SSE's prefetch instructions. */
+__attribute__((target("sse"))) void MoveByCyclesPrefetching(SortWork* Work) { MoveByCycles<true>(Work); }
+
 /* Moves every slice once to where KeyAt says: one-record slices from a copy of the storage
    laid from the ranking's tail on (CopyAreaBytes), each to its place in position order;
    larger ones by the cycles of the permutation through the one slice. KeyAt is used up. */
@@ -659,20 +706,8 @@ void MoveSlices(SortWork* Work) {
                 std::memcpy(SliceAt(Work, p), Copy + KeyAt[p] * sizeof(arrayvariable), sizeof(arrayvariable));
         return;
     }
-    for (uint32_t Start = 0; Start < Work->Count; ++Start) {
-        if (KeyAt[Start] == Start) continue;
-        std::memcpy(Work->Slice, SliceAt(Work, Start), Work->Stride);
-        for (uint32_t To = Start;;) {
-            const uint32_t From = KeyAt[To];
-            KeyAt[To] = static_cast<uint16_t>(To);
-            if (From == Start) {
-                std::memcpy(SliceAt(Work, To), Work->Slice, Work->Stride);
-                break;
-            }
-            std::memcpy(SliceAt(Work, To), SliceAt(Work, From), Work->Stride);
-            To = From;
-        }
-    }
+    if (ScanCpuHasSse2()) MoveByCyclesPrefetching(Work);
+    else MoveByCycles<false>(Work);
 }
 
 /* The plan's figures, for a traced call. */
