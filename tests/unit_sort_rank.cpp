@@ -886,6 +886,75 @@ TEST(SortRank, TheSortByDistinctPrefixesIsTheStableSortOfThePrefixes) {
                 }
 }
 
+/* The ranking by distinct texts against the ranking of every text (the radix sort, the
+   tie-break, RankSortedTexts) on the same gathered texts: for vocabularies of 1 to n / 4
+   words built to meet each of its comparisons (texts equal in their twelve noted bytes and
+   differing later or only in length, texts that are prefixes of others, trailing spaces
+   that split cores, capitals that fold together under NoCase, the empty text, bytes above
+   127), in random and in sorted order, it either declines (more distinct texts than n / 8,
+   or a first 32nd with too few repeats) or gives every key the same Lex and core, the same
+   count of distinct texts, the same answer on the total preorder and the same list in
+   lexicographic order, equal texts in position order; and it takes a vocabulary of at most
+   n / 64. */
+TEST(SortRank, TheRankingByDistinctTextsIsTheRankingOfEveryText) {
+    const uint32_t Counts[] = {63, 64, 1000, 4096, 65535};
+    const uint32_t Shares[] = {0, 64, 16, 9, 8, 4}; /* vocabulary n / share; 0: one word */
+    const char* const Stems[] = {"", "abcdefghijkl", "abcdefghijklmnop", "abcdef", "abc", "\xc9\xe9\xc0zz", "abcdefghijk"};
+    for (const uint32_t N : Counts)
+        for (const uint32_t Share : Shares)
+            for (int Sorted = 0; Sorted < 2; ++Sorted)
+                for (int32_t NoCase = 0; NoCase < 2; ++NoCase) {
+                    Random R{0xF3Eu + N + Share * 5 + Sorted * 3 + NoCase};
+                    const uint32_t Vocabulary = Share ? std::max(1u, N / Share) : 1;
+                    std::vector<std::string> Words;
+                    for (uint32_t v = 0; v < Vocabulary; ++v) {
+                        std::string Word = Stems[v % 7];
+                        for (uint32_t x = v / 7; x; x /= 26) Word += static_cast<char>('a' + x % 26);
+                        if (v % 5 == 1) Word.append(1 + v % 3, ' ');
+                        if (NoCase)
+                            for (char& C : Word)
+                                if (C >= 'a' && C <= 'z' && R.Chance(20)) C = static_cast<char>(C - 'a' + 'A');
+                        Words.push_back(Word);
+                    }
+                    std::vector<std::string> Texts;
+                    for (uint32_t k = 0; k < N; ++k) Texts.push_back(Words[R.Below(Vocabulary)]);
+                    if (Sorted) std::sort(Texts.begin(), Texts.end());
+                    const std::string Label = std::to_string(N) + " texts of " + std::to_string(Vocabulary) +
+                                              " words" + (Sorted ? ", sorted" : ", random") +
+                                              (NoCase ? ", NoCase" : ", case kept");
+                    TextRanking Few(Texts.data(), N, NoCase, 0xA5A5A5A5A5A5A5A5ull);
+                    TextRanking Every(Texts.data(), N, NoCase, 0x5A5A5A5A5A5A5A5Aull);
+                    const bool Taken = RankFewTexts(&Few.R);
+                    if (N >= FewPrefixesFrom && (Share == 0 || Share >= 64)) {
+                        EXPECT_TRUE(Taken) << Label << ": declined";
+                    }
+                    if (N < FewPrefixesFrom || (Share && Share < 8)) {
+                        EXPECT_FALSE(Taken) << Label << ": taken";
+                    }
+                    if (!Taken) continue;
+                    SortRanking& E = Every.R;
+                    RadixPairs* Radix = PackedRadixSort(&E.Pairs[0], &E.Pairs[1], E.Texts);
+                    RadixPairs* Other = Radix == &E.Pairs[0] ? &E.Pairs[1] : &E.Pairs[0];
+                    BreakPrefixTies(&E, Radix, Other->Key, Other->Item);
+                    RankSortedTexts(&E, Radix, Other->Item);
+                    EXPECT_EQ(E.DistinctTexts, Few.R.DistinctTexts) << Label;
+                    EXPECT_EQ(E.TextsInTotalPreorder, Few.R.TextsInTotalPreorder) << Label;
+                    int Failures = 0;
+                    for (uint32_t t = 0; t < N && Failures < 3; ++t) {
+                        const uint16_t Want = Radix->Item[t], Got = Few.R.SortedTexts[t];
+                        if (Want == Got && E.Lex[Want] == Few.R.Lex[Want] && E.Core[Want] == Few.R.Core[Want] &&
+                            Few.R.Order[t] == NoShared)
+                            continue;
+                        ++Failures;
+                        ADD_FAILURE() << Label << ": at " << t << " key " << Got << " \"" << sortkit::Printable(Texts[Got])
+                                      << "\" (Lex " << Few.R.Lex[Got] << ", core " << Few.R.Core[Got]
+                                      << "), every text's ranking: key " << Want << " \""
+                                      << sortkit::Printable(Texts[Want]) << "\" (Lex " << E.Lex[Want] << ", core "
+                                      << E.Core[Want] << "); noted " << Few.R.Order[t];
+                    }
+                }
+}
+
 /* ArraySorter called directly on arrays of longs (no texts to fetch): one buffer, at most
    48 bytes a key plus one slice (and the scan's areas of fixed size, under 512 bytes, which
    count in small arrays), and the longs in order. */

@@ -2,8 +2,8 @@
    folded bytes, with the ids of their cores and the exact test whether they form a total
    preorder; the numbers (longs, floats, the values of numeric texts) on one line of values;
    and from both the classes of the fast path (the scan's views are SortViews.h's).
-   Everything sorts by radix (SortRadix.h), texts that repeat by their distinct prefixes;
-   nothing is allocated and nothing can fail. */
+   Everything sorts by radix (SortRadix.h), texts that repeat by their distinct texts or
+   prefixes; nothing is allocated and nothing can fail. */
 #ifndef ZORBEL_SORT_RANK_H
 #define ZORBEL_SORT_RANK_H
 
@@ -43,7 +43,8 @@ struct SortRanking {
                                byte of NextBytes[0]; laid over Lex, Core and KeyAt (GatherText) */
     uint16_t* Order;       /* the fast path's keys, the best class first; while the texts are
                               ranked, the lengths neighbours share (NoShared), and before
-                              that the ids of their distinct prefixes (SortFewPrefixes) */
+                              that the ids of their distinct texts or prefixes
+                              (RankFewTexts, SortFewPrefixes) */
     uint16_t* KeyAt;       /* the key the selection sort puts at each position; until the order
                               is found, room (the cores' first Lex, the doubles' low bits) */
     uint8_t* Joins;        /* the fast path: Joins[i] 1 when Order[i] equals Order[i - 1] */
@@ -380,21 +381,26 @@ inline uint32_t CommonPrefix(const SortRanking* R, uint32_t t, uint16_t A, uint1
     return i;
 }
 
-/* Gives the texts, Sorted being their keys in lexicographic order with their prefix keys,
-   their Lex ranks and core ids, and decides whether they form a total preorder. Stack
-   (room for every text) holds the earlier texts that are prefixes of the current one; the
+/* Gives Count texts in lexicographic order (KeyOf(t) the key at t) their Lex ranks and
+   core ids, and decides whether they form a total preorder; SharedOf(t, A, B) is the
+   number of leading bytes the folded texts of A, at t - 1, and B, at t, share. Stack (room
+   for every text) holds the earlier texts that are prefixes of the current one; the
    longest of them is of the current text's core exactly when an earlier text of that core
    exists (texts of one core are prefixes of one another), and the order is intransitive
-   exactly when that earlier text is not the previous one. */
-inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* Stack) {
+   exactly when that earlier text is not the previous one. Equal texts take the Lex and
+   core of the one before, so a list of only the distinct texts ranks them as the list of
+   every text does. */
+template <class KeyOfFn, class SharedFn>
+__attribute__((always_inline)) inline void RankInOrder(SortRanking* R, uint32_t Count, KeyOfFn&& KeyOf,
+                                                       SharedFn&& SharedOf, uint16_t* Stack) {
     uint32_t Depth = 0;
     uint16_t Lex = 0, Cores = 0;
     R->TextsInTotalPreorder = true;
-    for (uint32_t t = 0; t < R->Texts; ++t) {
-        const uint16_t Key = Sorted->Item[t];
-        const uint16_t Previous = t ? Sorted->Item[t - 1] : Key;
+    for (uint32_t t = 0; t < Count; ++t) {
+        const uint16_t Key = KeyOf(t);
+        const uint16_t Previous = t ? KeyOf(t - 1) : Key;
         if (t) {
-            const uint32_t Shared = CommonPrefix(R, t, Previous, Key, Sorted->Key[t - 1], Sorted->Key[t]);
+            const uint32_t Shared = SharedOf(t, Previous, Key);
             if (Shared == R->Length[Key] && Shared == R->Length[Previous]) {
                 R->Lex[Key] = R->Lex[Previous];
                 R->Core[Key] = R->Core[Previous];
@@ -413,7 +419,18 @@ inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* 
         }
         Stack[Depth++] = Key;
     }
-    R->DistinctTexts = R->Texts ? Lex + 1u : 0u;
+    R->DistinctTexts = Count ? Lex + 1u : 0u;
+}
+
+/* The same for every text, Sorted being their keys in lexicographic order with their
+   prefix keys (the tie-break's notes in Order). */
+inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* Stack) {
+    RankInOrder(
+        R, R->Texts, [Sorted](uint32_t t) { return Sorted->Item[t]; },
+        [R, Sorted](uint32_t t, uint16_t A, uint16_t B) {
+            return CommonPrefix(R, t, A, B, Sorted->Key[t - 1], Sorted->Key[t]);
+        },
+        Stack);
 }
 
 /* Texts from which the prefix words are sorted by their distinct values where few, and
@@ -517,9 +534,136 @@ inline RadixPairs* SortFewPrefixes(SortRanking* R) {
     return Out;
 }
 
-/* Sorts the texts gathered by GatherText and ranks them (RankSortedTexts). SortedTexts
-   then lists them in lexicographic order, until the radix pairs are reused. */
+/* Bytes of a text the fetch notes (GatherText): its prefix and the next six. */
+constexpr uint32_t NotedBytes = 2 * PrefixBytes;
+
+/* Whether the texts of keys A and B, of equal lengths and equal noted bytes, are equal
+   when folded. */
+inline bool SameNotedTexts(const SortRanking* R, uint16_t A, uint16_t B) {
+    return R->Length[A] <= NotedBytes || SharedFrom(R, A, B, NotedBytes) == R->Length[A];
+}
+
+/* The bytes the folded texts of the distinct entries A and B share, from their prefix
+   words (PrefixA, PrefixB, low 16 bits their representatives) and next words (NextA,
+   NextB, the next six bytes in the high 48 bits). Where all twelve bytes agree, both texts
+   are at least twelve bytes long (a shorter one is zero from its end on, and the other,
+   equal there, would end there too: the same text). */
+inline uint32_t EntriesShare(const SortRanking* R, uint64_t PrefixA, uint64_t PrefixB, uint64_t NextA, uint64_t NextB) {
+    const uint64_t Prefixes = (PrefixA ^ PrefixB) & ~0xFFFFull;
+    if (Prefixes) return SharedInWords(PrefixA, PrefixB);
+    if (NextA != NextB) return PrefixBytes + SharedInWords(NextA, NextB);
+    return SharedFrom(R, static_cast<uint16_t>(PrefixA), static_cast<uint16_t>(PrefixB), NotedBytes);
+}
+
+/* Where the Texts texts hold at most Texts / 8 distinct folded texts (a column of names,
+   tags, departments), ranks them by those alone and returns true: Lex, Core, DistinctTexts
+   and TextsInTotalPreorder as RankSortedTexts gives them on every text, SortedTexts (in
+   Pairs[1].Item) the texts in lexicographic order, equal ones in position order, and
+   Order NoShared throughout (nothing noted). Else returns false, having written only the
+   work areas below, which the other sorts write whole anyway. Four phases:
+   1. each text looked up by its noted bytes and length in an open-addressing table (as
+      SortFewPrefixes, whose limits and sample it keeps: on texts that do not repeat the
+      cost is a first 32nd's look-ups), longer texts compared past the noted bytes with the
+      entry's first text; each entry, a distinct text, holds its prefix word with its first
+      text's key (its representative) in the low 16 bits, and its next word (over
+      Pairs[1].Key, the table between them); each text's entry in Order, the counts over
+      Joins, as SortFewPrefixes;
+   2. the entries sorted by their prefix and next words and, where those agree, by the
+      rest of their representatives' texts;
+   3. the representatives ranked in that order (RankInOrder: of distinct texts only, the
+      ranks every text's list would give);
+   4. each entry's first place, the counts summed in that order; then each text to its
+      entry's next place, in position order, with its entry's Lex and core (over its noted
+      bytes, read no more). */
+inline bool RankFewTexts(SortRanking* R) {
+    const uint32_t Texts = R->Texts, Most = Texts / FewPrefixesShare;
+    if (Texts < FewPrefixesFrom) return false;
+    uint32_t Bits = 2;
+    while ((1u << Bits) < 2 * Most) ++Bits;
+    const uint32_t Mask = (1u << Bits) - 1;
+    /* Over Pairs[1].Key: the sort of phase 2 and its spare, the entries' prefix words, the
+       table, their next words; each at most Most words. */
+    uint64_t* Distinct = R->Pairs[1].Key + 2 * Most;
+    AliasedHalf* Table = reinterpret_cast<AliasedHalf*>(R->Pairs[1].Key + 3 * Most);
+    uint64_t* NextOf = R->Pairs[1].Key + 4 * Most;
+    for (uint32_t h = 0; h <= Mask; ++h) Table[h] = 0;
+    const uint64_t* Words = R->Pairs[0].Key;
+    uint16_t* IdOf = R->Order;
+    uint8_t* Place = R->Joins;
+    const uint32_t Sample = Texts / FewPrefixesSample > FewPrefixesFrom / 2 ? Texts / FewPrefixesSample : FewPrefixesFrom / 2;
+    uint32_t Ids = 0;
+    for (uint32_t i = 0; i < Texts; ++i) { /* phase 1 */
+        if (i == Sample && Ids * 20 > i * 17) return false; /* too few repeats so far */
+        const uint16_t Key = static_cast<uint16_t>(Words[i]);
+        const uint64_t Prefix = Words[i] & ~0xFFFFull, Next = NotedTieWord(R, Key) & ~0xFFFFull;
+        const uint32_t Length = R->Length[Key];
+        const uint32_t High = static_cast<uint32_t>(Prefix >> 32), Low = static_cast<uint32_t>(Prefix) >> 16;
+        const uint32_t NextHigh = static_cast<uint32_t>(Next >> 32), NextLow = static_cast<uint32_t>(Next) >> 16;
+        uint32_t h = (High * 0x9E3779B1u + Low * 0x85EBCA77u + NextHigh * 0xC2B2AE3Du + (NextLow ^ Length) * 0x27D4EB2Fu) >>
+                     (32 - Bits);
+        for (; Table[h]; h = (h + 1) & Mask) {
+            const uint32_t Id = Table[h] - 1u;
+            const uint16_t Representative = static_cast<uint16_t>(Distinct[Id]);
+            if ((Distinct[Id] & ~0xFFFFull) == Prefix && NextOf[Id] == Next && R->Length[Representative] == Length &&
+                SameNotedTexts(R, Representative, Key))
+                break;
+        }
+        if (!Table[h]) {
+            if (Ids == Most) return false;
+            Distinct[Ids] = Prefix | Key;
+            NextOf[Ids] = Next;
+            SetPlace(Place, Ids++, 0);
+            Table[h] = static_cast<uint16_t>(Ids);
+        }
+        const uint32_t Id = Table[h] - 1u;
+        IdOf[i] = static_cast<uint16_t>(Id);
+        SetPlace(Place, Id, PlaceOf(Place, Id) + 1);
+    }
+    uint64_t* Sorted = R->Pairs[1].Key; /* phase 2 */
+    for (uint32_t d = 0; d < Ids; ++d) Sorted[d] = (Distinct[d] & ~0xFFFFull) | d;
+    const char** Text = R->Text;
+    const bool NoCase = R->NoCase;
+    MergeSortItems(Sorted, Sorted + Ids, Ids, [Distinct, NextOf, Text, NoCase](uint64_t A, uint64_t B) {
+        if ((A ^ B) & ~0xFFFFull) return A < B;
+        const uint32_t a = static_cast<uint16_t>(A), b = static_cast<uint16_t>(B);
+        if (NextOf[a] != NextOf[b]) return NextOf[a] < NextOf[b];
+        return TailBefore(Text[static_cast<uint16_t>(Distinct[a])], Text[static_cast<uint16_t>(Distinct[b])], NotedBytes,
+                          NoCase);
+    });
+    const auto EntryAt = [Sorted](uint32_t t) { return static_cast<uint16_t>(Sorted[t]); };
+    RankInOrder( /* phase 3 */
+        R, Ids, [Distinct, EntryAt](uint32_t t) { return static_cast<uint16_t>(Distinct[EntryAt(t)]); },
+        [R, Distinct, NextOf, EntryAt](uint32_t t, uint16_t, uint16_t) {
+            const uint32_t A = EntryAt(t - 1), B = EntryAt(t);
+            return EntriesShare(R, Distinct[A], Distinct[B], NextOf[A], NextOf[B]);
+        },
+        R->Pairs[0].Item);
+    for (uint32_t d = 0, Sum = 0; d < Ids; ++d) { /* phase 4 */
+        const uint32_t Id = EntryAt(d), Here = PlaceOf(Place, Id);
+        SetPlace(Place, Id, Sum);
+        Sum += Here;
+    }
+    uint16_t* Out = R->Pairs[1].Item;
+    for (uint32_t i = 0; i < Texts; ++i) {
+        const uint16_t Key = static_cast<uint16_t>(Words[i]), Id = IdOf[i];
+        const uint16_t Representative = static_cast<uint16_t>(Distinct[Id]);
+        const uint32_t At = PlaceOf(Place, Id);
+        SetPlace(Place, Id, At + 1);
+        Out[At] = Key;
+        R->Lex[Key] = R->Lex[Representative];
+        R->Core[Key] = R->Core[Representative];
+        IdOf[i] = NoShared;
+    }
+    R->SortedTexts = Out;
+    return true;
+}
+
+/* Sorts the texts gathered by GatherText and ranks them: by their distinct texts where
+   few (RankFewTexts), else by the sort of their prefixes (by their distinct prefixes where
+   few, else by radix), the tie-break and RankSortedTexts. SortedTexts then lists them in
+   lexicographic order, until the radix pairs are reused. */
 inline void RankTexts(SortRanking* R) {
+    if (RankFewTexts(R)) return;
     RadixPairs* Sorted = SortFewPrefixes(R);
     if (!Sorted) Sorted = PackedRadixSort(&R->Pairs[0], &R->Pairs[1], R->Texts);
     RadixPairs* Other = Sorted == &R->Pairs[0] ? &R->Pairs[1] : &R->Pairs[0];
