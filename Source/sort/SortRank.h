@@ -537,21 +537,21 @@ inline RadixPairs* SortFewPrefixes(SortRanking* R) {
 /* Bytes of a text the fetch notes (GatherText): its prefix and the next six. */
 constexpr uint32_t NotedBytes = 2 * PrefixBytes;
 
-/* Whether the texts of keys A and B, of equal lengths and equal noted bytes, are equal
-   when folded. */
-inline bool SameNotedTexts(const SortRanking* R, uint16_t A, uint16_t B) {
-    return R->Length[A] <= NotedBytes || SharedFrom(R, A, B, NotedBytes) == R->Length[A];
+/* Whether the texts of keys A and B, longer than their noted bytes and equal in those,
+   are equal when folded. */
+inline bool SameLongTexts(const SortRanking* R, uint16_t A, uint16_t B) {
+    return R->Length[A] == R->Length[B] && SharedFrom(R, A, B, NotedBytes) == R->Length[A];
 }
 
 /* The bytes the folded texts of the distinct entries A and B share, from their prefix
    words (PrefixA, PrefixB, low 16 bits their representatives) and next words (NextA,
-   NextB, the next six bytes in the high 48 bits). Where all twelve bytes agree, both texts
+   NextB, the next six bytes in the high 48 bits, the low 16 bits of the length below). Where all twelve bytes agree, both texts
    are at least twelve bytes long (a shorter one is zero from its end on, and the other,
    equal there, would end there too: the same text). */
 inline uint32_t EntriesShare(const SortRanking* R, uint64_t PrefixA, uint64_t PrefixB, uint64_t NextA, uint64_t NextB) {
-    const uint64_t Prefixes = (PrefixA ^ PrefixB) & ~0xFFFFull;
+    const uint64_t Prefixes = (PrefixA ^ PrefixB) & ~0xFFFFull, Nexts = (NextA ^ NextB) & ~0xFFFFull;
     if (Prefixes) return SharedInWords(PrefixA, PrefixB);
-    if (NextA != NextB) return PrefixBytes + SharedInWords(NextA, NextB);
+    if (Nexts) return PrefixBytes + SharedInWords(NextA, NextB);
     return SharedFrom(R, static_cast<uint16_t>(PrefixA), static_cast<uint16_t>(PrefixB), NotedBytes);
 }
 
@@ -565,8 +565,9 @@ inline uint32_t EntriesShare(const SortRanking* R, uint64_t PrefixA, uint64_t Pr
       SortFewPrefixes, whose limits and sample it keeps: on texts that do not repeat the
       cost is a first 32nd's look-ups), longer texts compared past the noted bytes with the
       entry's first text; each entry, a distinct text, holds its prefix word with its first
-      text's key (its representative) in the low 16 bits, and its next word (over
-      Pairs[1].Key, the table between them); each text's entry in Order, the counts over
+      text's key (its representative) in the low 16 bits, and its next word with the low 16
+      bits of its length (over Pairs[1].Key, the table between them), so that a text of at
+      most twelve bytes is told by the two words alone; each text's entry in Order, the counts over
       Joins, as SortFewPrefixes;
    2. the entries sorted by their prefix and next words and, where those agree, by the
       rest of their representatives' texts;
@@ -595,23 +596,22 @@ inline bool RankFewTexts(SortRanking* R) {
     for (uint32_t i = 0; i < Texts; ++i) { /* phase 1 */
         if (i == Sample && Ids * 20 > i * 17) return false; /* too few repeats so far */
         const uint16_t Key = static_cast<uint16_t>(Words[i]);
-        const uint64_t Prefix = Words[i] & ~0xFFFFull, Next = NotedTieWord(R, Key) & ~0xFFFFull;
         const uint32_t Length = R->Length[Key];
+        const uint64_t Prefix = Words[i] & ~0xFFFFull, Next = NotedTieWord(R, Key) & ~0xFFFFull;
+        const uint64_t NextAndLength = Next | (Length & 0xFFFFu);
         const uint32_t High = static_cast<uint32_t>(Prefix >> 32), Low = static_cast<uint32_t>(Prefix) >> 16;
-        const uint32_t NextHigh = static_cast<uint32_t>(Next >> 32), NextLow = static_cast<uint32_t>(Next) >> 16;
-        uint32_t h = (High * 0x9E3779B1u + Low * 0x85EBCA77u + NextHigh * 0xC2B2AE3Du + (NextLow ^ Length) * 0x27D4EB2Fu) >>
-                     (32 - Bits);
+        const uint32_t NextHigh = static_cast<uint32_t>(Next >> 32), NextLow = static_cast<uint32_t>(NextAndLength);
+        uint32_t h = (High * 0x9E3779B1u + Low * 0x85EBCA77u + NextHigh * 0xC2B2AE3Du + NextLow * 0x27D4EB2Fu) >> (32 - Bits);
         for (; Table[h]; h = (h + 1) & Mask) {
             const uint32_t Id = Table[h] - 1u;
-            const uint16_t Representative = static_cast<uint16_t>(Distinct[Id]);
-            if ((Distinct[Id] & ~0xFFFFull) == Prefix && NextOf[Id] == Next && R->Length[Representative] == Length &&
-                SameNotedTexts(R, Representative, Key))
+            if ((Distinct[Id] & ~0xFFFFull) == Prefix && NextOf[Id] == NextAndLength &&
+                (Length <= NotedBytes || SameLongTexts(R, static_cast<uint16_t>(Distinct[Id]), Key)))
                 break;
         }
         if (!Table[h]) {
             if (Ids == Most) return false;
             Distinct[Ids] = Prefix | Key;
-            NextOf[Ids] = Next;
+            NextOf[Ids] = NextAndLength;
             SetPlace(Place, Ids++, 0);
             Table[h] = static_cast<uint16_t>(Ids);
         }
@@ -626,7 +626,7 @@ inline bool RankFewTexts(SortRanking* R) {
     MergeSortItems(Sorted, Sorted + Ids, Ids, [Distinct, NextOf, Text, NoCase](uint64_t A, uint64_t B) {
         if ((A ^ B) & ~0xFFFFull) return A < B;
         const uint32_t a = static_cast<uint16_t>(A), b = static_cast<uint16_t>(B);
-        if (NextOf[a] != NextOf[b]) return NextOf[a] < NextOf[b];
+        if ((NextOf[a] ^ NextOf[b]) & ~0xFFFFull) return NextOf[a] < NextOf[b];
         return TailBefore(Text[static_cast<uint16_t>(Distinct[a])], Text[static_cast<uint16_t>(Distinct[b])], NotedBytes,
                           NoCase);
     });
