@@ -955,6 +955,38 @@ TEST(SortRank, TheRankingByDistinctTextsIsTheRankingOfEveryText) {
                 }
 }
 
+/* A class put in position order, at every size on both sides of the two ways it is sorted
+   (insertion over packed words up to 32 keys, the merge sort of items above): the same
+   keys after, in increasing positions, for keys drawn from 65,535 positions in any order,
+   in order and in reverse. */
+TEST(SortRank, AClassGoesIntoPositionOrderAtEverySize) {
+    const uint32_t Count = 65535;
+    std::vector<uint16_t> PositionOf(Count), Spare(Count);
+    for (uint32_t k = 0; k < Count; ++k) PositionOf[k] = static_cast<uint16_t>(k);
+    Random R{0xC1A55u};
+    for (size_t i = Count - 1; i > 0; --i) std::swap(PositionOf[i], PositionOf[R.Below(static_cast<uint32_t>(i + 1))]);
+    SortClasses Work{};
+    Work.Count = Count;
+    Work.PositionOf = PositionOf.data();
+    Work.Spare = Spare.data();
+    const char* const Orders[] = {"random", "in order", "reversed"};
+    for (uint32_t Size = 1; Size <= 40; ++Size)
+        for (int Order = 0; Order < 3; ++Order) {
+            std::vector<uint16_t> Class;
+            while (Class.size() < Size) {
+                const uint16_t Key = static_cast<uint16_t>(R.Below(Count));
+                if (std::find(Class.begin(), Class.end(), Key) == Class.end()) Class.push_back(Key);
+            }
+            const auto ByPosition = [&](uint16_t A, uint16_t B) { return PositionOf[A] < PositionOf[B]; };
+            if (Order == 1) std::sort(Class.begin(), Class.end(), ByPosition);
+            if (Order == 2) std::sort(Class.begin(), Class.end(), [&](uint16_t A, uint16_t B) { return ByPosition(B, A); });
+            std::vector<uint16_t> Want = Class;
+            std::sort(Want.begin(), Want.end(), ByPosition);
+            SortClassByPosition(&Work, Class.data(), Size);
+            EXPECT_EQ(Want, Class) << Size << " keys, " << Orders[Order];
+        }
+}
+
 /* ArraySorter called directly on arrays of longs (no texts to fetch): one buffer, at most
    48 bytes a key plus one slice (and the scan's areas of fixed size, under 512 bytes, which
    count in small arrays), and the longs in order. */
