@@ -3,10 +3,6 @@
 
 #include "ZorbelStrings.h"
 
-namespace {
-/* The empty text passed for every text argument a request does not use. */
-const char EmptyText[] = "";
-}  // namespace
 
 uint32_t NextStringElement(const arrayvariable* Records, uint32_t Stride, uint32_t Start,
                            uint32_t Count) {
@@ -32,27 +28,14 @@ arrayvariable* ArrayElement(const resultants2* arr, uint16_t s0, uint16_t s1, ui
     return reinterpret_cast<arrayvariable*>(Base + Offset * sizeof(arrayvariable));
 }
 
-int32_t ArrayItemType(const arrayvariable* ArrayItem) {
-    const int32_t Bits = ArrayItem->Ainittype;
-    if (Bits & WIL_STRING) return ITEM_STRING;
-    if (Bits & WIL_LONG) return ITEM_LONG;
-    if (Bits & WIL_FLOAT) return ITEM_FLOAT;
-    return ITEM_NONE;
-}
-
-const char* GetArrayString(xCommonStruct* Common, const arrayvariable* ArrayItem) {
-    int32_t Answer = Common->lpfnDllServices(Common->hBatData, DLLSVC_GET_STRING, EmptyText,
-                                             EmptyText, 0, ArrayItem->Astrptr);
-    if (Answer == 0) {
-        RecordError(Common, IDS_NO_STRING_VALUE, ERRTYPE_SERVICE);
-        return nullptr;
-    }
-    return reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<uint32_t>(Answer)));
+const char* RefusedString(xCommonStruct* Common) {
+    RecordError(Common, IDS_NO_STRING_VALUE, ERRTYPE_SERVICE);
+    return nullptr;
 }
 
 uint32_t PutArrayString(xCommonStruct* Common, arrayvariable* ArrayItem, const char* Text) {
     uint32_t Handle = static_cast<uint32_t>(
-        Common->lpfnDllServices(Common->hBatData, DLLSVC_MAKE_STRING, Text, EmptyText, 0, 0));
+        Common->lpfnDllServices(Common->hBatData, DLLSVC_MAKE_STRING, Text, RequestEmptyText, 0, 0));
     if (Handle == 0) {
         RecordError(Common, IDS_NO_NEW_STRING, ERRTYPE_SERVICE);
         return 0;

@@ -32,12 +32,31 @@ uint32_t NextStringElement(const arrayvariable* Records, uint32_t Stride, uint32
 arrayvariable* ArrayElement(const resultants2* arr, uint16_t s0, uint16_t s1, uint16_t s2,
                             uint16_t s3, uint16_t s4);
 
-/* 2 string, 1 long, 0x20 float (bits tested in that order), -1 no value. */
-int32_t ArrayItemType(const arrayvariable* ArrayItem);
+/* 2 string, 1 long, 0x20 float (bits tested in that order), -1 no value. Inline: the sort
+   asks it of every key as it reads them. */
+inline int32_t ArrayItemType(const arrayvariable* ArrayItem) {
+    const int32_t Bits = ArrayItem->Ainittype;
+    if (Bits & WIL_STRING) return ITEM_STRING;
+    if (Bits & WIL_LONG) return ITEM_LONG;
+    if (Bits & WIL_FLOAT) return ITEM_FLOAT;
+    return ITEM_NONE;
+}
+
+/* The empty text passed for every text argument a request does not use. */
+inline constexpr char RequestEmptyText[] = "";
+
+/* Records error 103, code -3, for a fetch the interpreter refused; returns null. */
+const char* RefusedString(xCommonStruct* Common);
 
 /* The text of the element's string handle (request 0x29), or null with error 103, code -3.
-   The interpreter keeps the text readable and unchanged until the call returns. */
-const char* GetArrayString(xCommonStruct* Common, const arrayvariable* ArrayItem);
+   The interpreter keeps the text readable and unchanged until the call returns. Inline:
+   the sort fetches every text key once, and the call is most of a fetch's own work. */
+inline const char* GetArrayString(xCommonStruct* Common, const arrayvariable* ArrayItem) {
+    const int32_t Answer = Common->lpfnDllServices(Common->hBatData, DLLSVC_GET_STRING, RequestEmptyText,
+                                                   RequestEmptyText, 0, ArrayItem->Astrptr);
+    if (Answer == 0) return RefusedString(Common);
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<uint32_t>(Answer)));
+}
 
 /* Makes a new string from Text (request 0x2A) and stores it in the element: Ainittype
    exactly 2, Astrptr the new handle; Aflt and Ax untouched. Returns the handle, or 0 with
