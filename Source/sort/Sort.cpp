@@ -77,14 +77,22 @@ uint32_t ScanWorkAreaBytes(uint32_t Count) { return ScanWorkInTextAreas(Count) ?
 
 uint32_t FinishRegionBytes(uint32_t Count);
 
-/* The copy of the element records of one-record slices lies from the start of the
-   ranking's tail (Order, the kinds and the joins, which nothing reads once the exchanges
-   are counted) on into the region, so that on numbers it touches no page the call has not
-   touched already; its area is that tail and the whole region, and the copy (20 bytes a
-   key) fits in the region alone (the ranking's use is 20 a key). */
+/* The copy of the element records of one-record slices (20 bytes a key) lies where the
+   call has written already, so that it touches no page of its own: where every key is a
+   text, over the ranking's areas before its tail (the texts, their lengths, the values'
+   ranks, Lex, Core and KeyAt: 20 bytes a key, every one written by the fetch of a text,
+   none read once the order is found but KeyAt, which first goes to Order); else from the
+   start of the tail (Order, the kinds and the joins, which nothing reads once the
+   exchanges are counted) on into the region, where numbers write their radix pairs. Its
+   area is the smaller of the two: the ranking's areas before the tail, or that tail and the
+   whole region (the copy fits in the region alone, whose ranking use is 20 bytes a key). */
 uint32_t RegionBytes(uint32_t Count);
 
-uint32_t CopyAreaBytes(uint32_t Count) { return RankTailBytes(Count) + RegionBytes(Count); }
+uint32_t CopyAreaBytes(uint32_t Count) {
+    const uint32_t BeforeTail = RankAreasBytes(Count) - RankTailBytes(Count);
+    const uint32_t FromTail = RankTailBytes(Count) + RegionBytes(Count);
+    return BeforeTail < FromTail ? BeforeTail : FromTail;
+}
 
 /* A cluster's own scan takes the region as the other uses size it: where its layout does
    not fit there, the plan takes the scan of the whole array instead (ClusterScanFits). */
@@ -693,12 +701,19 @@ __attribute__((always_inline)) inline void MoveByCycles(SortWork* Work) {
 __attribute__((target("sse"))) void MoveByCyclesPrefetching(SortWork* Work) { MoveByCycles<true>(Work); }
 
 /* Moves every slice once to where KeyAt says: one-record slices from a copy of the storage
-   laid from the ranking's tail on (CopyAreaBytes), each to its place in position order;
+   (CopyAreaBytes: over the ranking's areas before its tail where every key is a text, KeyAt
+   first kept in Order; else from the tail on), each to its place in position order;
    larger ones by the cycles of the permutation through the one slice. KeyAt is used up. */
 void MoveSlices(SortWork* Work) {
-    uint16_t* KeyAt = Work->Ranking.KeyAt;
+    SortRanking* R = &Work->Ranking;
+    uint16_t* KeyAt = R->KeyAt;
     if (Work->Stride == sizeof(arrayvariable)) {
-        unsigned char* Copy = reinterpret_cast<unsigned char*>(Work->Ranking.Order);
+        unsigned char* Copy = reinterpret_cast<unsigned char*>(R->Order);
+        if (R->Texts == Work->Count) {
+            std::memcpy(R->Order, KeyAt, Work->Count * sizeof *KeyAt);
+            KeyAt = R->Order;
+            Copy = reinterpret_cast<unsigned char*>(R->Text);
+        }
         std::memcpy(Copy, Work->Storage, Work->Count * sizeof(arrayvariable));
         NoteAreaEnd(Work, REGION_COPY, Copy, Copy + Work->Count * sizeof(arrayvariable));
         for (uint32_t p = 0; p < Work->Count; ++p)
