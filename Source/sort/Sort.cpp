@@ -78,14 +78,15 @@ uint32_t ScanWorkAreaBytes(uint32_t Count) { return ScanWorkInTextAreas(Count) ?
 uint32_t FinishRegionBytes(uint32_t Count);
 
 /* The copy of the element records of one-record slices (20 bytes a key) lies where the
-   call has written already, so that it touches no page of its own: where every key is a
-   text, over the ranking's areas before its tail (the texts, their lengths, the values'
-   ranks, Lex, Core and KeyAt: 20 bytes a key, every one written by the fetch of a text,
-   none read once the order is found but KeyAt, which first goes to Order); else from the
-   start of the tail (Order, the kinds and the joins, which nothing reads once the
-   exchanges are counted) on into the region, where numbers write their radix pairs. Its
-   area is the smaller of the two: the ranking's areas before the tail, or that tail and the
-   whole region (the copy fits in the region alone, whose ranking use is 20 bytes a key). */
+   call has written already, as far as it can: where every key is a text and the texts were
+   ranked by their distinct texts (which writes no radix pairs), over the ranking's areas
+   before its tail (the texts, their lengths, the values' ranks, Lex, Core and KeyAt: 20
+   bytes a key, all but the values' ranks written by the fetch of a text, none read once
+   the order is found but KeyAt, which first goes to Order); else from the start of the
+   tail (Order, the kinds and the joins, which nothing reads once the exchanges are counted)
+   on into the region, where the radix sorts write their pairs. Its area is the smaller of
+   the two: the ranking's areas before the tail, or that tail and the whole region (the
+   copy fits in the region alone, whose ranking use is 20 bytes a key). */
 uint32_t RegionBytes(uint32_t Count);
 
 uint32_t CopyAreaBytes(uint32_t Count) {
@@ -701,15 +702,15 @@ __attribute__((always_inline)) inline void MoveByCycles(SortWork* Work) {
 __attribute__((target("sse"))) void MoveByCyclesPrefetching(SortWork* Work) { MoveByCycles<true>(Work); }
 
 /* Moves every slice once to where KeyAt says: one-record slices from a copy of the storage
-   (CopyAreaBytes: over the ranking's areas before its tail where every key is a text, KeyAt
-   first kept in Order; else from the tail on), each to its place in position order;
+   (CopyAreaBytes: over the ranking's areas before its tail where every key is a text
+   ranked by the distinct texts, KeyAt first kept in Order; else from the tail on), each to its place in position order;
    larger ones by the cycles of the permutation through the one slice. KeyAt is used up. */
 void MoveSlices(SortWork* Work) {
     SortRanking* R = &Work->Ranking;
     uint16_t* KeyAt = R->KeyAt;
     if (Work->Stride == sizeof(arrayvariable)) {
         unsigned char* Copy = reinterpret_cast<unsigned char*>(R->Order);
-        if (R->Texts == Work->Count) {
+        if (R->Texts == Work->Count && R->RankedByDistinctTexts) {
             std::memcpy(R->Order, KeyAt, Work->Count * sizeof *KeyAt);
             KeyAt = R->Order;
             Copy = reinterpret_cast<unsigned char*>(R->Text);

@@ -56,6 +56,7 @@ struct SortRanking {
     const uint16_t* SortedTexts;  /* Texts keys in lexicographic order, in Pairs until they are
                                      reused */
     bool TextsInTotalPreorder;
+    bool RankedByDistinctTexts;   /* RankFewTexts ranked them: no radix pairs were written */
     uint32_t NumbersGathered;  /* the fetch's packed keys of numbers, in Pairs[1] (GatherNumber) */
     bool NumbersGatheredWhole; /* they are every value's and still there: no text was met */
 };
@@ -655,6 +656,7 @@ inline bool RankFewTexts(SortRanking* R) {
         IdOf[i] = NoShared;
     }
     R->SortedTexts = Out;
+    R->RankedByDistinctTexts = true;
     return true;
 }
 
