@@ -702,9 +702,10 @@ __attribute__((always_inline)) inline void MoveByCycles(SortWork* Work) {
 __attribute__((target("sse"))) void MoveByCyclesPrefetching(SortWork* Work) { MoveByCycles<true>(Work); }
 
 /* Moves every slice once to where KeyAt says: one-record slices from a copy of the storage
-   (CopyAreaBytes: over the ranking's areas before its tail where every key is a text
-   ranked by the distinct texts, KeyAt first kept in Order; else from the tail on), each to its place in position order;
-   larger ones by the cycles of the permutation through the one slice. KeyAt is used up. */
+   (CopyAreaBytes: over the ranking's areas before its tail where every key is a text and
+   the texts were ranked by their distinct texts, KeyAt first kept in Order; else from the
+   tail on), each to its place in position order; larger ones by the cycles of the
+   permutation through the one slice. KeyAt is used up. */
 void MoveSlices(SortWork* Work) {
     SortRanking* R = &Work->Ranking;
     uint16_t* KeyAt = R->KeyAt;

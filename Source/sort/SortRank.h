@@ -546,9 +546,10 @@ inline bool SameLongTexts(const SortRanking* R, uint16_t A, uint16_t B) {
 
 /* The bytes the folded texts of the distinct entries A and B share, from their prefix
    words (PrefixA, PrefixB, low 16 bits their representatives) and next words (NextA,
-   NextB, the next six bytes in the high 48 bits, the low 16 bits of the length below). Where all twelve bytes agree, both texts
-   are at least twelve bytes long (a shorter one is zero from its end on, and the other,
-   equal there, would end there too: the same text). */
+   NextB, the next six bytes in the high 48 bits, the low 16 bits of the length below).
+   Where all twelve bytes agree, both texts are at least twelve bytes long (a shorter one
+   is zero from its end on, and the other, equal there, would end there too: the same
+   text). */
 inline uint32_t EntriesShare(const SortRanking* R, uint64_t PrefixA, uint64_t PrefixB, uint64_t NextA, uint64_t NextB) {
     const uint64_t Prefixes = (PrefixA ^ PrefixB) & ~0xFFFFull, Nexts = (NextA ^ NextB) & ~0xFFFFull;
     if (Prefixes) return SharedInWords(PrefixA, PrefixB);
@@ -568,8 +569,8 @@ inline uint32_t EntriesShare(const SortRanking* R, uint64_t PrefixA, uint64_t Pr
       entry's first text; each entry, a distinct text, holds its prefix word with its first
       text's key (its representative) in the low 16 bits, and its next word with the low 16
       bits of its length (over Pairs[1].Key, the table between them), so that a text of at
-      most twelve bytes is told by the two words alone; each text's entry in Order, the counts over
-      Joins, as SortFewPrefixes;
+      most twelve bytes is told by the two words alone; each text's entry in Order, the
+      counts over Joins, as SortFewPrefixes;
    2. the entries sorted by their prefix and next words and, where those agree, by the
       rest of their representatives' texts;
    3. the representatives ranked in that order (RankInOrder: of distinct texts only, the
