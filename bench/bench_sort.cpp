@@ -27,11 +27,12 @@ constexpr int32_t ARRAYSORT = 11;
 using sortkit::Random;
 
 enum class Family {
-    Words, Longs, Rows, TabLines, WordsTabSpace, /* the fast path */
+    Words, Longs, Rows, TabLines, WordsTabSpace, WordRepeats, TwinRepeats, /* the fast path */
     FloatAmongStrings, TextAmongLongs, HalfNumericTexts, Mix, MixWithNone, FloatsBehindNaN,
     InterleavingCores, FloatsNaNLast, WordsBreakersLast, MixWithNaN, OneCluster, ClusterOverLimit, SplitClusterOverLimit, Families
 };
 const char* const FamilyNames[] = {"words", "longs", "rows of 10", "tab lines", "words+tab+space",
+                                   "words, repeats", "twins, repeats",
                                    "float in strs", "\"42\" in longs", "half num texts", "mix",
                                    "mix + none", "floats+NaN", "interl. cores", "floats, NaN last",
                                    "words, 3 odd last", "mix + NaN", "one cluster", "cluster > limit", "split cl > limit"};
@@ -79,8 +80,22 @@ BenchKey MixKey(Random& R, bool None) {
 /* The N keys of family F, in no particular order. */
 std::vector<BenchKey> MakeKeys(Family F, uint32_t N, Random& R) {
     std::vector<BenchKey> Keys;
+    /* The repeated families draw from N / 16 texts (at least 64): words, or twins, texts of
+       20 bytes equal in their first twelve and in their length (the ranking by distinct
+       texts then tells them apart only past the bytes the fetch notes). */
+    std::vector<std::string> Vocabulary;
+    if (F == Family::WordRepeats || F == Family::TwinRepeats)
+        for (uint32_t v = 0; v < std::max<uint32_t>(64, N / 16); ++v) {
+            std::string Twin = "twelve bytes";
+            for (int c = 0; c < 8; ++c) Twin += static_cast<char>('a' + R.Below(26));
+            Vocabulary.push_back(F == Family::TwinRepeats ? Twin : RandomWord(R));
+        }
     for (uint32_t i = 0; i < N; ++i) {
         switch (F) {
+            case Family::WordRepeats:
+            case Family::TwinRepeats:
+                Keys.push_back(Text(Vocabulary[R.Below(static_cast<uint32_t>(Vocabulary.size()))]));
+                break;
             case Family::Longs: Keys.push_back(Long(static_cast<int32_t>(R.Next()))); break;
             case Family::TabLines: Keys.push_back(Text(TabLine(R))); break;
             case Family::FloatAmongStrings:

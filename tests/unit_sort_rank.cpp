@@ -886,6 +886,54 @@ TEST(SortRank, TheSortByDistinctPrefixesIsTheStableSortOfThePrefixes) {
                 }
 }
 
+/* The table of distinct entries that both sorts by distinct values keep: items whose hashes
+   all fall on one slot cost at most their look-ups and the probes' budget in comparisons,
+   the table giving up once it is spent (each value twice, past the sample), or keep going where they are few
+   enough for the budget (three entries); random hashes fill it to its limit of entries
+   and give up at one more; and the sample gives it up where the first 32nd repeats too
+   little. */
+TEST(SortRank, ATableOfDistinctEntriesStaysWithinItsBudgetOfProbes) {
+    const uint32_t Items = 4096, Most = 512;
+    std::vector<uint64_t> Slots(Most);
+    std::vector<uint8_t> Counts(2 * Most);
+    std::vector<uint16_t> EntryOf(Items);
+    const struct {
+        const char* Label;
+        uint32_t Values; /* item i is value i, or (i / 2) % Values where fewer */
+        bool OneSlot;    /* every hash the same */
+        bool Kept;       /* the table takes every item */
+    } Cases[] = {
+        {"items in pairs on one slot", Items / 2, true, false},
+        {"three values on one slot", 3, true, true},
+        {"as many values as entries, random hashes", Most, false, true},
+        {"one value more than entries, random hashes", Most + 1, false, false},
+        {"every item distinct, random hashes (the sample)", Items, false, false},
+    };
+    for (const auto& C : Cases) {
+        DistinctTable T;
+        OpenDistinctTable(&T, Slots.data(), Items, Most, Counts.data(), EntryOf.data());
+        std::vector<uint32_t> ValueOf;
+        uint64_t Comparisons = 0;
+        bool Kept = true;
+        for (uint32_t i = 0; i < Items && Kept; ++i) {
+            const uint32_t Value = C.Values == Items ? i : (i / 2) % C.Values; /* in pairs: past the sample */
+            const uint32_t Hash = C.OneSlot ? 0 : Value * 0x9E3779B1u;
+            Kept = NoteDistinct(
+                &T, i, Hash,
+                [&](uint32_t Entry) {
+                    ++Comparisons;
+                    return ValueOf[Entry] == Value;
+                },
+                [&](uint32_t Entry) { ValueOf.push_back(Value), (void)Entry; });
+            if (Kept) {
+                EXPECT_EQ(Value, ValueOf[EntryOf[i]]) << C.Label << ": item " << i;
+            }
+        }
+        EXPECT_EQ(C.Kept, Kept) << C.Label << ", " << T.Entries << " entries";
+        EXPECT_LE(Comparisons, static_cast<uint64_t>(DistinctProbesPerItem + 1) * Items) << C.Label;
+    }
+}
+
 /* The ranking by distinct texts against the ranking of every text (the radix sort, the
    tie-break, RankSortedTexts) on the same gathered texts: for vocabularies of 1 to n / 4
    words built to meet each of its comparisons (texts equal in their twelve noted bytes and

@@ -461,6 +461,91 @@ inline void SetPlace(uint8_t* Bytes, uint32_t Index, uint32_t Value) {
    over the second pairs' words, which the radix sort then writes as words). */
 typedef uint16_t __attribute__((may_alias)) AliasedHalf;
 
+/* Probes past an item's first slot that a table of distinct entries allows, on average
+   over its items: with at least two slots an entry, a look-up takes about one on random
+   keys; keys made to fill one run of slots take more, and the table gives up instead. */
+constexpr uint32_t DistinctProbesPerItem = 2;
+
+/* The open-addressing table of the distinct entries among Items items, as the sorts by
+   distinct prefixes and by distinct texts keep it: 16-bit slots (an entry's number + 1; 0
+   empty) over memory of another type, at least two for each entry allowed and under four
+   (so within Most 64-bit words), each entry's count in two bytes over Counts (PlaceOf),
+   each item's entry in EntryOf. Cost, whatever the items: Items look-ups and at most
+   DistinctProbesPerItem * Items probes past their first slots, each one comparison of an
+   item with an entry (NoteDistinct gives up when the budget is spent). */
+struct DistinctTable {
+    AliasedHalf* Slots;
+    uint32_t Mask, Shift;  /* slots less one; a hash's shift to its first slot */
+    uint32_t Most, Entries;
+    uint32_t Sample;       /* the item at which the repeats so far are judged */
+    uint32_t ProbesLeft;
+    uint8_t* Counts;
+    uint16_t* EntryOf;
+};
+
+/* Opens the table, all slots empty, for Items items and at most Most entries, its slots at
+   Slots (under 4 Most 16-bit entries: within Most words). */
+inline void OpenDistinctTable(DistinctTable* T, void* Slots, uint32_t Items, uint32_t Most, uint8_t* Counts,
+                              uint16_t* EntryOf) {
+    uint32_t Bits = 2;
+    while ((1u << Bits) < 2 * Most) ++Bits;
+    T->Slots = static_cast<AliasedHalf*>(Slots);
+    T->Mask = (1u << Bits) - 1;
+    T->Shift = 32 - Bits;
+    for (uint32_t h = 0; h <= T->Mask; ++h) T->Slots[h] = 0;
+    T->Most = Most;
+    T->Entries = 0;
+    T->Sample = Items / FewPrefixesSample > FewPrefixesFrom / 2 ? Items / FewPrefixesSample : FewPrefixesFrom / 2;
+    T->ProbesLeft = DistinctProbesPerItem * Items;
+    T->Counts = Counts;
+    T->EntryOf = EntryOf;
+}
+
+/* Looks item I (the items in turn from 0) up by its 32-bit Hash: Same(E) tells whether it
+   is entry E; where it is none, New(E) notes it as the next entry E. Counts it and notes
+   its entry. Returns false, the table given up, where the first Items / 32 items (at least
+   32) showed too few repeats (FewPrefixesSample), a new entry would pass Most, or the
+   probes' budget is spent. */
+template <class SameFn, class NewFn>
+__attribute__((always_inline)) inline bool NoteDistinct(DistinctTable* T, uint32_t I, uint32_t Hash, SameFn&& Same,
+                                                        NewFn&& New) {
+    if (I == T->Sample && T->Entries * 20 > I * 17) return false; /* too few repeats so far */
+    uint32_t h = Hash >> T->Shift;
+    while (T->Slots[h] && !Same(T->Slots[h] - 1u)) {
+        if (T->ProbesLeft == 0) return false;
+        --T->ProbesLeft;
+        h = (h + 1) & T->Mask;
+    }
+    if (!T->Slots[h]) {
+        if (T->Entries == T->Most) return false;
+        New(T->Entries);
+        SetPlace(T->Counts, T->Entries++, 0);
+        T->Slots[h] = static_cast<uint16_t>(T->Entries);
+    }
+    const uint32_t Entry = T->Slots[h] - 1u;
+    T->EntryOf[I] = static_cast<uint16_t>(Entry);
+    SetPlace(T->Counts, Entry, PlaceOf(T->Counts, Entry) + 1);
+    return true;
+}
+
+/* Each entry's first place, its count then the room it fills: the counts summed in the
+   order EntryAt(d), d from 0 to the entries, lists the entries. */
+template <class EntryAtFn>
+inline void FirstPlaces(DistinctTable* T, EntryAtFn&& EntryAt) {
+    for (uint32_t d = 0, Sum = 0; d < T->Entries; ++d) {
+        const uint32_t Entry = EntryAt(d), Here = PlaceOf(T->Counts, Entry);
+        SetPlace(T->Counts, Entry, Sum);
+        Sum += Here;
+    }
+}
+
+/* The place of item I: its entry's next (FirstPlaces done; each item once). */
+inline uint32_t NextPlace(DistinctTable* T, uint32_t I) {
+    const uint32_t Entry = T->EntryOf[I], At = PlaceOf(T->Counts, Entry);
+    SetPlace(T->Counts, Entry, At + 1);
+    return At;
+}
+
 /* Where the Texts prefix words gathered in Pairs[0].Key (in position order) hold at most
    Texts / 8 distinct prefixes (texts that repeat: a column of names, tags, departments),
    sorts them as PackedRadixSort does, into Pairs[1] (prefixes, low 16 bits clear, in Key;
@@ -475,7 +560,8 @@ typedef uint16_t __attribute__((may_alias)) AliasedHalf;
       that the fast path touches no page that it would not touch with the radix sort;
       One more distinct prefix than allowed ends it, as does a first 32nd of the words that
       repeats too little (FewPrefixesSample), so that on texts that do not repeat the cost
-      is that 32nd's look-ups;
+      is that 32nd's look-ups, or the table's budget of probes spent (DistinctTable: words
+      whose hashes were made to meet cost no more than three probes a word);
    2. the distinct prefixes sorted, packed with their ids, at Pairs[1].Key's start (room
       for the words and their spare before the distinct prefixes);
    3. each id's first place, the counts summed in that order;
@@ -485,50 +571,32 @@ typedef uint16_t __attribute__((may_alias)) AliasedHalf;
 inline RadixPairs* SortFewPrefixes(SortRanking* R) {
     const uint32_t Texts = R->Texts, Most = Texts / FewPrefixesShare;
     if (Texts < FewPrefixesFrom) return nullptr;
-    uint32_t Bits = 2;
-    while ((1u << Bits) < 2 * Most) ++Bits; /* under 4 * Most entries: within Most words */
-    const uint32_t Mask = (1u << Bits) - 1;
     /* Over Pairs[1].Key, which the result (or the radix sort) overwrites: the packed words
        of phase 2 and their spare, the distinct prefixes, the table; each at most Most words */
     uint64_t* Distinct = R->Pairs[1].Key + 2 * Most;
-    AliasedHalf* Table = reinterpret_cast<AliasedHalf*>(R->Pairs[1].Key + 3 * Most);
-    for (uint32_t h = 0; h <= Mask; ++h) Table[h] = 0;
+    DistinctTable T;
+    OpenDistinctTable(&T, R->Pairs[1].Key + 3 * Most, Texts, Most, R->Joins, R->Order);
     const uint64_t* Words = R->Pairs[0].Key;
-    uint16_t* IdOf = R->Order;
-    uint8_t* Place = R->Joins; /* two bytes an id (PlaceOf), read to the end */
-    const uint32_t Sample = Texts / FewPrefixesSample > FewPrefixesFrom / 2 ? Texts / FewPrefixesSample : FewPrefixesFrom / 2;
-    uint32_t Ids = 0;
     for (uint32_t i = 0; i < Texts; ++i) { /* phase 1 */
-        if (i == Sample && Ids * 20 > i * 17) return nullptr; /* too few repeats so far */
         const uint64_t Prefix = Words[i] & ~0xFFFFull;
         const uint32_t High = static_cast<uint32_t>(Prefix >> 32), Low = static_cast<uint32_t>(Prefix) >> 16;
-        uint32_t h = (High * 0x9E3779B1u + Low * 0x85EBCA77u) >> (32 - Bits);
-        while (Table[h] && Distinct[Table[h] - 1u] != Prefix) h = (h + 1) & Mask;
-        if (!Table[h]) {
-            if (Ids == Most) return nullptr;
-            Distinct[Ids] = Prefix;
-            SetPlace(Place, Ids++, 0);
-            Table[h] = static_cast<uint16_t>(Ids);
-        }
-        const uint32_t Id = Table[h] - 1u;
-        IdOf[i] = static_cast<uint16_t>(Id);
-        SetPlace(Place, Id, PlaceOf(Place, Id) + 1);
+        if (!NoteDistinct(
+                &T, i, High * 0x9E3779B1u + Low * 0x85EBCA77u,
+                [Distinct, Prefix](uint32_t Entry) { return Distinct[Entry] == Prefix; },
+                [Distinct, Prefix](uint32_t Entry) { Distinct[Entry] = Prefix; }))
+            return nullptr;
     }
+    const uint32_t Ids = T.Entries;
     uint64_t* Packed = R->Pairs[1].Key; /* phase 2 */
     for (uint32_t d = 0; d < Ids; ++d) Packed[d] = Distinct[d] | d;
     /* as SortTieWords, written out so that the tie-break's merge stays its only caller's own */
     const uint64_t* Sorted = Packed;
     if (Ids >= RadixTieRun) Sorted = SortPackedWords(Packed, Packed + Ids, Ids);
     else MergeSortItems(Packed, Packed + Ids, Ids, [](uint64_t A, uint64_t B) { return A < B; });
-    for (uint32_t d = 0, Sum = 0; d < Ids; ++d) { /* phase 3 */
-        const uint32_t Id = static_cast<uint16_t>(Sorted[d]), Here = PlaceOf(Place, Id);
-        SetPlace(Place, Id, Sum);
-        Sum += Here;
-    }
+    FirstPlaces(&T, [Sorted](uint32_t d) { return static_cast<uint16_t>(Sorted[d]); }); /* phase 3 */
     RadixPairs* Out = &R->Pairs[1];
     for (uint32_t i = 0; i < Texts; ++i) { /* phase 4 */
-        const uint32_t At = PlaceOf(Place, IdOf[i]);
-        SetPlace(Place, IdOf[i], At + 1);
+        const uint32_t At = NextPlace(&T, i);
         Out->Key[At] = Words[i] & ~0xFFFFull;
         Out->Item[At] = static_cast<uint16_t>(Words[i]);
     }
@@ -542,6 +610,15 @@ constexpr uint32_t NotedBytes = 2 * PrefixBytes;
    are equal when folded. */
 inline bool SameLongTexts(const SortRanking* R, uint16_t A, uint16_t B) {
     return R->Length[A] == R->Length[B] && SharedFrom(R, A, B, NotedBytes) == R->Length[A];
+}
+
+/* Hash with the folded bytes of key Key's text past its noted ones mixed in, so that long
+   texts alike in their noted bytes and length (paths under one folder) spread over the
+   table's slots instead of filling one run of them. */
+inline uint32_t TailHash(const SortRanking* R, uint16_t Key, uint32_t Hash) {
+    const unsigned char* P = reinterpret_cast<const unsigned char*>(R->Text[Key]);
+    for (uint32_t i = NotedBytes; i < R->Length[Key]; ++i) Hash = (Hash ^ FoldByte(P[i], R->NoCase)) * 0x01000193u;
+    return Hash ^ (Hash >> 15);
 }
 
 /* The bytes the folded texts of the distinct entries A and B share, from their prefix
@@ -564,9 +641,9 @@ inline uint32_t EntriesShare(const SortRanking* R, uint64_t PrefixA, uint64_t Pr
    Order NoShared throughout (nothing noted). Else returns false, having written only the
    work areas below, which the other sorts write whole anyway. Four phases:
    1. each text looked up by its noted bytes and length in an open-addressing table (as
-      SortFewPrefixes, whose limits and sample it keeps: on texts that do not repeat the
-      cost is a first 32nd's look-ups), longer texts compared past the noted bytes with the
-      entry's first text; each entry, a distinct text, holds its prefix word with its first
+      SortFewPrefixes, whose limits, sample and budget of probes it keeps: on texts that do
+      not repeat the cost is a first 32nd's look-ups), a longer text hashed with the rest
+      of its bytes (TailHash) and compared past the noted bytes with the entry's first text; each entry, a distinct text, holds its prefix word with its first
       text's key (its representative) in the low 16 bits, and its next word with the low 16
       bits of its length (over Pairs[1].Key, the table between them), so that a text of at
       most twelve bytes is told by the two words alone; each text's entry in Order, the
@@ -581,46 +658,34 @@ inline uint32_t EntriesShare(const SortRanking* R, uint64_t PrefixA, uint64_t Pr
 inline bool RankFewTexts(SortRanking* R) {
     const uint32_t Texts = R->Texts, Most = Texts / FewPrefixesShare;
     if (Texts < FewPrefixesFrom) return false;
-    uint32_t Bits = 2;
-    while ((1u << Bits) < 2 * Most) ++Bits;
-    const uint32_t Mask = (1u << Bits) - 1;
     /* Over Pairs[1].Key: the sort of phase 2 and its spare, the entries' prefix words, the
        table, their next words; each at most Most words. */
     uint64_t* Distinct = R->Pairs[1].Key + 2 * Most;
-    AliasedHalf* Table = reinterpret_cast<AliasedHalf*>(R->Pairs[1].Key + 3 * Most);
     uint64_t* NextOf = R->Pairs[1].Key + 4 * Most;
-    for (uint32_t h = 0; h <= Mask; ++h) Table[h] = 0;
+    DistinctTable T;
+    OpenDistinctTable(&T, R->Pairs[1].Key + 3 * Most, Texts, Most, R->Joins, R->Order);
     const uint64_t* Words = R->Pairs[0].Key;
-    uint16_t* IdOf = R->Order;
-    uint8_t* Place = R->Joins;
-    const uint32_t Sample = Texts / FewPrefixesSample > FewPrefixesFrom / 2 ? Texts / FewPrefixesSample : FewPrefixesFrom / 2;
-    uint32_t Ids = 0;
     for (uint32_t i = 0; i < Texts; ++i) { /* phase 1 */
-        if (i == Sample && Ids * 20 > i * 17) return false; /* too few repeats so far */
         const uint16_t Key = static_cast<uint16_t>(Words[i]);
         const uint32_t Length = R->Length[Key];
         const uint64_t Prefix = Words[i] & ~0xFFFFull, Next = NotedTieWord(R, Key) & ~0xFFFFull;
         const uint64_t NextAndLength = Next | (Length & 0xFFFFu);
         const uint32_t High = static_cast<uint32_t>(Prefix >> 32), Low = static_cast<uint32_t>(Prefix) >> 16;
         const uint32_t NextHigh = static_cast<uint32_t>(Next >> 32), NextLow = static_cast<uint32_t>(NextAndLength);
-        uint32_t h = (High * 0x9E3779B1u + Low * 0x85EBCA77u + NextHigh * 0xC2B2AE3Du + NextLow * 0x27D4EB2Fu) >> (32 - Bits);
-        for (; Table[h]; h = (h + 1) & Mask) {
-            const uint32_t Id = Table[h] - 1u;
-            if ((Distinct[Id] & ~0xFFFFull) == Prefix && NextOf[Id] == NextAndLength &&
-                (Length <= NotedBytes || SameLongTexts(R, static_cast<uint16_t>(Distinct[Id]), Key)))
-                break;
-        }
-        if (!Table[h]) {
-            if (Ids == Most) return false;
-            Distinct[Ids] = Prefix | Key;
-            NextOf[Ids] = NextAndLength;
-            SetPlace(Place, Ids++, 0);
-            Table[h] = static_cast<uint16_t>(Ids);
-        }
-        const uint32_t Id = Table[h] - 1u;
-        IdOf[i] = static_cast<uint16_t>(Id);
-        SetPlace(Place, Id, PlaceOf(Place, Id) + 1);
+        const uint32_t Hash = High * 0x9E3779B1u + Low * 0x85EBCA77u + NextHigh * 0xC2B2AE3Du + NextLow * 0x27D4EB2Fu;
+        if (!NoteDistinct(
+                &T, i, Length <= NotedBytes ? Hash : TailHash(R, Key, Hash),
+                [R, Distinct, NextOf, Prefix, NextAndLength, Length, Key](uint32_t Entry) {
+                    return (Distinct[Entry] & ~0xFFFFull) == Prefix && NextOf[Entry] == NextAndLength &&
+                           (Length <= NotedBytes || SameLongTexts(R, static_cast<uint16_t>(Distinct[Entry]), Key));
+                },
+                [Distinct, NextOf, Prefix, NextAndLength, Key](uint32_t Entry) {
+                    Distinct[Entry] = Prefix | Key;
+                    NextOf[Entry] = NextAndLength;
+                }))
+            return false;
     }
+    const uint32_t Ids = T.Entries;
     uint64_t* Sorted = R->Pairs[1].Key; /* phase 2 */
     for (uint32_t d = 0; d < Ids; ++d) Sorted[d] = (Distinct[d] & ~0xFFFFull) | d;
     const char** Text = R->Text;
@@ -640,21 +705,15 @@ inline bool RankFewTexts(SortRanking* R) {
             return EntriesShare(R, Distinct[A], Distinct[B], NextOf[A], NextOf[B]);
         },
         R->Pairs[0].Item);
-    for (uint32_t d = 0, Sum = 0; d < Ids; ++d) { /* phase 4 */
-        const uint32_t Id = EntryAt(d), Here = PlaceOf(Place, Id);
-        SetPlace(Place, Id, Sum);
-        Sum += Here;
-    }
+    FirstPlaces(&T, EntryAt); /* phase 4 */
     uint16_t* Out = R->Pairs[1].Item;
     for (uint32_t i = 0; i < Texts; ++i) {
-        const uint16_t Key = static_cast<uint16_t>(Words[i]), Id = IdOf[i];
-        const uint16_t Representative = static_cast<uint16_t>(Distinct[Id]);
-        const uint32_t At = PlaceOf(Place, Id);
-        SetPlace(Place, Id, At + 1);
-        Out[At] = Key;
+        const uint16_t Key = static_cast<uint16_t>(Words[i]);
+        const uint16_t Representative = static_cast<uint16_t>(Distinct[T.EntryOf[i]]);
+        Out[NextPlace(&T, i)] = Key;
         R->Lex[Key] = R->Lex[Representative];
         R->Core[Key] = R->Core[Representative];
-        IdOf[i] = NoShared;
+        T.EntryOf[i] = NoShared;
     }
     R->SortedTexts = Out;
     R->RankedByDistinctTexts = true;
