@@ -628,6 +628,35 @@ std::string Folded(const std::string& Text, int32_t NoCase) {
     return Out;
 }
 
+/* Whether the neighbours at t - 1 and t of a ranking's sorted list (keys of Set) stand in
+   lexicographic order of their folded texts, with equal Lex exactly for equal folded texts
+   and equal cores exactly for equal folded cores; *Why, either way, the two as ranked. */
+bool NeighboursRankRight(const SortRanking& R, const std::vector<TestKey>& Set, int32_t NoCase, uint32_t t,
+                         std::string* Why) {
+    const uint16_t A = R.SortedTexts[t - 1], B = R.SortedTexts[t];
+    const std::string Fa = Folded(Set[A].Text, NoCase), Fb = Folded(Set[B].Text, NoCase);
+    const auto CoreOf = [](std::string F) {
+        while (!F.empty() && F.back() == ' ') F.pop_back();
+        return F;
+    };
+    *Why = "at " + std::to_string(t) + " \"" + Set[A].Text + "\" (Lex " + std::to_string(R.Lex[A]) + ", core " +
+           std::to_string(R.Core[A]) + ") then \"" + Set[B].Text + "\" (Lex " + std::to_string(R.Lex[B]) + ", core " +
+           std::to_string(R.Core[B]) + ")";
+    return Fa <= Fb && (Fa == Fb) == (R.Lex[A] == R.Lex[B]) && (CoreOf(Fa) == CoreOf(Fb)) == (R.Core[A] == R.Core[B]);
+}
+
+/* Whether the shared length the tie-break noted for the neighbours at t - 1 and t (Order[t])
+   is right: NoShared, or the bytes their folded texts share, wherever both lie in one run
+   of equal six-byte prefixes and go on past it. *Shared gets those bytes. */
+bool NotedShareRight(const SortRanking& R, const std::vector<TestKey>& Set, int32_t NoCase, uint32_t t,
+                     uint32_t* Shared) {
+    const std::string Fa = Folded(Set[R.SortedTexts[t - 1]].Text, NoCase), Fb = Folded(Set[R.SortedTexts[t]].Text, NoCase);
+    *Shared = 0;
+    while (*Shared < Fa.size() && *Shared < Fb.size() && Fa[*Shared] == Fb[*Shared]) ++*Shared;
+    const bool SameRun = *Shared >= PrefixBytes && Fa.size() > PrefixBytes;
+    return !SameRun || R.Order[t] == NoShared || R.Order[t] == *Shared;
+}
+
 /* Texts that share long prefixes, the tie-break's hard case: a few stems of 0 to 70 bytes
    (one beyond 65,535 bytes), then a few pieces from a small alphabet, so that runs of
    equal six-byte prefixes of every size arise (single texts, small groups, groups sorted
@@ -653,8 +682,9 @@ std::vector<TestKey> SharedPrefixTexts(Random& R, uint32_t Count, uint32_t Stems
 }
 
 /* The texts ranked in plain lexicographic order of their folded bytes, equal Lex exactly
-   for equal folded texts, and each shared length the tie-break hands on (where it notes
-   one) that of the neighbours' folded texts. */
+   for equal folded texts and equal cores exactly for equal folded cores, and each shared
+   length the tie-break hands on (where it notes one) that of the neighbours' folded
+   texts. */
 TEST(SortRank, TheTieBreakOfSharedPrefixesIsLexicographicOrder) {
     const struct {
         const char* Label;
@@ -673,18 +703,12 @@ TEST(SortRank, TheTieBreakOfSharedPrefixesIsLexicographicOrder) {
             ASSERT_EQ(C.Count, Rk.R.Texts) << Label;
             int Failures = 0;
             for (uint32_t t = 1; t < C.Count && Failures < 3; ++t) {
-                const uint16_t A = Rk.R.SortedTexts[t - 1], B = Rk.R.SortedTexts[t];
-                const std::string Fa = Folded(Set[A].Text, NoCase), Fb = Folded(Set[B].Text, NoCase);
+                std::string Why;
                 uint32_t Shared = 0;
-                while (Shared < Fa.size() && Shared < Fb.size() && Fa[Shared] == Fb[Shared]) ++Shared;
-                const bool InOrder = Fa <= Fb && (Fa == Fb) == (Rk.R.Lex[A] == Rk.R.Lex[B]);
-                const bool SameRun = Shared >= PrefixBytes && Fa.size() > PrefixBytes;
-                const uint16_t Noted = Rk.R.Order[t];
-                if (InOrder && (!SameRun || Noted == NoShared || Noted == Shared)) continue;
+                const bool Ranked = NeighboursRankRight(Rk.R, Set, NoCase, t, &Why);
+                if (NotedShareRight(Rk.R, Set, NoCase, t, &Shared) && Ranked) continue;
                 ++Failures;
-                ADD_FAILURE() << Label << ": at " << t << " texts " << A << " and " << B << " (" << Fa.size() << " and "
-                              << Fb.size() << " bytes, " << Shared << " shared, " << Noted << " noted), in order "
-                              << InOrder;
+                ADD_FAILURE() << Label << ": " << Why << ", " << Shared << " bytes shared, " << Rk.R.Order[t] << " noted";
             }
         }
 }
@@ -719,21 +743,12 @@ TEST(SortRank, TextsEndingNearOrFarPastTheirPrefixRankByTheirFoldedBytes) {
                 const std::string Label =
                     std::string(C.Label) + ", " + std::to_string(Count) + (NoCase ? " keys, NoCase" : " keys, case kept");
                 ASSERT_EQ(Count, Rk.R.Texts) << Label;
-                const auto CoreOf = [](std::string F) {
-                    while (!F.empty() && F.back() == ' ') F.pop_back();
-                    return F;
-                };
                 int Failures = 0;
                 for (uint32_t t = 1; t < Count && Failures < 3; ++t) {
-                    const uint16_t A = Rk.R.SortedTexts[t - 1], B = Rk.R.SortedTexts[t];
-                    const std::string Fa = Folded(Set[A].Text, NoCase), Fb = Folded(Set[B].Text, NoCase);
-                    const bool InOrder = Fa <= Fb && (Fa == Fb) == (Rk.R.Lex[A] == Rk.R.Lex[B]);
-                    const bool CoresRight = (CoreOf(Fa) == CoreOf(Fb)) == (Rk.R.Core[A] == Rk.R.Core[B]);
-                    if (InOrder && CoresRight) continue;
+                    std::string Why;
+                    if (NeighboursRankRight(Rk.R, Set, NoCase, t, &Why)) continue;
                     ++Failures;
-                    ADD_FAILURE() << Label << ": at " << t << " \"" << Set[A].Text << "\" (Lex " << Rk.R.Lex[A]
-                                  << ", core " << Rk.R.Core[A] << ") then \"" << Set[B].Text << "\" (Lex "
-                                  << Rk.R.Lex[B] << ", core " << Rk.R.Core[B] << ")";
+                    ADD_FAILURE() << Label << ": " << Why;
                 }
             }
 }
@@ -804,27 +819,14 @@ TEST(SortRank, RunsOfEqualTextsOfEverySizeRankByTheirFoldedBytes) {
                 const std::string Label = std::string(F.Label) + ", runs of " + std::to_string(Size) +
                                           (NoCase ? ", NoCase" : ", case kept");
                 ASSERT_EQ(N, Rk.R.Texts) << Label;
-                const auto CoreOf = [](std::string T) {
-                    while (!T.empty() && T.back() == ' ') T.pop_back();
-                    return T;
-                };
                 int Failures = 0;
                 for (uint32_t t = 1; t < N && Failures < 3; ++t) {
-                    const uint16_t A = Rk.R.SortedTexts[t - 1], B = Rk.R.SortedTexts[t];
-                    const std::string Fa = Folded(Set[A].Text, NoCase), Fb = Folded(Set[B].Text, NoCase);
+                    std::string Why;
                     uint32_t Shared = 0;
-                    while (Shared < Fa.size() && Shared < Fb.size() && Fa[Shared] == Fb[Shared]) ++Shared;
-                    const bool InOrder = Fa <= Fb && (Fa == Fb) == (Rk.R.Lex[A] == Rk.R.Lex[B]);
-                    const bool CoresRight = (CoreOf(Fa) == CoreOf(Fb)) == (Rk.R.Core[A] == Rk.R.Core[B]);
-                    const bool SameRun = Shared >= PrefixBytes && Fa.size() > PrefixBytes;
-                    const uint16_t Noted = Rk.R.Order[t];
-                    const bool SharedRight = !SameRun || Noted == NoShared || Noted == Shared;
-                    if (InOrder && CoresRight && SharedRight) continue;
+                    const bool Ranked = NeighboursRankRight(Rk.R, Set, NoCase, t, &Why);
+                    if (NotedShareRight(Rk.R, Set, NoCase, t, &Shared) && Ranked) continue;
                     ++Failures;
-                    ADD_FAILURE() << Label << ": at " << t << " \"" << Set[A].Text << "\" (Lex " << Rk.R.Lex[A]
-                                  << ", core " << Rk.R.Core[A] << ") then \"" << Set[B].Text << "\" (Lex "
-                                  << Rk.R.Lex[B] << ", core " << Rk.R.Core[B] << "), " << Shared << " bytes shared, "
-                                  << Noted << " noted";
+                    ADD_FAILURE() << Label << ": " << Why << ", " << Shared << " bytes shared, " << Rk.R.Order[t] << " noted";
                 }
             }
 }
@@ -865,10 +867,10 @@ TEST(SortRank, TheSortByDistinctPrefixesIsTheStableSortOfThePrefixes) {
                                               " words" + (Sorted ? ", sorted" : ", random") +
                                               (NoCase ? ", NoCase" : ", case kept");
                     const RadixPairs* Got = SortFewPrefixes(&Rk);
-                    if (N >= FewPrefixesFrom && (Share == 0 || Share >= 64)) {
+                    if (N >= FewDistinctFrom && (Share == 0 || Share >= 64)) {
                         EXPECT_NE(nullptr, Got) << Label << ": declined";
                     }
-                    if (N < FewPrefixesFrom || (Share && Share < 8)) {
+                    if (N < FewDistinctFrom || (Share && Share < 8)) {
                         EXPECT_EQ(nullptr, Got) << Label << ": taken";
                     }
                     if (!Got) continue;
@@ -973,10 +975,10 @@ TEST(SortRank, TheRankingByDistinctTextsIsTheRankingOfEveryText) {
                     TextRanking Few(Texts.data(), N, NoCase, 0xA5A5A5A5A5A5A5A5ull);
                     TextRanking Every(Texts.data(), N, NoCase, 0x5A5A5A5A5A5A5A5Aull);
                     const bool Taken = RankFewTexts(&Few.R);
-                    if (N >= FewPrefixesFrom && (Share == 0 || Share >= 64)) {
+                    if (N >= FewDistinctFrom && (Share == 0 || Share >= 64)) {
                         EXPECT_TRUE(Taken) << Label << ": declined";
                     }
-                    if (N < FewPrefixesFrom || (Share && Share < 8)) {
+                    if (N < FewDistinctFrom || (Share && Share < 8)) {
                         EXPECT_FALSE(Taken) << Label << ": taken";
                     }
                     if (!Taken) continue;

@@ -434,16 +434,17 @@ inline void RankSortedTexts(SortRanking* R, const RadixPairs* Sorted, uint16_t* 
         Stack);
 }
 
-/* Texts from which the prefix words are sorted by their distinct values where few, and
-   the most distinct prefixes, as a share of the texts, for which they are. */
-constexpr uint32_t FewPrefixesFrom = 64;
-constexpr uint32_t FewPrefixesShare = 8;
+/* Texts from which they are sorted by their distinct texts or prefixes where few, and the
+   most distinct ones, as a share of the texts, for which they are (RankFewTexts,
+   SortFewPrefixes). */
+constexpr uint32_t FewDistinctFrom = 64;
+constexpr uint32_t FewDistinctShare = 8;
 
 /* The first Texts / 32 words (at least 32) must show at least 15 % of repeats (one key of a word drawn
    among V repeats another after about the square root of 2 V draws; words that each stand
-   once show the few shared six-byte prefixes), or the sort by distinct prefixes ends
-   there: on texts that do not repeat it looks up no more than that share. */
-constexpr uint32_t FewPrefixesSample = 32;
+   once show the few shared six-byte prefixes), or the sort by distinct texts or prefixes
+   ends there: on texts that do not repeat it looks up no more than that share. */
+constexpr uint32_t FewDistinctSample = 32;
 
 /* A 16-bit number kept in two bytes at Bytes + 2 * Index (the counts and places
    of SortFewPrefixes, over Joins: any alignment, no other type). */
@@ -495,7 +496,7 @@ inline void OpenDistinctTable(DistinctTable* T, void* Slots, uint32_t Items, uin
     for (uint32_t h = 0; h <= T->Mask; ++h) T->Slots[h] = 0;
     T->Most = Most;
     T->Entries = 0;
-    T->Sample = Items / FewPrefixesSample > FewPrefixesFrom / 2 ? Items / FewPrefixesSample : FewPrefixesFrom / 2;
+    T->Sample = Items / FewDistinctSample > FewDistinctFrom / 2 ? Items / FewDistinctSample : FewDistinctFrom / 2;
     T->ProbesLeft = DistinctProbesPerItem * Items;
     T->Counts = Counts;
     T->EntryOf = EntryOf;
@@ -504,7 +505,7 @@ inline void OpenDistinctTable(DistinctTable* T, void* Slots, uint32_t Items, uin
 /* Looks item I (the items in turn from 0) up by its 32-bit Hash: Same(E) tells whether it
    is entry E; where it is none, New(E) notes it as the next entry E. Counts it and notes
    its entry. Returns false, the table given up, where the first Items / 32 items (at least
-   32) showed too few repeats (FewPrefixesSample), a new entry would pass Most, or the
+   32) showed too few repeats (FewDistinctSample), a new entry would pass Most, or the
    probes' budget is spent. */
 template <class SameFn, class NewFn>
 __attribute__((always_inline)) inline bool NoteDistinct(DistinctTable* T, uint32_t I, uint32_t Hash, SameFn&& Same,
@@ -559,7 +560,7 @@ inline uint32_t NextPlace(DistinctTable* T, uint32_t I) {
       most a quarter of it; free until the classes are ordered, which write it whole), so
       that the fast path touches no page that it would not touch with the radix sort;
       One more distinct prefix than allowed ends it, as does a first 32nd of the words that
-      repeats too little (FewPrefixesSample), so that on texts that do not repeat the cost
+      repeats too little (FewDistinctSample), so that on texts that do not repeat the cost
       is that 32nd's look-ups, or the table's budget of probes spent (DistinctTable: words
       whose hashes were made to meet cost no more than three probes a word);
    2. the distinct prefixes sorted, packed with their ids, at Pairs[1].Key's start (room
@@ -569,8 +570,8 @@ inline uint32_t NextPlace(DistinctTable* T, uint32_t I) {
    The result is the stable sort by prefix, as the radix sort's: each prefix's words are
    together in the order of their prefixes, in position order among themselves. */
 inline RadixPairs* SortFewPrefixes(SortRanking* R) {
-    const uint32_t Texts = R->Texts, Most = Texts / FewPrefixesShare;
-    if (Texts < FewPrefixesFrom) return nullptr;
+    const uint32_t Texts = R->Texts, Most = Texts / FewDistinctShare;
+    if (Texts < FewDistinctFrom) return nullptr;
     /* Over Pairs[1].Key, which the result (or the radix sort) overwrites: the packed words
        of phase 2 and their spare, the distinct prefixes, the table; each at most Most words */
     uint64_t* Distinct = R->Pairs[1].Key + 2 * Most;
@@ -656,8 +657,8 @@ inline uint32_t EntriesShare(const SortRanking* R, uint64_t PrefixA, uint64_t Pr
       entry's next place, in position order, with its entry's Lex and core (over its noted
       bytes, read no more). */
 inline bool RankFewTexts(SortRanking* R) {
-    const uint32_t Texts = R->Texts, Most = Texts / FewPrefixesShare;
-    if (Texts < FewPrefixesFrom) return false;
+    const uint32_t Texts = R->Texts, Most = Texts / FewDistinctShare;
+    if (Texts < FewDistinctFrom) return false;
     /* Over Pairs[1].Key: the sort of phase 2 and its spare, the entries' prefix words, the
        table, their next words; each at most Most words. */
     uint64_t* Distinct = R->Pairs[1].Key + 2 * Most;
